@@ -1,0 +1,101 @@
+#pragma once
+// ZeltoRes: sprites, buttons, labels and particle textures from the resource folders; the
+// skeleton data cache; and the first-run extraction of the packaged resource archive.
+// The class's implementation is split by concern: ZeltoRes.cpp (loader), ZeltoResSkeleton.cpp
+// (skeleton cache), ZeltoResUnzip.cpp (extraction).
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Types.h"
+
+namespace eng {
+class Node;
+class Sprite;
+class MenuButton;
+class Label;
+class ParticleSystem;
+} // namespace eng
+
+namespace skel {
+class SkeletonData;
+class Atlas;
+class AtlasAttachmentLoader;
+class SkeletonAnimation;
+} // namespace skel
+
+class ZeltoRes {
+public:
+    // ---- resource loader ----
+    static int mode;
+    static bool USING_DOUBLE_RESOURCES;
+    static std::string prefixLang;
+
+    // The folder rule: "gfx/" unless raw, then the resolution folder when double resources are on.
+    static std::string resolvePath(const std::string& name, bool rawPath);
+
+    static eng::Sprite* createSprite(const std::string& name, bool rawPath = false);
+    static void initSprite(eng::Sprite* sprite, const std::string& name, bool rawPath = false);
+    static eng::MenuButton* createButton(const std::string& name, std::function<void(eng::Node*)> callback,
+                                         int alignment = 0, bool rawPath = false);
+    static eng::MenuButton* createButton(const std::string& name, int alignment = 0, bool rawPath = false);
+    static eng::MenuButton* createButton(const std::string& normalName, const std::string& disabledName,
+                                         std::function<void(eng::Node*)> callback, int alignment, bool rawPath,
+                                         bool pressNormalImage);
+    static eng::Vec2 getButtonPosition(eng::Sprite* sprite, int alignment);
+    static eng::Label* createLabelTTF(const std::string& text, const std::string& fontFile, float size,
+                                      const eng::Size& dimensions, int hAlignment, int vAlignment);
+    static void setParticleTexture(eng::ParticleSystem* ps, const std::string& name, bool rawPath = false);
+
+    static eng::Sprite* createSpriteMultilingual(const std::string& name, bool rawPath = false);
+    static eng::MenuButton* createButtonMultilingual(const std::string& name,
+                                                     std::function<void(eng::Node*)> callback, int alignment = 0,
+                                                     bool rawPath = false);
+    static eng::MenuButton* createButtonMultilingual(const std::string& name, int alignment = 0,
+                                                     bool rawPath = false);
+    static eng::MenuButton* createButtonMultilingual(const std::string& normalName, const std::string& disabledName,
+                                                     std::function<void(eng::Node*)> callback, int alignment,
+                                                     bool rawPath, bool pressNormalImage);
+
+    static void loadTexturePack(const std::string& name);
+    static void unloadTexturePack(const std::string& name);
+
+    // ---- skeleton cache ----
+    struct preloadedSkeletonData {
+        std::string name;
+        skel::SkeletonData* skeletonData = nullptr;
+        skel::AtlasAttachmentLoader* attachmentLoader = nullptr;
+        skel::Atlas* atlas = nullptr;
+    };
+    static std::vector<preloadedSkeletonData> preloadPool;
+
+    static std::string normalizeSkeletonName(const std::string& name);
+    static skel::SkeletonAnimation* createSkeletonByDataName(const std::string& dataName, float scale,
+                                                             const std::string& atlasName);
+    static bool initSkeletonByDataName(skel::SkeletonAnimation* animation, const std::string& dataName,
+                                       const std::string& atlasName, float scale);
+    static skel::SkeletonData* preloadSkeletonData(const std::string& dataName, const std::string& atlasName,
+                                                   float scale);
+    static skel::SkeletonData* preloadSkeletonData(const std::string& dataName, float scale);
+    static skel::SkeletonData* getPreloadedSkeletonDataByName(const std::string& name);
+    static void unloadSkeletonData(skel::SkeletonData* data);
+    static void unloadSkeletonDataByName(const std::string& name);
+    static void unloadAllSkeletonData();
+
+    // ---- first-run extraction ----
+    static std::string respath;
+    static std::atomic<int> unzTotal;
+    static std::atomic<int> unzProcessed;
+    static std::atomic<bool> unzDone;
+    // Set when the extraction ended in failure (the splash shows a message and may retry).
+    static std::atomic<bool> unzFailed;
+
+    static void unzipResources();
+    static bool unzipFile(const std::string& archivePath, bool deleteAfter, const std::string& password);
+    static std::string getUnzipProgress();
+    static bool getUnzIsDone();
+    static bool getUnzIsFailed();
+    static std::string getResourcesPath();
+    static std::string basename(const std::string& path);
+};

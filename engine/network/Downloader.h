@@ -1,0 +1,43 @@
+#pragma once
+// File downloads on libcurl's multi interface, pumped from the frame loop. A download is written
+// to a temporary file in the target folder and renamed onto the target only when it completed,
+// so a failed or cut download never leaves a partial file under the final name.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace eng::network {
+
+struct DownloadTask {
+    std::string identifier;
+    std::string requestURL;
+    std::string storagePath;
+};
+
+class Downloader {
+public:
+    enum ErrorCode { ERROR_NO_ERROR = 0, ERROR_INVALID_PARAMS = -1, ERROR_OPEN_FILE = -2,
+                     ERROR_NETWORK = -3, ERROR_HTTP = -4, ERROR_RENAME = -5, ERROR_ABORTED = -6 };
+
+    Downloader();
+    // Destroying a downloader cancels its running tasks without calling their callbacks.
+    ~Downloader();
+    Downloader(const Downloader&) = delete;
+    Downloader& operator=(const Downloader&) = delete;
+
+    std::function<void(const DownloadTask& task)> onFileTaskSuccess;
+    // errorCode: one of ErrorCode; errorCodeInternal: the curl code or the HTTP status.
+    std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal, const std::string& errorStr)>
+        onTaskError;
+
+    std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& url, const std::string& storagePath,
+                                                               const std::string& identifier = "");
+    size_t runningTasks() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace eng::network
