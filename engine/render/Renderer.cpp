@@ -1,0 +1,95 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+
+namespace eng {
+
+void Renderer::clear() {
+    commands_.clear();
+    maskCommands_.clear();
+    vertices_.clear();
+    indices_.clear();
+    clips_.clear();
+    clipStack_.clear();
+    stencils_.clear();
+    stencilStack_.clear();
+    recordingMask_ = false;
+    alphaMul_ = 1.0f;
+}
+
+void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t vertexCount,
+                            const uint16_t* indices, uint32_t indexCount, BlendMode blend) {
+    if (vertexCount == 0 || indexCount == 0) return;
+    auto& list = recordingMask_ ? maskCommands_ : commands_;
+    int clip = clipStack_.empty() ? -1 : clipStack_.back();
+    int stencil = (recordingMask_ || stencilStack_.empty()) ? -1 : stencilStack_.back();
+    uint32_t base = static_cast<uint32_t>(vertices_.size());
+    vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+    if (alphaMul_ < 1.0f)
+        for (uint32_t i = base; i < vertices_.size(); ++i)
+            vertices_[i].color.a = static_cast<uint8_t>(vertices_[i].color.a * std::max(0.0f, alphaMul_));
+    bool merge = !list.empty() && list.back().texture == texture && list.back().blend == blend &&
+                 list.back().clipIndex == clip && list.back().stencilIndex == stencil &&
+                 list.back().firstIndex + list.back().indexCount == indices_.size();
+    if (!merge) {
+        DrawCommand c;
+        c.texture = texture;
+        c.blend = blend;
+        c.clipIndex = clip;
+        c.stencilIndex = stencil;
+        c.firstVertex = base;
+        c.firstIndex = static_cast<uint32_t>(indices_.size());
+        list.push_back(c);
+    }
+    for (uint32_t i = 0; i < indexCount; ++i) {
+        uint32_t idx = indices[i];
+        indices_.push_back(idx < vertexCount ? base + idx : base);
+    }
+    list.back().indexCount += indexCount;
+    list.back().vertexCount = static_cast<uint32_t>(vertices_.size()) - list.back().firstVertex;
+}
+
+void Renderer::addQuad(Texture2D* texture, const Vertex quad[4], BlendMode blend) {
+    static const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    addTriangles(texture, quad, 4, idx, 6, blend);
+}
+
+void Renderer::pushClipRect(const Rect& worldRect) {
+    Rect r = worldRect;
+    if (!clipStack_.empty()) {
+        const Rect& p = clips_[static_cast<size_t>(clipStack_.back())];
+        float x0 = std::max(r.minX(), p.minX()), y0 = std::max(r.minY(), p.minY());
+        float x1 = std::min(r.maxX(), p.maxX()), y1 = std::min(r.maxY(), p.maxY());
+        r = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+    }
+    clips_.push_back(r);
+    clipStack_.push_back(static_cast<int>(clips_.size()) - 1);
+}
+
+void Renderer::popClipRect() {
+    if (!clipStack_.empty()) clipStack_.pop_back();
+}
+
+void Renderer::beginStencilMask(float alphaThreshold, bool inverted) {
+    StencilMask m;
+    m.firstCommand = static_cast<uint32_t>(maskCommands_.size());
+    m.alphaThreshold = alphaThreshold;
+    m.inverted = inverted;
+    m.parent = stencilStack_.empty() ? -1 : stencilStack_.back();
+    stencils_.push_back(m);
+    recordingMask_ = true;
+}
+
+void Renderer::endStencilMask() {
+    if (!recordingMask_ || stencils_.empty()) return;
+    recordingMask_ = false;
+    StencilMask& m = stencils_.back();
+    m.commandCount = static_cast<uint32_t>(maskCommands_.size()) - m.firstCommand;
+    stencilStack_.push_back(static_cast<int>(stencils_.size()) - 1);
+}
+
+void Renderer::popStencil() {
+    if (!stencilStack_.empty()) stencilStack_.pop_back();
+}
+
+} // namespace eng

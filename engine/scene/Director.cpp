@@ -1,0 +1,193 @@
+#include "engine/scene/Director.h"
+
+#include <algorithm>
+
+#include "engine/actions/ActionManager.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/FrameHooks.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/platform/View.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Scheduler.h"
+
+namespace eng {
+
+namespace {
+Director*& directorSlot() {
+    static Director* d = nullptr;
+    return d;
+}
+} // namespace
+
+Director* Director::getInstance() {
+    Director*& d = directorSlot();
+    if (!d) d = new Director();
+    return d;
+}
+
+void Director::reset() {
+    Director*& d = directorSlot();
+    if (d) {
+        d->purge();
+        delete d;
+        d = nullptr;
+    }
+    ActionManager::instance().removeAll();
+    Scheduler::instance().unscheduleAll();
+    EventDispatcher::instance().removeAllEventListeners();
+    EventDispatcher::instance().setEnabled(true);
+    AutoreleasePool::instance().drain();
+}
+
+Director::Director() : view_(std::make_unique<View>("", Size(1664, 768))) {
+    view_->setDesignResolutionSize(1664, 768, ResolutionPolicy::SHOW_ALL);
+}
+
+Director::~Director() = default;
+
+void Director::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
+
+void Director::setRenderBackend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
+
+Size Director::getWinSize() const { return view_ ? view_->getVisibleSize() : Size(); }
+Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : Size(); }
+Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2(); }
+
+Node* Director::getMainLayer() const { return runningScene_ ? runningScene_->getChildByTag(1) : nullptr; }
+
+void Director::runWithScene(Scene* scene) {
+    if (runningScene_) {
+        replaceScene(scene);
+        return;
+    }
+    replaceScene(scene);
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("Director::replaceScene: null scene");
+        return;
+    }
+    scene->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = scene;
+    fadeDuration_ = 0;
+}
+
+void Director::replaceSceneWithCrossFade(Scene* scene, float duration) {
+    replaceScene(scene);
+    fadeDuration_ = std::max(0.0f, duration);
+}
+
+void Director::setNextScene() {
+    Scene* incoming = nextScene_;
+    nextScene_ = nullptr;
+    bool fade = fadeDuration_ > 0 && runningScene_ != nullptr;
+    // A cross-fade still running is finished at once.
+    if (fadingOut_) {
+        fadingOut_->onExit();
+        fadingOut_->cleanup();
+        fadingOut_->release();
+        fadingOut_ = nullptr;
+        EventDispatcher::instance().setEnabled(fadeRestoreEvents_);
+    }
+    if (fade) {
+        fadingOut_ = runningScene_;
+        fadingOut_->onExitTransitionDidStart();
+        fadeElapsed_ = 0;
+        fadeRestoreEvents_ = EventDispatcher::instance().isEnabled();
+        EventDispatcher::instance().setEnabled(false);
+        runningScene_ = incoming;
+        runningScene_->onEnter();
+        return;
+    }
+    if (runningScene_) {
+        runningScene_->onExitTransitionDidStart();
+        runningScene_->onExit();
+        runningScene_->cleanup();
+        runningScene_->release();
+    }
+    runningScene_ = incoming;
+    runningScene_->onEnter();
+    runningScene_->onEnterTransitionDidFinish();
+}
+
+void Director::pause() {
+    paused_ = true;
+}
+
+void Director::resume() {
+    paused_ = false;
+}
+
+void Director::stopAnimation() { animating_ = false; }
+void Director::startAnimation() { animating_ = true; }
+
+void Director::end() { ended_ = true; }
+
+void Director::purge() {
+    if (nextScene_) {
+        nextScene_->release();
+        nextScene_ = nullptr;
+    }
+    if (fadingOut_) {
+        fadingOut_->onExit();
+        fadingOut_->cleanup();
+        fadingOut_->release();
+        fadingOut_ = nullptr;
+    }
+    if (runningScene_) {
+        if (runningScene_->isRunning()) {
+            runningScene_->onExitTransitionDidStart();
+            runningScene_->onExit();
+        }
+        runningScene_->cleanup();
+        runningScene_->release();
+        runningScene_ = nullptr;
+    }
+}
+
+const Renderer& Director::buildDrawList() {
+    renderer_.clear();
+    if (runningScene_) runningScene_->visit(renderer_, Affine::identity(), false);
+    if (fadingOut_) {
+        float t = fadeDuration_ > 0 ? std::min(1.0f, fadeElapsed_ / fadeDuration_) : 1.0f;
+        renderer_.setAlphaMultiplier(1.0f - t);
+        fadingOut_->visit(renderer_, Affine::identity(), false);
+        renderer_.setAlphaMultiplier(1.0f);
+    }
+    return renderer_;
+}
+
+void Director::stepFrame(float dt) {
+    if (!animating_ || ended_) return;
+    lastDt_ = dt;
+    runFrameHooks(dt);
+    if (!paused_) {
+        ActionManager::instance().update(dt);
+        Scheduler::instance().update(dt);
+    }
+    if (nextScene_) setNextScene();
+    if (fadingOut_) {
+        fadeElapsed_ += dt;
+        if (fadeElapsed_ >= fadeDuration_) {
+            Scene* out = fadingOut_;
+            fadingOut_ = nullptr;
+            out->onExit();
+            out->cleanup();
+            out->release();
+            EventDispatcher::instance().setEnabled(fadeRestoreEvents_);
+            if (runningScene_) runningScene_->onEnterTransitionDidFinish();
+        }
+    }
+    buildDrawList();
+    if (backend_ && view_) backend_->present(renderer_, *view_);
+    AutoreleasePool::instance().drain();
+    ++frames_;
+    totalTime_ += dt;
+    if (ended_) purge();
+}
+
+} // namespace eng
