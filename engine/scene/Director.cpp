@@ -47,7 +47,10 @@ Director::Director() : view_(std::make_unique<View>("", Size(1664, 768))) {
 
 Director::~Director() = default;
 
-void Director::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
+void Director::setView(std::unique_ptr<View> view) {
+    view_ = std::move(view);
+    viewInstalled_ = view_ != nullptr;
+}
 
 void Director::setRenderBackend(std::unique_ptr<RenderBackend> backend) { backend_ = std::move(backend); }
 

@@ -23,6 +23,8 @@ public:
 
     void setView(std::unique_ptr<View> view);
     View* getView() const { return view_.get(); }
+    // True once a view was installed with setView (the director starts with a default one).
+    bool hasView() const { return viewInstalled_; }
     void setRenderBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend* getRenderBackend() const { return backend_.get(); }
 
@@ -82,6 +84,7 @@ private:
     bool fadeRestoreEvents_ = true;
     double interval_ = 1.0 / 60.0;
     bool paused_ = false, animating_ = true, ended_ = false;
+    bool viewInstalled_ = false;
     uint64_t frames_ = 0;
     double totalTime_ = 0;
     float lastDt_ = 0;

@@ -1,0 +1,9 @@
+#pragma once
+// The game's own cross-scene values.
+class CustomVar {
+public:
+    static int ID_ROBOT;
+    static int ID_SOLDER;
+    static float offsetY;
+    static int idBackgroundMusic;
+};

@@ -1,0 +1,83 @@
+#include "Classes/shell/GameApp.h"
+
+#include <memory>
+
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/crossads/ZeltoCrossAds.h"
+#include "Classes/dialogs/FeedbackSystem.h"
+#include "Classes/frames/TKB0700_SceneSplash.h"
+#include "Classes/host/CreativeWrapperListener.h"
+#include "Classes/host/ZeltoAds.h"
+#include "Classes/persistence/ZeltoUserData.h"
+#include "Classes/resources/EncryptManager.h"
+#include "Classes/shell/GlobalVar.h"
+#include "engine/base/Log.h"
+#include "engine/platform/View.h"
+#include "engine/scene/Director.h"
+#include "zelto_settings/BuildSettings.h"
+
+namespace {
+std::unique_ptr<GameApp>& appOwner() {
+    static std::unique_ptr<GameApp> app;
+    return app;
+}
+} // namespace
+
+extern "C" void zeltoLibraryStart(void* nativeEnv) {
+    eng::log("main: zeltoLibraryStart env=%p", nativeEnv);
+    appOwner().reset();
+    appOwner() = std::make_unique<GameApp>();
+}
+
+GameApp* zeltoGameApp() { return appOwner().get(); }
+
+void GameApp::initGLContextAttrs() {
+    eng::SurfaceAttributes a;
+    a.red = a.green = a.blue = a.alpha = 8;
+    a.depth = 24;
+    a.stencil = 8;
+    a.multisamples = 0;
+    setSurfaceAttributes(a);
+}
+
+void GameApp::setupDesignResolution() {
+    auto* director = eng::Director::getInstance();
+    eng::View* view = director->getView();
+    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::FIXED_HEIGHT);
+    if (view->getVisibleSize().width > kDesignWidth)
+        view->setDesignResolutionSize(kDesignWidth, kDesignHeight, eng::ResolutionPolicy::SHOW_ALL);
+    GlobalVar::winSize = view->getVisibleSize();
+    GlobalVar::relativeSize = eng::Vec2((GlobalVar::winSize.width - kReferenceWidth) * 0.5f,
+                                        (GlobalVar::winSize.height - kReferenceHeight) * 0.5f);
+}
+
+bool GameApp::applicationDidFinishLaunching() {
+    // Key and vector are assembled here, at run time, from the build settings.
+    EncryptManager::getInstance()->setEncryptEnabled(true, zelto::settings::contentKey(),
+                                                     zelto::settings::contentVector(),
+                                                     zelto::settings::encryptFlags());
+    auto* director = eng::Director::getInstance();
+    if (!director->hasView()) director->setView(std::make_unique<eng::View>("Lorvik Botanza", eng::Size(1280, 720)));
+    director->setAnimationInterval(1.0 / 60.0);
+    setupDesignResolution();
+    ZeltoUserData::init();
+    ZeltoCrossAds::initWithPackageName(GlobalVar::jniGetPackageName());
+    FeedbackSystem::init();
+    director->runWithScene(TKB0700_SceneSplash::scene());
+    return true;
+}
+
+void GameApp::applicationDidEnterBackground() {
+    CreativeWrapperListener::onAppPaused();
+    ZeltoAds::showAppOpenAdIfReady();
+    eng::Director::getInstance()->stopAnimation();
+    ZeltoAudio::pauseAllEffects();
+    ZeltoAudio::pauseBackgroundMusic();
+}
+
+void GameApp::applicationWillEnterForeground() {
+    CreativeWrapperListener::onAppResumed();
+    eng::Director::getInstance()->startAnimation();
+    if (ZeltoAudio::isEffectEnabled()) ZeltoAudio::resumeAllEffects();
+    if (ZeltoAudio::isMusicEnabled()) ZeltoAudio::resumeBackgroundMusic();
+}

@@ -1,0 +1,90 @@
+#include "Classes/shell/ZeltoScene.h"
+
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/gui/ZeltoGUI.h"
+#include "Classes/host/ZeltoAds.h"
+#include "Classes/host/ZeltoAnalytics.h"
+#include "Classes/shell/GlobalVar.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/scene/MenuButton.h"
+
+bool ZeltoScene::initScene(const std::string& screenName, bool withTouch, bool withKeys) {
+    if (!eng::Layer::init()) return false;
+    ZeltoAnalytics::logScreen(screenName);
+    ZeltoAds::hideBanner();
+    auto& dispatcher = eng::EventDispatcher::instance();
+    if (withTouch) {
+        touchListener_ = eng::EventListenerTouchOneByOne::create();
+        touchListener_->setSwallowTouches(true);
+        touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
+        touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
+        touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
+        touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) { onTouchCancelled(t, e); };
+        dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
+    }
+    if (withKeys) {
+        keyListener_ = eng::EventListenerKeyboard::create();
+        keyListener_->onKeyPressed = [this](eng::KeyCode c, eng::Event* e) { onKeyPressed(c, e); };
+        keyListener_->onKeyReleased = [this](eng::KeyCode c, eng::Event* e) { onKeyReleased(c, e); };
+        dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
+    }
+    return true;
+}
+
+void ZeltoScene::onEnter() {
+    eng::Layer::onEnter();
+    if (ZeltoGUI::shouldShowTransition) {
+        ZeltoGUI::_callback = [this] { playOpening(); };
+        ZeltoGUI::showTransitionOut(this);
+    } else {
+        runAction(eng::Sequence::create(
+            {eng::DelayTime::create(0.05f), eng::CallFunc::create([this] { playOpening(); })}));
+    }
+}
+
+void ZeltoScene::playOpening() {
+    frozen = true;
+    afterOpening();
+}
+
+void ZeltoScene::afterOpening() { frozen = false; }
+
+void ZeltoScene::playClosing() {
+    frozen = true;
+    GlobalVar::layerCleanup(this);
+    ZeltoAudio::stopAllEffects();
+    if ((kind_ == Kind::Workshop || kind_ == Kind::WorkshopLate) && nextTarget == 0)
+        ZeltoAudio::stopBackgroundMusic();
+    ZeltoGUI::_callback = [this] { afterClosing(); };
+    ZeltoGUI::showTransitionIn(this, false);
+}
+
+void ZeltoScene::btnMenuCb(eng::Node*) {
+    if (kind_ == Kind::WorkshopLate && frozen) return;
+    frozen = true;
+    nextTarget = 0;
+    playClosing();
+    ZeltoAudio::playEffect("sfx/touch", 1.0f, false, false);
+}
+
+void ZeltoScene::btnNextCb(eng::Node*) {
+    if (kind_ == Kind::Workshop && frozen) return;
+    frozen = true;
+    nextTarget = 1;
+    playClosing();
+    ZeltoAudio::playEffect("sfx/touch", 1.0f, false, false);
+}
+
+void ZeltoScene::onKeyReleased(eng::KeyCode code, eng::Event*) {
+    // Workshop steps treat the back key as a tap on their menu button.
+    if (code == eng::KeyCode::KEY_BACK && (kind_ == Kind::Workshop || kind_ == Kind::WorkshopLate) && btnMenu)
+        btnMenu->activate();
+}
+
+void ZeltoScene::describeMembers(SceneMembers& out) const {
+    out.add("frozen", frozen);
+    out.add("nextTarget", nextTarget);
+    out.add("assetPrefix", assetPrefix);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The life cycle every scene of the game shares: the common build part, the opening after the
+// curtain (or after 0.05 s), the frozen flag, closing through the curtain, the menu and next
+// buttons and the back key. Scene classes derive from it and keep the names of their own.
+#include <string>
+
+#include "Classes/shell/SceneMembers.h"
+#include "engine/events/EventListener.h"
+#include "engine/scene/Scene.h"
+
+namespace eng {
+class MenuButton;
+class Touch;
+} // namespace eng
+
+class ZeltoScene : public eng::Layer {
+public:
+    bool frozen = false;
+    int nextTarget = 0;
+    std::string assetPrefix;
+    eng::MenuButton* btnMenu = nullptr;
+    eng::MenuButton* btnNext = nullptr;
+
+    // Wraps a fresh layer of class T (tag 1) in an engine scene.
+    template <class T> static eng::Scene* sceneWith() {
+        eng::Scene* s = eng::Scene::create();
+        if (T* layer = T::create()) {
+            layer->setTag(1);
+            s->addChild(layer);
+        }
+        return s;
+    }
+    // Allocates a T, sets its asset prefix, runs init and hands it to the autorelease pool;
+    // null when the build fails.
+    template <class T> static T* createWithPrefix(const std::string& prefix) {
+        T* l = new T();
+        l->assetPrefix = prefix;
+        if (l->init()) {
+            l->autorelease();
+            return l;
+        }
+        delete l;
+        return nullptr;
+    }
+
+    // Opening after the curtain opened (when the previous scene closed it) or after 0.05 s.
+    void onEnter() override;
+
+    virtual void playOpening();
+    virtual void afterOpening();
+    virtual void playClosing();
+    virtual void afterClosing() {}
+    virtual void btnMenuCb(eng::Node* sender);
+    virtual void btnNextCb(eng::Node* sender);
+    void unfreeze() { frozen = false; }
+    void onfreeze() { frozen = true; }
+
+    virtual bool onTouchBegan(eng::Touch* touch, eng::Event* event) { return !frozen; }
+    virtual void onTouchMoved(eng::Touch* touch, eng::Event* event) {}
+    virtual void onTouchEnded(eng::Touch* touch, eng::Event* event) {}
+    virtual void onTouchCancelled(eng::Touch* touch, eng::Event* event) { onTouchEnded(touch, event); }
+    virtual void onKeyPressed(eng::KeyCode code, eng::Event* event) {}
+    virtual void onKeyReleased(eng::KeyCode code, eng::Event* event);
+
+    // The scene's own members for diagnostics; scenes add theirs after the common ones.
+    virtual void describeMembers(SceneMembers& out) const;
+
+protected:
+    enum class Kind { Frame, Menu, Workshop, WorkshopLate };
+    // The common part of the build step: the engine layer, the screen log, hiding the banner,
+    // the touch listener (unless the scene has none) and the key listener (unless none).
+    bool initScene(const std::string& screenName, bool withTouch, bool withKeys);
+    // Workshop steps 1 to 5 obey the next button only when not frozen and the menu button
+    // always; steps 6 and 7 the other way round.
+    void setKind(Kind k) { kind_ = k; }
+    Kind kind() const { return kind_; }
+
+    eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
+    eng::EventListenerKeyboard* keyListener_ = nullptr;
+
+private:
+    Kind kind_ = Kind::Frame;
+};
