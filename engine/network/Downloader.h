@@ -30,9 +30,23 @@ public:
     std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal, const std::string& errorStr)>
         onTaskError;
 
+    // Starts a download. Missing folders of storagePath are created. Every outcome, including
+    // invalid parameters, is reported through the callbacks from a later pump, never from here.
     std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& url, const std::string& storagePath,
                                                                const std::string& identifier = "");
+    // Tasks started and not yet reported.
     size_t runningTasks() const;
+
+    // Milliseconds; 0 means no limit. They apply to tasks created afterwards.
+    struct Timeouts {
+        long connectMs = 10000;
+        long totalMs = 600000;
+    };
+    void setTimeouts(const Timeouts& t);
+    const Timeouts& getTimeouts() const;
+    // What new downloaders start with.
+    static void setDefaultTimeouts(const Timeouts& t);
+    static Timeouts getDefaultTimeouts();
 
     struct Impl;
 

@@ -1,0 +1,55 @@
+#pragma once
+// One libcurl multi handle shared by the HTTP client and the downloaders. It is advanced from a
+// frame hook (registered on first use) without ever waiting on a socket, and it hands finished
+// transfers to their owners on the main thread.
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace eng::network {
+
+class CurlMulti {
+public:
+    // Called once when a transfer ends; the easy handle is cleaned up right after it returns.
+    using Done = std::function<void(CURL* easy, CURLcode result)>;
+
+    static CurlMulti& instance();
+
+    // Takes ownership of `easy` and starts it. Returns a transfer id for cancel().
+    uint64_t add(CURL* easy, Done done);
+    // Stops a transfer without calling its Done handler. Unknown ids are ignored.
+    void cancel(uint64_t id);
+    // Runs `job` at the start of the next pump (used to report errors never synchronously).
+    void post(std::function<void()> job);
+
+    // Advances every transfer without blocking and delivers finished ones.
+    void pump();
+    size_t activeCount() const { return transfers_.size(); }
+
+    // Applies the settings every transfer shares: protocols limited to http and https (also on
+    // redirects), bounded redirects, no signals, the timeouts given in milliseconds.
+    static void applyCommonOptions(CURL* easy, long connectTimeoutMs, long totalTimeoutMs);
+    // scheme://host/path without query or fragment: safe to log (queries may carry keys).
+    static std::string redactedUrl(const std::string& url);
+    // True for http:// and https:// addresses (case-insensitive scheme).
+    static bool isHttpUrl(const std::string& url);
+
+private:
+    CurlMulti();
+    ~CurlMulti() = default;  // never called: the instance lives for the whole process
+
+    struct Transfer {
+        CURL* easy;
+        Done done;
+    };
+    CURLM* multi_;
+    uint64_t nextId_ = 1;
+    std::map<uint64_t, Transfer> transfers_;
+    std::vector<std::function<void()>> posted_;
+};
+
+} // namespace eng::network
