@@ -31,6 +31,9 @@ void ActionInterval::step(float dt) {
     // frame N+1 on finishes after exactly duration / dt steps.
     firstTick_ = false;
     elapsed_ += dt;
+    // Frame steps of 1/60 s add up with rounding errors; a duration that is a whole number of
+    // frames must end on that frame, not one later.
+    if (elapsed_ + kTimeEpsilon >= duration_) elapsed_ = std::max(elapsed_, duration_);
     float t = duration_ > 0 ? elapsed_ / duration_ : 1.0f;
     update(std::clamp(t, 0.0f, 1.0f));
 }

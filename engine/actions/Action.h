@@ -8,6 +8,9 @@ namespace eng {
 
 class Node;
 
+// Tolerance when comparing accumulated frame time with a duration.
+constexpr float kTimeEpsilon = 1e-4f;
+
 class Action : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;

@@ -175,7 +175,7 @@ void Director::stepFrame(float dt) {
     if (nextScene_) setNextScene();
     if (fadingOut_) {
         fadeElapsed_ += dt;
-        if (fadeElapsed_ >= fadeDuration_) {
+        if (fadeElapsed_ + 1e-4f >= fadeDuration_) {
             Scene* out = fadingOut_;
             fadingOut_ = nullptr;
             out->onExit();

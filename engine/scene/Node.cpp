@@ -35,13 +35,13 @@ Node* Node::create() {
 Node::Node() = default;
 
 Node::~Node() {
-    // Children hold no reference back; detach them before releasing.
+    // Children hold no reference back; detach them before releasing. (Removal with cleanup
+    // already stopped their work; a subtree dropped without cleanup keeps its own.)
     for (Node* c : children_) {
         if (c->running_) {
             c->onExitTransitionDidStart();
             c->onExit();
         }
-        c->cleanup();
         c->parent_ = nullptr;
         c->release();
     }

@@ -139,14 +139,17 @@ void Scheduler::update(float dt) {
         Timer* t = timers_[i];
         if (t->removed || t->paused) continue;
         t->elapsed += dt;
+        // Accumulated frame steps carry rounding errors; allow a little slack so a delay of a
+        // whole number of frames fires on that frame.
+        constexpr float eps = 1e-4f;
         if (t->useDelay) {
-            if (t->elapsed < t->delay) continue;
-            t->elapsed -= t->delay;
+            if (t->elapsed + eps < t->delay) continue;
+            t->elapsed = std::max(0.0f, t->elapsed - t->delay);
             t->useDelay = false;
-        } else if (t->elapsed < t->interval) {
+        } else if (t->elapsed + eps < t->interval) {
             continue;
         } else {
-            t->elapsed = t->interval > 0 ? t->elapsed - t->interval : 0;
+            t->elapsed = t->interval > 0 ? std::max(0.0f, t->elapsed - t->interval) : 0;
         }
         Callback cb = t->cb;
         cb(t->interval > 0 ? t->interval : dt);

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct AppOptions {
+    std::string dataDir;
+    std::string assetsDir;
+    int frameWidth = 1280, frameHeight = 720;
+    std::optional<uint32_t> seed;
+    bool headless = false;
+    bool window = false;
+    bool automation = false;
+    int frames = -1;
+    std::string screenshot;
+    std::string hostSettings;
+};
+
+// Parses the command line; on a bad option prints the usage to stderr and returns false.
+bool parseOptions(int argc, char** argv, AppOptions& out, std::string& error);
+const char* usageText();
