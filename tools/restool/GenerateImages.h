@@ -1,0 +1,33 @@
+#pragma once
+// Placeholder pictures drawn with cairo from an image spec of the manifest.
+//
+// An image spec has a canvas size "w" × "h" (pixels; y grows downwards, positions are centres),
+// an optional "bg" colour, and drawing operations: the spec itself when it has a "shape",
+// "glyph", "text" or "polyline", then each entry of "layers". An operation may draw a shape
+// (rect, round, circle, ellipse, pill, triangle, star, hexagon, diamond, trapezoid, curtain,
+// gear, cylinder, arrow) with a gradient fill, an outline and a surface pattern; a glyph (icons
+// such as home, gear, close, play, star); text that shrinks to fit; a polyline; another image
+// of the manifest ("image") or its silhouette ("outline"). "outline_of": NAME makes the whole
+// picture the silhouette of that image at its size.
+#include <string>
+
+#include <rapidjson/document.h>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace restool {
+
+class Manifest;
+
+// Renders the spec at the given scale (1 = the spec's own pixel size). The caller destroys the
+// surface. Null with a message on failure.
+cairo_surface_t* renderImage(const Manifest& manifest, const rapidjson::Value& spec, double scale,
+                             std::string& error, int depth = 0);
+
+// The spec's size in pixels at scale 1 (follows "outline_of" to its source).
+bool imageSize(const Manifest& manifest, const rapidjson::Value& spec, int& w, int& h, std::string& error,
+               int depth = 0);
+
+bool writePng(cairo_surface_t* surface, const std::string& path, std::string& error);
+
+} // namespace restool

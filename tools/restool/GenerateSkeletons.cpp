@@ -1,0 +1,707 @@
+#include "GenerateSkeletons.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <cairo.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "GenerateFiles.h"
+#include "GenerateImages.h"
+#include "GenerateManifest.h"
+
+namespace restool {
+
+namespace {
+
+using Value = rapidjson::Value;
+
+double num(const Value& v, const char* key, double def) {
+    auto it = v.FindMember(key);
+    return it != v.MemberEnd() && it->value.IsNumber() ? it->value.GetDouble() : def;
+}
+
+std::string str(const Value& v, const char* key, const std::string& def = "") {
+    auto it = v.FindMember(key);
+    return it != v.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString()) : def;
+}
+
+struct Region {
+    std::string name;
+    cairo_surface_t* surface = nullptr;
+    int w = 0, h = 0, x = 0, y = 0; // place on the page
+};
+
+struct Part {
+    std::string name, role, parent;
+    double x = 0, y = 0;   // centre, skeleton coordinates
+    double px = 0, py = 0; // pivot (bone position), skeleton coordinates
+    double w = 0, h = 0;   // size in skeleton units
+    bool hidden = false;
+    std::vector<std::string> attachments; // first one is the setup attachment
+};
+
+struct Bone {
+    std::string name, parent, role;
+    double ax = 0, ay = 0; // absolute position
+};
+
+// Timelines of one animation.
+struct Key {
+    double t, a, b;
+};
+struct BoneTl {
+    std::vector<Key> rotate, translate, scale;
+};
+struct SlotTl {
+    std::vector<std::pair<double, std::string>> attachment;
+    std::vector<std::pair<double, std::string>> color;
+};
+struct Anim {
+    std::map<std::string, BoneTl> bones;
+    std::map<std::string, SlotTl> slots;
+};
+
+class Motion {
+public:
+    Motion(const std::vector<Bone>& bones, const std::vector<Part>& parts) : bones_(bones), parts_(parts) {}
+
+    bool build(const std::string& preset, double d, const Value& opts, Anim& a, std::string& error) {
+        a_ = &a;
+        if (preset == "idle") idle(d);
+        else if (preset == "assemble") assemble(d);
+        else if (preset == "slump") slump(d, false);
+        else if (preset == "slumped") slump(d, true);
+        else if (preset == "jump") jump(d);
+        else if (preset == "wave") wave(d, false);
+        else if (preset == "wave_both") wave(d, true);
+        else if (preset == "spin") spin(d);
+        else if (preset == "talk") talk(d);
+        else if (preset == "cheer") cheer(d);
+        else if (preset == "trumpet") trumpet(d);
+        else if (preset == "opening") opening(d);
+        else if (preset == "pop_in") popIn(d);
+        else {
+            error = "unknown motion '" + preset + "'";
+            return false;
+        }
+        // A sign slot shows the attachment the animation names.
+        std::string show = str(opts, "sign");
+        if (!show.empty()) sign(d, show);
+        return true;
+    }
+
+private:
+    std::vector<std::string> role(const std::string& r) const {
+        std::vector<std::string> out;
+        for (const auto& b : bones_)
+            if (b.role == r) out.push_back(b.name);
+        return out;
+    }
+    // Each call sets the whole timeline of one bone (a later call for the same bone replaces it).
+    void rot(const std::string& bone, std::initializer_list<std::pair<double, double>> keys) {
+        auto& tl = a_->bones[bone].rotate;
+        tl.clear();
+        for (auto [t, v] : keys) tl.push_back({t, v, 0});
+    }
+    void mov(const std::string& bone, std::initializer_list<Key> keys) {
+        a_->bones[bone].translate.assign(keys.begin(), keys.end());
+    }
+    void scl(const std::string& bone, std::initializer_list<Key> keys) {
+        a_->bones[bone].scale.assign(keys.begin(), keys.end());
+    }
+    void blink(double d) {
+        for (const auto& e : role("eye")) scl(e, {{0, 1, 1}, {d * 0.8, 1, 1}, {d * 0.86, 1, 0.1}, {d * 0.92, 1, 1}, {d, 1, 1}});
+    }
+    void idle(double d) {
+        mov("hip", {{0, 0, 0}, {d / 2, 0, 6}, {d, 0, 0}});
+        for (const auto& h : role("head")) rot(h, {{0, 0}, {d / 4, 3}, {d / 2, 0}, {d * 0.75, -3}, {d, 0}});
+        for (const auto& b : role("arm_l")) rot(b, {{0, 0}, {d / 2, -6}, {d, 0}});
+        for (const auto& b : role("arm_r")) rot(b, {{0, 0}, {d / 2, 6}, {d, 0}});
+        for (const auto& b : role("prop")) rot(b, {{0, 0}, {d / 2, 4}, {d, 0}});
+        blink(d);
+    }
+    void assemble(double d) {
+        // Parts fly in from around the robot, one after another, then the robot settles.
+        int i = 0;
+        const double cx = 0, cy = bones_.size() > 1 ? bones_[1].ay : 0;
+        for (const auto& b : bones_) {
+            if (b.name == "root" || b.name == "hip") continue;
+            double dx = b.ax - cx, dy = b.ay - cy;
+            double len = std::sqrt(dx * dx + dy * dy);
+            if (len < 1) dx = 0, dy = 1, len = 1;
+            const double ox = dx / len * 110, oy = dy / len * 110 + 50;
+            const double t = std::min(d * 0.7, 0.25 + 0.06 * i++);
+            mov(b.name, {{0, ox, oy}, {t, 0, 0}, {d, 0, 0}});
+            scl(b.name, {{0, 0.4, 0.4}, {t, 1, 1}, {d, 1, 1}});
+        }
+        mov("hip", {{0, 0, 0}, {d * 0.72, 0, 0}, {d * 0.84, 0, -14}, {d, 0, 0}});
+        scl("hip", {{0, 1, 1}, {d * 0.72, 1, 1}, {d * 0.84, 1.06, 0.92}, {d, 1, 1}});
+    }
+    void slump(double d, bool hold) {
+        if (!hold) {
+            for (const auto& h : role("head")) {
+                rot(h, {{0, 0}, {d, -18}});
+                mov(h, {{0, 0, 0}, {d, 0, -20}});
+            }
+            for (const auto& b : role("arm_l")) rot(b, {{0, 0}, {d, 14}});
+            for (const auto& b : role("arm_r")) rot(b, {{0, 0}, {d, -14}});
+            mov("hip", {{0, 0, 0}, {d, 0, -16}});
+            for (const auto& e : role("eye")) scl(e, {{0, 1, 1}, {d, 1, 0.35}});
+        } else {
+            for (const auto& h : role("head")) {
+                rot(h, {{0, -18}, {d / 2, -13}, {d, -18}});
+                mov(h, {{0, 0, -20}, {d, 0, -20}});
+            }
+            for (const auto& b : role("arm_l")) rot(b, {{0, 14}, {d / 2, 10}, {d, 14}});
+            for (const auto& b : role("arm_r")) rot(b, {{0, -14}, {d / 2, -10}, {d, -14}});
+            mov("hip", {{0, 0, -16}, {d / 2, 0, -19}, {d, 0, -16}});
+            for (const auto& e : role("eye")) scl(e, {{0, 1, 0.35}, {d * 0.5, 1, 0.25}, {d, 1, 0.35}});
+        }
+    }
+    void jump(double d) {
+        mov("hip", {{0, 0, 0}, {d * 0.12, 0, -8}, {d * 0.4, 0, 90}, {d * 0.72, 0, 0}, {d, 0, 0}});
+        scl("hip", {{0, 1, 1}, {d * 0.12, 1.1, 0.88}, {d * 0.4, 0.95, 1.06}, {d * 0.78, 1.1, 0.9}, {d, 1, 1}});
+        for (const auto& b : role("arm_l")) rot(b, {{0, 0}, {d * 0.4, -40}, {d * 0.8, 0}, {d, 0}});
+        for (const auto& b : role("arm_r")) rot(b, {{0, 0}, {d * 0.4, 40}, {d * 0.8, 0}, {d, 0}});
+        blink(d);
+    }
+    void wave(double d, bool both) {
+        auto arms = role("arm_r");
+        if (arms.empty()) arms = role("arm_l");
+        for (const auto& b : arms) rot(b, {{0, 0}, {d * 0.2, 120}, {d * 0.4, 90}, {d * 0.6, 120}, {d * 0.8, 90}, {d, 0}});
+        if (both)
+            for (const auto& b : role("arm_l"))
+                rot(b, {{0, 0}, {d * 0.2, -120}, {d * 0.4, -90}, {d * 0.6, -120}, {d * 0.8, -90}, {d, 0}});
+        for (const auto& h : role("head")) rot(h, {{0, 0}, {d * 0.3, 8}, {d * 0.7, 8}, {d, 0}});
+        mov("hip", {{0, 0, 0}, {d / 2, 0, 8}, {d, 0, 0}});
+    }
+    void spin(double d) {
+        for (const auto& h : role("head")) rot(h, {{0, 0}, {d * 0.25, 120}, {d * 0.5, 240}, {d * 0.75, 360}, {d, 360}});
+        scl("hip", {{0, 1, 1}, {d * 0.25, 1.12, 1.12}, {d * 0.5, 1, 1}, {d * 0.75, 1.12, 1.12}, {d, 1, 1}});
+        for (const auto& b : role("arm_l")) rot(b, {{0, 0}, {d / 2, -25}, {d, 0}});
+        for (const auto& b : role("arm_r")) rot(b, {{0, 0}, {d / 2, 25}, {d, 0}});
+    }
+    void talk(double d) {
+        for (const auto& h : role("head")) rot(h, {{0, 0}, {d * 0.25, 5}, {d * 0.5, -4}, {d * 0.75, 5}, {d, 0}});
+        for (const auto& m : role("mouth"))
+            scl(m, {{0, 1, 1}, {d * 0.15, 1, 0.4}, {d * 0.3, 1, 1.2}, {d * 0.45, 1, 0.4}, {d * 0.6, 1, 1.2},
+                    {d * 0.8, 1, 0.5}, {d, 1, 1}});
+        for (const auto& b : role("arm_r")) rot(b, {{0, 0}, {d / 2, 30}, {d, 0}});
+    }
+    void cheer(double d) {
+        mov("hip", {{0, 0, 0}, {d * 0.25, 0, 30}, {d * 0.5, 0, 0}, {d * 0.75, 0, 30}, {d, 0, 0}});
+        for (const auto& b : role("arm_l")) rot(b, {{0, -140}, {d / 2, -110}, {d, -140}});
+        for (const auto& b : role("arm_r")) rot(b, {{0, 140}, {d / 2, 110}, {d, 140}});
+        for (const auto& h : role("head")) rot(h, {{0, -5}, {d / 2, 5}, {d, -5}});
+    }
+    void trumpet(double d) {
+        for (const auto& b : role("prop")) {
+            rot(b, {{0, 0}, {d * 0.25, 8}, {d * 0.5, -4}, {d * 0.75, 8}, {d, 0}});
+            scl(b, {{0, 1, 1}, {d * 0.25, 1.08, 1.08}, {d * 0.5, 1, 1}, {d * 0.75, 1.08, 1.08}, {d, 1, 1}});
+        }
+        mov("hip", {{0, 0, 0}, {d / 2, 0, 6}, {d, 0, 0}});
+        for (const auto& h : role("head")) rot(h, {{0, 0}, {d / 2, 4}, {d, 0}});
+    }
+    void opening(double d) {
+        // The title drops in and settles; the other pieces pop in one after another and keep moving.
+        for (const auto& b : role("title")) {
+            mov(b, {{0, 0, 500}, {0.6, 0, -20}, {0.85, 0, 10}, {1.05, 0, 0}, {d, 0, 0}});
+            scl(b, {{0, 0.6, 0.6}, {0.6, 1.1, 0.9}, {0.85, 0.95, 1.05}, {1.05, 1, 1}, {d * 0.5, 1.06, 1.06}, {d, 1, 1}});
+        }
+        int i = 0;
+        for (const auto& b : bones_) {
+            if (b.role != "prop" && b.role != "misc") continue;
+            const double t0 = 0.8 + 0.3 * i++;
+            scl(b.name, {{0, 0, 0}, {t0, 0, 0}, {t0 + 0.25, 1.25, 1.25}, {t0 + 0.45, 1, 1}, {d, 1, 1}});
+            if (b.role == "prop") rot(b.name, {{0, 0}, {d / 3, 120}, {2 * d / 3, 240}, {d, 360}});
+        }
+        for (const auto& b : role("body")) mov(b, {{0, 0, -400}, {1.2, 0, -400}, {1.8, 0, 0}, {d, 0, 0}});
+    }
+    void popIn(double d) {
+        for (const auto& b : bones_) {
+            if (b.name == "root" || b.name == "hip") continue;
+            scl(b.name, {{0, 0, 0}, {d * 0.4, 1.2, 1.2}, {d * 0.6, 1, 1}, {d, 1, 1}});
+        }
+    }
+    void sign(double d, const std::string& attachment) {
+        for (const auto& p : parts_) {
+            if (p.role != "sign") continue;
+            a_->slots[p.name].attachment.push_back({0, attachment});
+            scl(p.name, {{0, 0, 0}, {d * 0.15, 1.2, 1.2}, {d * 0.25, 1, 1}, {d * 0.6, 1.08, 1.08}, {d, 1, 1}});
+            rot(p.name, {{0, 0}, {d * 0.35, 6}, {d * 0.7, -6}, {d, 0}});
+        }
+        mov("hip", {{0, 0, 0}, {d * 0.2, 0, 50}, {d * 0.4, 0, 0}, {d, 0, 0}});
+        for (const auto& b : role("arm_l")) rot(b, {{0, -130}, {d, -130}});
+        for (const auto& b : role("arm_r")) rot(b, {{0, 130}, {d, 130}});
+    }
+
+    const std::vector<Bone>& bones_;
+    const std::vector<Part>& parts_;
+    Anim* a_ = nullptr;
+};
+
+void packRegions(std::vector<Region>& regions, int& pageW, int& pageH) {
+    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
+        return a.h != b.h ? a.h > b.h : a.name < b.name;
+    });
+    const int pad = 2;
+    for (pageW = 128;; pageW *= 2) {
+        int x = pad, y = pad, shelf = 0;
+        bool fits = true;
+        for (auto& r : regions) {
+            if (r.w + 2 * pad > pageW) {
+                fits = false;
+                break;
+            }
+            if (x + r.w + pad > pageW) {
+                x = pad;
+                y += shelf + pad;
+                shelf = 0;
+            }
+            r.x = x;
+            r.y = y;
+            x += r.w + pad;
+            shelf = std::max(shelf, r.h);
+        }
+        const int used = y + shelf + pad;
+        if (fits && (used <= pageW || pageW >= 4096)) {
+            for (pageH = 16; pageH < used; pageH *= 2) {
+            }
+            return;
+        }
+    }
+}
+
+template <typename W>
+void writeKeysRotate(W& w, const std::vector<Key>& ks) {
+    w.StartArray();
+    for (const auto& k : ks) {
+        w.StartObject();
+        w.Key("time");
+        w.Double(k.t);
+        w.Key("angle");
+        w.Double(k.a);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+template <typename W>
+void writeKeysXY(W& w, const std::vector<Key>& ks) {
+    w.StartArray();
+    for (const auto& k : ks) {
+        w.StartObject();
+        w.Key("time");
+        w.Double(k.t);
+        w.Key("x");
+        w.Double(k.a);
+        w.Key("y");
+        w.Double(k.b);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+double round2(double v) { return std::round(v * 100) / 100; }
+
+} // namespace
+
+bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& root, std::string& error) {
+    const std::string out = str(spec, "out");
+    const double scale = num(spec, "scale", 1);
+    const Value* partList = nullptr;
+    if (spec.HasMember("parts") && spec["parts"].IsArray()) partList = &spec["parts"];
+    else if (spec.HasMember("partset")) {
+        partList = m.partset(str(spec, "partset"));
+        if (!partList || !partList->IsArray()) {
+            error = "unknown partset '" + str(spec, "partset") + "'";
+            return false;
+        }
+    }
+    if (!partList || partList->Empty()) {
+        error = "a skeleton needs parts";
+        return false;
+    }
+
+    // Pictures of the parts: one region per attachment.
+    std::vector<Part> parts;
+    std::vector<Region> regions;
+    std::set<std::string> names;
+    bool ok = true;
+    auto addRegion = [&](const std::string& name, const Value& pv, double& w, double& h) -> bool {
+        const Value* ispec = nullptr;
+        if (pv.HasMember("spec") && pv["spec"].IsObject()) ispec = &pv["spec"];
+        else {
+            const Item* it = m.findByOutput(str(pv, "image"));
+            if (!it || it->kind != ItemKind::Image) {
+                error = "part '" + name + "': no image '" + str(pv, "image") + "' in the manifest";
+                return false;
+            }
+            ispec = it->spec.get();
+        }
+        const double s = scale * num(pv, "scale", 1);
+        cairo_surface_t* surf = renderImage(m, *ispec, s, error);
+        if (!surf) {
+            error = "part '" + name + "': " + error;
+            return false;
+        }
+        Region r;
+        r.name = name;
+        r.surface = surf;
+        r.w = cairo_image_surface_get_width(surf);
+        r.h = cairo_image_surface_get_height(surf);
+        w = r.w;
+        h = r.h;
+        regions.push_back(r);
+        return true;
+    };
+    for (const auto& pv : partList->GetArray()) {
+        Part p;
+        p.name = str(pv, "name");
+        if (p.name.empty() || names.count(p.name) || p.name == "root" || p.name == "hip") {
+            error = "part names must be given and unique ('" + p.name + "')";
+            ok = false;
+            break;
+        }
+        names.insert(p.name);
+        p.role = str(pv, "role", "misc");
+        p.parent = str(pv, "parent");
+        p.x = num(pv, "x", 0) * scale;
+        p.y = num(pv, "y", 0) * scale;
+        p.hidden = pv.HasMember("hidden") && pv["hidden"].IsBool() && pv["hidden"].GetBool();
+        if (!(ok = addRegion(p.name, pv, p.w, p.h))) break;
+        p.attachments.push_back(p.name);
+        if (pv.HasMember("attachments") && pv["attachments"].IsArray()) {
+            for (const auto& av : pv["attachments"].GetArray()) {
+                const std::string an = str(av, "name");
+                double aw, ah;
+                if (an.empty() || names.count(an)) {
+                    error = "attachment names must be given and unique ('" + an + "')";
+                    ok = false;
+                    break;
+                }
+                names.insert(an);
+                if (!(ok = addRegion(an, av, aw, ah))) break;
+                p.attachments.push_back(an);
+            }
+            if (!ok) break;
+        }
+        // Arms and legs turn about their upper end, everything else about its centre.
+        if (pv.HasMember("pivot") && pv["pivot"].IsArray() && pv["pivot"].Size() == 2) {
+            p.px = pv["pivot"][0].GetDouble() * scale;
+            p.py = pv["pivot"][1].GetDouble() * scale;
+        } else if (p.role == "arm_l" || p.role == "arm_r" || p.role == "leg") {
+            p.px = p.x;
+            p.py = p.y + p.h / 2 - std::min(p.h * 0.15, 20.0);
+        } else {
+            p.px = p.x;
+            p.py = p.y;
+        }
+        parts.push_back(p);
+    }
+    if (!ok) {
+        for (auto& r : regions) cairo_surface_destroy(r.surface);
+        return false;
+    }
+
+    // Bones: root, hip, then one per part, parented by role.
+    std::vector<Bone> bones;
+    bones.push_back({"root", "", "root", 0, 0});
+    double hipY = 0;
+    for (const auto& p : parts)
+        if (p.role == "body") {
+            hipY = p.py;
+            break;
+        }
+    bones.push_back({"hip", "root", "hip", 0, hipY});
+    auto firstOf = [&](const std::string& role) -> std::string {
+        for (const auto& p : parts)
+            if (p.role == role) return p.name;
+        return "";
+    };
+    const std::string body = firstOf("body"), head = firstOf("head");
+    for (const auto& p : parts) {
+        std::string parent = p.parent;
+        if (parent.empty()) {
+            if (p.role == "head") parent = body.empty() ? "hip" : body;
+            else if (p.role == "top" || p.role == "eye" || p.role == "lid" || p.role == "mouth")
+                parent = !head.empty() ? head : (body.empty() ? "hip" : body);
+            else if (p.role == "arm_l" || p.role == "arm_r" || p.role == "misc" || p.role == "prop")
+                parent = body.empty() || p.name == body ? "hip" : body;
+            else if (p.role == "sign" || p.role == "title") parent = "root";
+            else parent = "hip";
+        }
+        if (p.role == "lid") {
+            // An eyelid moves with the eye under it.
+            double best = 1e9;
+            for (const auto& e : parts)
+                if (e.role == "eye") {
+                    double d = std::hypot(e.x - p.x, e.y - p.y);
+                    if (d < best) best = d, parent = e.name;
+                }
+        }
+        bones.push_back({p.name, parent, p.role, p.px, p.py});
+    }
+    if (spec.HasMember("bones") && spec["bones"].IsArray())
+        for (const auto& bv : spec["bones"].GetArray())
+            bones.push_back({str(bv, "name"), str(bv, "parent", "root"), str(bv, "role", "extra"),
+                             num(bv, "x", 0) * scale, num(bv, "y", 0) * scale});
+    std::map<std::string, const Bone*> byName;
+    for (const auto& b : bones) byName[b.name] = &b;
+    for (const auto& b : bones)
+        if (!b.parent.empty() && !byName.count(b.parent)) {
+            error = "bone '" + b.name + "' has an unknown parent '" + b.parent + "'";
+            for (auto& r : regions) cairo_surface_destroy(r.surface);
+            return false;
+        }
+
+    // Animations.
+    std::map<std::string, Anim> anims;
+    if (spec.HasMember("animations") && spec["animations"].IsObject()) {
+        Motion motion(bones, parts);
+        for (const auto& av : spec["animations"].GetObject()) {
+            std::string preset;
+            double d = 1.0;
+            static const Value empty(rapidjson::kObjectType);
+            const Value* opts = &empty;
+            if (av.value.IsString()) preset = av.value.GetString();
+            else if (av.value.IsObject()) {
+                preset = str(av.value, "motion");
+                d = num(av.value, "dur", 1.0);
+                opts = &av.value;
+            }
+            if (av.value.IsString()) {
+                static const std::map<std::string, double> durations = {
+                    {"idle", 2.0}, {"assemble", 1.4}, {"slump", 1.0}, {"slumped", 2.4}, {"jump", 1.0},
+                    {"wave", 1.2}, {"wave_both", 1.6}, {"spin", 1.2}, {"talk", 1.2}, {"cheer", 1.2},
+                    {"trumpet", 0.8}, {"opening", 9.0}, {"pop_in", 0.6}};
+                auto it = durations.find(preset);
+                d = it == durations.end() ? 1.0 : it->second;
+            }
+            if (!motion.build(preset, d, *opts, anims[av.name.GetString()], error)) {
+                error = std::string("animation '") + av.name.GetString() + "': " + error;
+                for (auto& r : regions) cairo_surface_destroy(r.surface);
+                return false;
+            }
+        }
+    }
+
+    // Page.
+    int pageW = 0, pageH = 0;
+    packRegions(regions, pageW, pageH);
+    std::map<std::string, Region*> regionByName;
+    for (auto& r : regions) regionByName[r.name] = &r;
+    const std::string base = out.substr(out.find_last_of('/') + 1);
+    cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pageW, pageH);
+    cairo_t* cr = cairo_create(page);
+    for (auto& r : regions) {
+        cairo_set_source_surface(cr, r.surface, r.x, r.y);
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(page);
+    ok = writePng(page, root + "/" + out + ".png", error);
+    cairo_surface_destroy(page);
+    for (auto& r : regions) cairo_surface_destroy(r.surface);
+    if (!ok) return false;
+
+    std::string atlas = "\n" + base + ".png\nsize: " + std::to_string(pageW) + "," + std::to_string(pageH) +
+                        "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
+    std::vector<const Region*> sorted;
+    for (const auto& r : regions) sorted.push_back(&r);
+    std::sort(sorted.begin(), sorted.end(), [](const Region* a, const Region* b) { return a->name < b->name; });
+    for (const Region* r : sorted) {
+        const std::string sz = std::to_string(r->w) + ", " + std::to_string(r->h);
+        atlas += r->name + "\n  rotate: false\n  xy: " + std::to_string(r->x) + ", " + std::to_string(r->y) +
+                 "\n  size: " + sz + "\n  orig: " + sz + "\n  offset: 0, 0\n  index: -1\n";
+    }
+    if (!writeFileAtomic(root + "/" + out + ".atlas", atlas, error)) return false;
+
+    // Skeleton JSON.
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const auto& p : parts) {
+        minX = std::min(minX, p.x - p.w / 2);
+        maxX = std::max(maxX, p.x + p.w / 2);
+        minY = std::min(minY, p.y - p.h / 2);
+        maxY = std::max(maxY, p.y + p.h / 2);
+    }
+    rapidjson::StringBuffer sb;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(sb);
+    w.SetIndent(' ', 1);
+    w.SetMaxDecimalPlaces(3);
+    w.StartObject();
+    w.Key("skeleton");
+    w.StartObject();
+    w.Key("hash");
+    w.String(hashHex(toJson(spec)).c_str());
+    w.Key("spine");
+    w.String("3.8.99");
+    w.Key("x");
+    w.Double(round2(minX));
+    w.Key("y");
+    w.Double(round2(minY));
+    w.Key("width");
+    w.Double(round2(maxX - minX));
+    w.Key("height");
+    w.Double(round2(maxY - minY));
+    w.Key("images");
+    w.String("./");
+    w.EndObject();
+
+    w.Key("bones");
+    w.StartArray();
+    for (const auto& b : bones) {
+        w.StartObject();
+        w.Key("name");
+        w.String(b.name.c_str());
+        if (!b.parent.empty()) {
+            const Bone* par = byName[b.parent];
+            w.Key("parent");
+            w.String(b.parent.c_str());
+            w.Key("x");
+            w.Double(round2(b.ax - par->ax));
+            w.Key("y");
+            w.Double(round2(b.ay - par->ay));
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+
+    // Slots in drawing order: parts sorted by their "z" (stable), default list order.
+    std::vector<size_t> order(parts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<double> z(parts.size());
+    {
+        size_t i = 0;
+        for (const auto& pv : partList->GetArray()) z[i++] = num(pv, "z", 0);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return z[a] < z[b]; });
+    w.Key("slots");
+    w.StartArray();
+    for (size_t i : order) {
+        const Part& p = parts[i];
+        w.StartObject();
+        w.Key("name");
+        w.String(p.name.c_str());
+        w.Key("bone");
+        w.String(p.name.c_str());
+        if (!p.hidden) {
+            w.Key("attachment");
+            w.String(p.attachments.front().c_str());
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+
+    auto writeSkin = [&]() {
+        w.StartObject();
+        for (size_t i : order) {
+            const Part& p = parts[i];
+            w.Key(p.name.c_str());
+            w.StartObject();
+            for (const auto& an : p.attachments) {
+                const Region* r = regionByName[an];
+                w.Key(an.c_str());
+                w.StartObject();
+                w.Key("x");
+                w.Double(round2(p.x - p.px));
+                w.Key("y");
+                w.Double(round2(p.y - p.py));
+                w.Key("width");
+                w.Int(r->w);
+                w.Key("height");
+                w.Int(r->h);
+                w.EndObject();
+            }
+            w.EndObject();
+        }
+        w.EndObject();
+    };
+    w.Key("skins");
+    w.StartObject();
+    w.Key("default");
+    writeSkin();
+    if (spec.HasMember("skins") && spec["skins"].IsArray())
+        for (const auto& s : spec["skins"].GetArray()) {
+            if (!s.IsString() || std::string(s.GetString()) == "default") continue;
+            w.Key(s.GetString());
+            writeSkin();
+        }
+    w.EndObject();
+
+    w.Key("animations");
+    w.StartObject();
+    for (const auto& [name, a] : anims) {
+        w.Key(name.c_str());
+        w.StartObject();
+        if (!a.slots.empty()) {
+            w.Key("slots");
+            w.StartObject();
+            for (const auto& [slot, tl] : a.slots) {
+                w.Key(slot.c_str());
+                w.StartObject();
+                if (!tl.attachment.empty()) {
+                    w.Key("attachment");
+                    w.StartArray();
+                    for (const auto& [t, n] : tl.attachment) {
+                        w.StartObject();
+                        w.Key("time");
+                        w.Double(t);
+                        w.Key("name");
+                        w.String(n.c_str());
+                        w.EndObject();
+                    }
+                    w.EndArray();
+                }
+                if (!tl.color.empty()) {
+                    w.Key("color");
+                    w.StartArray();
+                    for (const auto& [t, c] : tl.color) {
+                        w.StartObject();
+                        w.Key("time");
+                        w.Double(t);
+                        w.Key("color");
+                        w.String(c.c_str());
+                        w.EndObject();
+                    }
+                    w.EndArray();
+                }
+                w.EndObject();
+            }
+            w.EndObject();
+        }
+        if (!a.bones.empty()) {
+            w.Key("bones");
+            w.StartObject();
+            for (const auto& [bone, tl] : a.bones) {
+                w.Key(bone.c_str());
+                w.StartObject();
+                if (!tl.rotate.empty()) {
+                    w.Key("rotate");
+                    writeKeysRotate(w, tl.rotate);
+                }
+                if (!tl.translate.empty()) {
+                    w.Key("translate");
+                    writeKeysXY(w, tl.translate);
+                }
+                if (!tl.scale.empty()) {
+                    w.Key("scale");
+                    writeKeysXY(w, tl.scale);
+                }
+                w.EndObject();
+            }
+            w.EndObject();
+        }
+        w.EndObject();
+    }
+    w.EndObject();
+    w.EndObject();
+    return writeFileAtomic(root + "/" + out + ".json", std::string(sb.GetString(), sb.GetSize()) + "\n", error);
+}
+
+} // namespace restool
