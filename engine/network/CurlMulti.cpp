@@ -3,6 +3,7 @@
 #include "engine/base/FrameHooks.h"
 
 #include <cctype>
+#include <chrono>
 
 namespace eng::network {
 
@@ -23,18 +24,19 @@ uint64_t CurlMulti::add(CURL* easy, Done done) {
     // The id, not the handle address, names the transfer: a handle freed by a cancel during
     // delivery may be reallocated for a new transfer at the same address.
     curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
-    transfers_[id] = Transfer{easy, std::move(done)};
-    curl_multi_add_handle(multi_, easy);
+    transfers_[id] = Transfer{easy, std::move(done), false};
+    waiting_.push_back(id);
     return id;
 }
 
 void CurlMulti::cancel(uint64_t id) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
-    CURL* easy = it->second.easy;
+    Transfer t = std::move(it->second);
     transfers_.erase(it);
-    curl_multi_remove_handle(multi_, easy);
-    curl_easy_cleanup(easy);
+    // Stale ids left in waiting_ or ended_ are skipped when they come up.
+    if (t.inMulti) curl_multi_remove_handle(multi_, t.easy);
+    curl_easy_cleanup(t.easy);
 }
 
 void CurlMulti::post(std::function<void()> job) { posted_.push_back(std::move(job)); }
@@ -47,25 +49,47 @@ void CurlMulti::pump() {
     }
     if (transfers_.empty()) return;
 
+    for (size_t started = 0; started < kStartsPerPump && !waiting_.empty();) {
+        uint64_t id = waiting_.front();
+        waiting_.pop_front();
+        auto it = transfers_.find(id);
+        if (it == transfers_.end()) continue;  // cancelled before it started
+        it->second.inMulti = true;
+        curl_multi_add_handle(multi_, it->second.easy);
+        ++started;
+    }
+
     int running = 0;
     curl_multi_perform(multi_, &running);
 
-    std::vector<std::pair<uint64_t, CURLcode>> finished;
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         void* priv = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-        finished.emplace_back(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(priv)), msg->data.result);
-    }
-    for (auto& [id, result] : finished) {
+        uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(priv));
+        CURLcode result = msg->data.result;
+        curl_multi_remove_handle(multi_, msg->easy_handle);
         auto it = transfers_.find(id);
-        if (it == transfers_.end()) continue;  // cancelled by an earlier handler in this pump
+        if (it != transfers_.end()) it->second.inMulti = false;
+        ended_.emplace_back(id, result);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    size_t delivered = 0;
+    while (!ended_.empty()) {
+        if (delivered > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+                                 kDeliveryBudgetSeconds)
+            break;
+        auto [id, result] = ended_.front();
+        ended_.pop_front();
+        auto it = transfers_.find(id);
+        if (it == transfers_.end()) continue;  // cancelled after it ended
         Transfer t = std::move(it->second);
         transfers_.erase(it);
-        curl_multi_remove_handle(multi_, t.easy);
         if (t.done) t.done(t.easy, result);
         curl_easy_cleanup(t.easy);
+        ++delivered;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,8 +27,13 @@ public:
     // Runs `job` at the start of the next pump (used to report errors never synchronously).
     void post(std::function<void()> job);
 
-    // Advances every transfer without blocking and delivers finished ones.
+    // Advances every transfer without blocking and delivers finished ones. To keep each call
+    // short when many transfers start or end together, it starts at most kStartsPerPump new
+    // transfers and stops delivering once kDeliveryBudget has been spent (at least one is
+    // delivered per call); the rest wait for the next frame.
     void pump();
+    static constexpr size_t kStartsPerPump = 2;
+    static constexpr double kDeliveryBudgetSeconds = 0.0003;
     size_t activeCount() const { return transfers_.size(); }
 
     // Applies the settings every transfer shares: protocols limited to http and https (also on
@@ -45,10 +51,13 @@ private:
     struct Transfer {
         CURL* easy;
         Done done;
+        bool inMulti = false;
     };
     CURLM* multi_;
     uint64_t nextId_ = 1;
     std::map<uint64_t, Transfer> transfers_;
+    std::deque<uint64_t> waiting_;                      // added, not yet handed to curl
+    std::deque<std::pair<uint64_t, CURLcode>> ended_;  // finished, not yet delivered
     std::vector<std::function<void()>> posted_;
 };
 

@@ -164,15 +164,17 @@ TEST_F(DownloaderTest, TwentyFiveConcurrentDownloadsAllComplete) {
 }
 
 TEST_F(DownloaderTest, DestroyingWithRunningTasksIsQuietAndCleansUp) {
-    downloader->createDownloadFileTask(server.url("/stall"), dir.file("a"), "a");
-    downloader->createDownloadFileTask(server.url("/stall"), dir.file("b"), "b");
-    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 2; }));
+    // Some transfers are connected, the others still wait to be started.
+    for (int i = 0; i < 8; ++i) downloader->createDownloadFileTask(server.url("/stall"), dir.file(std::to_string(i)));
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() >= 1; }));
     downloader->createDownloadFileTask("ftp://x/", dir.file("c"), "c");  // its report is pending
-    EXPECT_EQ(dir.entries().size(), 2u);  // the two temporary files
+    EXPECT_EQ(dir.entries().size(), 8u);  // the temporary files
     downloader.reset();
-    pumpFor(std::chrono::milliseconds(50));
+    const size_t seenAtDestruction = server.requestCount();
+    pumpFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(dir.entries().empty());
+    EXPECT_EQ(server.requestCount(), seenAtDestruction);
 }
 
 // A callback may replace the downloader it belongs to (a slot-reusing caller does exactly
