@@ -7,23 +7,30 @@
 // the file system (through std::filesystem and stdio directly, never the engine's file-utils
 // singleton, which the main thread may replace at any time).
 //
+// The archive uses the ZIP format's traditional password protection; minizip reads the ZIP
+// structure and each entry's raw bytes, and the decryption and inflation happen here (the minizip
+// build we link has no working support for that protection of its own).
+//
 // Entries are written under a temporary name and renamed when complete, so an interrupted write
 // never leaves a half file under the final name. An entry whose name would land outside the
 // target folder is not written and fails the extraction.
 #include "Classes/resources/ZeltoRes.h"
 
 #include <unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "Classes/persistence/ZeltoUserData.h"
+#include "Classes/resources/cipher/ZipCrypto.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "zelto_settings/BuildSettings.h"
@@ -79,29 +86,112 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, ec);
 }
 
-// Copies the open entry into `target` through a temporary file; true when the whole entry was
-// read, its CRC matched and the file is in place under its final name.
-bool writeEntry(unzFile zip, const std::string& target, std::vector<char>& block) {
+// Reads up to `want` bytes of the current entry's raw data; false on a read error.
+bool readRaw(unzFile zip, uint8_t* dst, size_t want, size_t& got) {
+    int n = unzReadCurrentFile(zip, dst, static_cast<unsigned>(want));
+    if (n < 0) return false;
+    got = static_cast<size_t>(n);
+    return true;
+}
+
+struct Buffers {
+    std::vector<uint8_t> in = std::vector<uint8_t>(kCopyBlock);
+    std::vector<uint8_t> out = std::vector<uint8_t>(kCopyBlock);
+};
+
+// Extracts the current entry into `target` through a temporary file. The entry's raw bytes are
+// read through minizip and decrypted and inflated here. True only when the whole entry came
+// out with the size and CRC its header gives and the file is in place under its final name; the
+// output never grows past the declared size, whatever the data says.
+bool writeEntry(unzFile zip, const unz_file_info64& info, const std::string& password, const std::string& target,
+                Buffers& buf) {
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
+    struct EntryCloser {
+        unzFile z;
+        ~EntryCloser() { unzCloseCurrentFile(z); }
+    } closeEntry{zip};
+    if (method != 0 && method != Z_DEFLATED) return false;
+
+    std::optional<zelto::crypto::ZipCrypto> crypt;
+    if (info.flag & 1u) {
+        if (password.empty() || info.compressed_size < zelto::crypto::ZipCrypto::kHeaderSize) return false;
+        uint8_t header[zelto::crypto::ZipCrypto::kHeaderSize];
+        size_t have = 0;
+        while (have < sizeof header) {
+            size_t got = 0;
+            if (!readRaw(zip, header + have, sizeof header - have, got) || got == 0) return false;
+            have += got;
+        }
+        crypt.emplace(password);
+        const bool descriptor = (info.flag & 8u) != 0;
+        if (!crypt->readHeader(header, static_cast<uint32_t>(info.crc), static_cast<uint16_t>(info.dosDate & 0xffffu),
+                               descriptor))
+            return false; // wrong password
+    }
+
     const std::string temp = target + kPartSuffix;
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) return false;
-    bool ok = true;
-    for (;;) {
-        int n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
-        if (n < 0) {
+
+    z_stream zs{};
+    const bool deflated = method == Z_DEFLATED;
+    if (deflated && inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+        std::fclose(out);
+        removeQuietly(temp);
+        return false;
+    }
+    const uint64_t declared = info.uncompressed_size;
+    uint64_t produced = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    bool ok = true, ended = !deflated;
+    auto emit = [&](const uint8_t* p, size_t n) {
+        if (n == 0) return true;
+        produced += n;
+        if (produced > declared) return false;
+        crc = crc32(crc, p, static_cast<uInt>(n));
+        return std::fwrite(p, 1, n, out) == n;
+    };
+    while (ok) {
+        size_t got = 0;
+        if (!readRaw(zip, buf.in.data(), buf.in.size(), got)) {
             ok = false;
             break;
         }
-        if (n == 0) break;
-        if (std::fwrite(block.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
-            ok = false;
-            break;
+        if (got == 0) break;
+        if (crypt) crypt->decrypt(buf.in.data(), got);
+        if (!deflated) {
+            ok = emit(buf.in.data(), got);
+            continue;
+        }
+        if (ended) continue; // bytes after the end of the stream are ignored
+        zs.next_in = buf.in.data();
+        zs.avail_in = static_cast<uInt>(got);
+        while (ok && !ended && zs.avail_in > 0) {
+            zs.next_out = buf.out.data();
+            zs.avail_out = static_cast<uInt>(buf.out.size());
+            int ret = ::inflate(&zs, Z_NO_FLUSH);
+            if (ret == Z_STREAM_END) ended = true;
+            else if (ret != Z_OK && ret != Z_BUF_ERROR) ok = false;
+            if (ok) ok = emit(buf.out.data(), buf.out.size() - zs.avail_out);
+            if (ret == Z_BUF_ERROR && zs.avail_out != 0) break; // needs more input
         }
     }
+    // The last bytes of a stream may still be held inside the inflater.
+    while (ok && deflated && !ended) {
+        zs.next_in = nullptr;
+        zs.avail_in = 0;
+        zs.next_out = buf.out.data();
+        zs.avail_out = static_cast<uInt>(buf.out.size());
+        int ret = ::inflate(&zs, Z_NO_FLUSH);
+        size_t n = buf.out.size() - zs.avail_out;
+        if (ret == Z_STREAM_END) ended = true;
+        else if (ret != Z_OK || n == 0) break;
+        ok = emit(buf.out.data(), n);
+    }
+    if (deflated) inflateEnd(&zs);
+    ok = ok && ended && produced == declared && crc == static_cast<uLong>(info.crc);
     if (std::fclose(out) != 0) ok = false;
-    // Closing the entry after a full read verifies its CRC (a wrong password or damaged data that
-    // still inflated shows up here).
-    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
     if (ok) {
         std::error_code ec;
         fs::rename(temp, target, ec);
@@ -109,6 +199,23 @@ bool writeEntry(unzFile zip, const std::string& target, std::vector<char>& block
     }
     if (!ok) removeQuietly(temp);
     return ok;
+}
+
+// minizip cannot open an archive whose end record is at offset 0, which is what a ZIP without
+// entries is: recognise that case so an empty archive extracts (to nothing) instead of failing.
+bool isEmptyZip(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t rec[22];
+    size_t n = std::fread(rec, 1, sizeof rec, f);
+    bool atEnd = n == sizeof rec && std::fgetc(f) == EOF;
+    std::fclose(f);
+    if (!atEnd) return false;
+    static const uint8_t kEnd[] = {'P', 'K', 5, 6};
+    if (std::memcmp(rec, kEnd, 4) != 0) return false;
+    for (int i = 4; i < 22; ++i)
+        if (rec[i] != 0 && !(i >= 16 && i < 20)) return false; // only the directory offset may be set
+    return true;
 }
 
 bool fail(unzFile zip) {
@@ -212,6 +319,12 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     const std::string folder = archivePath.substr(0, sep + 1);
 
     unzFile zip = unzOpen64(archivePath.c_str());
+    if (!zip && isEmptyZip(archivePath)) {
+        unzTotal = 0;
+        if (deleteAfter) removeQuietly(archivePath);
+        unzDone = true;
+        return true;
+    }
     if (!zip) return fail(nullptr);
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail(zip);
@@ -227,7 +340,7 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     }
     if (unzGoToFirstFile(zip) != UNZ_OK) return fail(zip);
 
-    std::vector<char> block(kCopyBlock);
+    Buffers buffers;
     char name[kMaxEntryName + 1];
     for (int j = 1; j <= total; ++j) {
         unzProcessed = j;
@@ -244,10 +357,7 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
             if (!ensureDirectory(basename(target))) return fail(zip);
         } else {
             if (!ensureDirectory(basename(target))) return fail(zip);
-            int opened = password.empty() ? unzOpenCurrentFile(zip)
-                                          : unzOpenCurrentFilePassword(zip, password.c_str());
-            if (opened != UNZ_OK) return fail(zip);
-            if (!writeEntry(zip, target, block)) {
+            if (!writeEntry(zip, info, password, target, buffers)) {
                 eng::log("ZeltoRes: cannot extract archive entry %d", j);
                 return fail(zip);
             }

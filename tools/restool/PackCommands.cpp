@@ -35,9 +35,12 @@
 #include <vector>
 
 #include "EncryptSettings.h"
+#include "PackArchive.h"
 #include "PackCommands.h"
 
 namespace fs = std::filesystem;
+using restool::addZipEntry;
+using restool::ZipEntryOptions;
 
 namespace {
 
@@ -157,30 +160,13 @@ void writeArchive(const std::string& path, const std::vector<Input>& files, cons
             bool encrypted = false;
             std::vector<uint8_t> bytes = prepare(in, encryptExt, cipher, encrypted);
             const std::string name = entryNameFor(in.rel);
-            zip_fileinfo zi{};
-            // A fixed time stamp keeps the archive independent of when the tree was made.
-            zi.tmz_date.tm_year = 2020;
-            zi.tmz_date.tm_mon = 0;
-            zi.tmz_date.tm_mday = 1;
-            const bool store = encrypted || alreadyCompressed(extensionOf(in.rel));
-            // Traditional ZIP encryption needs the entry's CRC up front.
-            uLong crc = crc32(0L, Z_NULL, 0);
-            for (size_t off = 0; off < bytes.size();) {
-                uInt chunk = static_cast<uInt>(std::min<size_t>(bytes.size() - off, 1u << 30));
-                crc = crc32(crc, bytes.data() + off, chunk);
-                off += chunk;
-            }
-            if (zipOpenNewFileInZip3(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, store ? 0 : Z_DEFLATED,
-                                     store ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                     Z_DEFAULT_STRATEGY, password.c_str(), crc) != ZIP_OK)
-                throw PackError("cannot add " + name);
-            for (size_t off = 0; off < bytes.size();) {
-                unsigned chunk = static_cast<unsigned>(std::min<size_t>(bytes.size() - off, 1u << 24));
-                if (zipWriteInFileInZip(zf, bytes.data() + off, chunk) != ZIP_OK) throw PackError("cannot write " + name);
-                off += chunk;
-            }
-            if (zipCloseFileInZip(zf) != ZIP_OK) throw PackError("cannot finish " + name);
-            if (verbose && (++n % 500 == 0)) std::printf("restool pack: %zu/%zu\n", n, files.size());
+            ZipEntryOptions opt;
+            opt.deflate = !(encrypted || alreadyCompressed(extensionOf(in.rel)));
+            opt.password = password;
+            opt.headerSeed = static_cast<uint32_t>(n);
+            if (!addZipEntry(zf, name, bytes, opt)) throw PackError("cannot add " + name);
+            ++n;
+            if (verbose && (n % 500 == 0)) std::printf("restool pack: %zu/%zu\n", n, files.size());
         }
     } catch (...) {
         zipClose(zf, nullptr);

@@ -1,0 +1,63 @@
+#include "Classes/resources/cipher/ZipCrypto.h"
+
+#include <array>
+
+namespace zelto::crypto {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> makeCrcTable() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
+        t[n] = c;
+    }
+    return t;
+}
+constexpr std::array<uint32_t, 256> kCrc = makeCrcTable();
+
+inline uint32_t crcStep(uint32_t crc, uint8_t b) { return kCrc[(crc ^ b) & 0xffu] ^ (crc >> 8); }
+
+} // namespace
+
+ZipCrypto::ZipCrypto(const std::string& password) : keys_{0x12345678u, 0x23456789u, 0x34567890u} {
+    for (unsigned char c : password) update(c);
+}
+
+void ZipCrypto::update(uint8_t plain) {
+    keys_[0] = crcStep(keys_[0], plain);
+    keys_[1] = (keys_[1] + (keys_[0] & 0xffu)) * 134775813u + 1u;
+    keys_[2] = crcStep(keys_[2], static_cast<uint8_t>(keys_[1] >> 24));
+}
+
+void ZipCrypto::decrypt(uint8_t* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t p = data[i] ^ keystream();
+        update(p);
+        data[i] = p;
+    }
+}
+
+void ZipCrypto::encrypt(uint8_t* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t p = data[i];
+        data[i] = p ^ keystream();
+        update(p);
+    }
+}
+
+bool ZipCrypto::readHeader(uint8_t* header12, uint32_t crc, uint16_t dosTime, bool hasDataDescriptor) {
+    decrypt(header12, kHeaderSize);
+    uint8_t expected = hasDataDescriptor ? static_cast<uint8_t>(dosTime >> 8) : static_cast<uint8_t>(crc >> 24);
+    return header12[kHeaderSize - 1] == expected;
+}
+
+void ZipCrypto::makeHeader(const uint8_t* random10, uint32_t crc, uint8_t* header12) {
+    for (int i = 0; i < 10; ++i) header12[i] = random10[i];
+    header12[10] = static_cast<uint8_t>(crc >> 16);
+    header12[11] = static_cast<uint8_t>(crc >> 24);
+    encrypt(header12, kHeaderSize);
+}
+
+} // namespace zelto::crypto

@@ -1,0 +1,42 @@
+#pragma once
+// The ZIP format's traditional password protection ("ZipCrypto", PKWARE APPNOTE section 6.1):
+// a byte-wise stream cipher keyed from the password, with a 12-byte encryption header in front
+// of each entry's (compressed) data whose last byte checks the password.
+//
+// We carry our own because the minizip build this project links cannot be relied on for it: its
+// reader is compiled without decryption, and its writer produces headers other ZIP tools reject.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelto::crypto {
+
+class ZipCrypto {
+public:
+    static constexpr size_t kHeaderSize = 12;
+
+    explicit ZipCrypto(const std::string& password);
+
+    void decrypt(uint8_t* data, size_t length);
+    void encrypt(uint8_t* data, size_t length);
+
+    // Decrypts an entry's 12-byte header in place and tells whether its check byte matches:
+    // the high byte of the entry's CRC, or of its DOS time when the entry has a data descriptor
+    // (general-purpose flag bit 3).
+    bool readHeader(uint8_t* header12, uint32_t crc, uint16_t dosTime, bool hasDataDescriptor);
+
+    // Builds an encrypted header: `random10` gives the first ten bytes, the last two are the
+    // high half of the CRC (so the entry needs no data descriptor).
+    void makeHeader(const uint8_t* random10, uint32_t crc, uint8_t* header12);
+
+private:
+    uint8_t keystream() const {
+        uint32_t t = (keys_[2] & 0xffffu) | 2u;
+        return static_cast<uint8_t>((t * (t ^ 1u)) >> 8);
+    }
+    void update(uint8_t plain);
+
+    uint32_t keys_[3];
+};
+
+} // namespace zelto::crypto
