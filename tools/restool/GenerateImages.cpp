@@ -121,6 +121,13 @@ bool shapePath(cairo_t* cr, const std::string& shape, double w, double h, double
         polygon(cr, {{-w * 0.32, -h / 2}, {w * 0.32, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}});
     } else if (shape == "trapezoid_down") {
         polygon(cr, {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w * 0.32, h / 2}, {-w * 0.32, h / 2}});
+    } else if (shape == "lid") { // upper half of an ellipse
+        cairo_save(cr);
+        cairo_scale(cr, w / 2, h / 2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, M_PI, 2 * M_PI);
+        cairo_close_path(cr);
+        cairo_restore(cr);
     } else if (shape == "star") {
         starPath(cr, w, h, 5, 0.45);
     } else if (shape == "burst") {

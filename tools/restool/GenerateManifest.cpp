@@ -268,8 +268,10 @@ bool Manifest::addEntry(const std::string& section, const Value& entry, const st
         info.glob = globOf(pattern, first) + suffix;
         infos.push_back(info);
     };
-    if (item.HasMember("out") && item["out"].IsString()) {
-        const std::string out = item["out"].GetString();
+    // The name pattern is the template's own "out" (or "name") when it has one, else the item's.
+    const Value& named = entry.HasMember("out") || entry.HasMember("name") ? entry : item;
+    if (named.HasMember("out") && named["out"].IsString()) {
+        const std::string out = named["out"].GetString();
         if (section == "skeletons") {
             addGlob(out, ".json");
             addGlob(out, ".atlas");
@@ -277,12 +279,12 @@ bool Manifest::addEntry(const std::string& section, const Value& entry, const st
             addGlob(out, "");
         }
     }
-    if (section == "voices" && item.HasMember("name") && item["name"].IsString()) {
-        addGlob("sfx/voices_id/" + std::string(item["name"].GetString()), ".ogg");
-        addGlob("sfx/voices_en/" + std::string(item["name"].GetString()), ".ogg");
+    if (section == "voices" && named.HasMember("name") && named["name"].IsString()) {
+        addGlob("sfx/voices_id/" + std::string(named["name"].GetString()), ".ogg");
+        addGlob("sfx/voices_en/" + std::string(named["name"].GetString()), ".ogg");
     }
-    if (item.HasMember("also") && item["also"].IsArray())
-        for (const auto& a : item["also"].GetArray())
+    if (named.HasMember("also") && named["also"].IsArray())
+        for (const auto& a : named["also"].GetArray())
             if (a.IsString()) addGlob(a.GetString(), "");
     for (const auto& b : bindings) {
         rapidjson::Document expanded;

@@ -4,7 +4,8 @@
 // "skeletons", "sounds", "voices" and "fonts". An entry of a section is either one item or a
 // template {"vars": {...}, "item": {...}} that stands for one item per value (or per tuple of
 // values with "zip": true); "{var}" in any string of the item is replaced by the value, and an
-// object {"$by": "var", "<value>": x, ...} is replaced by the x chosen by the var's value.
+// object {"$by": "var", "<value>": x, ...} is replaced by the x chosen by the var's value (the
+// whole item may be such a choice; the template then names its pattern in its own "out").
 #include <map>
 #include <memory>
 #include <string>
