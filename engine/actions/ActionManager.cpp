@@ -34,6 +34,10 @@ static void releaseSlot(Action*& slot) {
     if (!slot) return;
     Action* a = slot;
     slot = nullptr;
+    // An action removed while running is stopped first, so it can undo temporary state (a blink
+    // restores visibility) and a composite removed from inside one of its callbacks runs no
+    // further parts.
+    if (a->getTarget()) a->stop();
     a->release();
 }
 
