@@ -50,15 +50,9 @@ bool Menu::initWithArray(const std::vector<MenuButton*>& items) {
 }
 
 void Menu::removeChild(Node* child, bool cleanup) {
-    if (child && child == selectedItem_) {
-        selectedItem_ = nullptr;
-    }
+    // A button removed while pressed is forgotten, so lifting the finger activates nothing.
+    if (child && child == selectedItem_) selectedItem_ = nullptr;
     Node::removeChild(child, cleanup);
-}
-
-void Menu::removeAllChildren() {
-    selectedItem_ = nullptr;
-    Node::removeAllChildren();
 }
 
 bool Menu::isShownOnScreen() const {

@@ -32,7 +32,6 @@ public:
     bool initWithArray(const std::vector<MenuButton*>& items);
 
     void removeChild(Node* child, bool cleanup = true) override;
-    void removeAllChildren() override;
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }

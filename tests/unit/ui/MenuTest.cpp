@@ -218,6 +218,22 @@ TEST_F(MenuTest, CallbackMayRemoveTheMenu) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST_F(MenuTest, ButtonRemovedWhilePressedIsNotActivated) {
+    int taps = 0;
+    MenuButton* b = button({200, 200}, &taps);
+    Menu* m = Menu::create(b);
+    scene->addChild(m);
+    step();
+    touch(TouchPhase::BEGAN, {200, 200});
+    EXPECT_EQ(m->getSelectedItem(), b);
+    b->removeFromParent();
+    step(); // the button is freed here
+    touch(TouchPhase::MOVED, {205, 200});
+    touch(TouchPhase::ENDED, {205, 200});
+    EXPECT_EQ(taps, 0);
+    EXPECT_FALSE(m->isTracking());
+}
+
 TEST_F(MenuTest, AlignItemsCentresTheRowOrColumn) {
     int t = 0;
     MenuButton* a = button({0, 0}, &t);
