@@ -9,7 +9,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   libcairo2-dev sox libsox-fmt-all vorbis-tools libvorbis-dev espeak-ng
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-comic-neue fonts-quicksand
   clang libclang-rt-14-dev
   zip unzip openssl python3 xvfb
 )

@@ -56,7 +56,7 @@ public:
         return r;
     }
 
-    bool satisfied(const ResourceRef& ref, const std::string& stem) const {
+    bool satisfied(const ResourceRef& ref, const std::string& stem, const std::vector<std::string>& folders) const {
         std::vector<std::string> scenes = sceneFolders(stem);
         std::vector<std::string> patterns;
         const std::string marker = "@SCENE@/";
@@ -80,9 +80,16 @@ public:
             switch (ref.kind) {
             case RefKind::Image: {
                 if (makes("gfx/" + p) || makes(p)) return true;
-                if (p.find('/') == std::string::npos)
+                if (p.find('/') == std::string::npos) {
                     for (const auto& s : scenes)
                         if (makes("gfx/" + s + "/" + p)) return true;
+                    // Under folders that the same source names, one or two levels deep.
+                    for (const auto& a : folders) {
+                        if (makes(a + p) || makes("gfx/" + a + p)) return true;
+                        for (const auto& b : folders)
+                            if (makes(a + b + p) || makes("gfx/" + a + b + p)) return true;
+                    }
+                }
                 break;
             }
             case RefKind::Sound: {
@@ -151,8 +158,9 @@ std::vector<CheckProblem> checkClasses(const Manifest& manifest, const std::stri
         std::string code;
         if (!readFile(f.string(), code)) continue;
         const std::string stem = f.stem().string();
+        const std::vector<std::string> folders = folderLiterals(code);
         for (const auto& ref : scanSource(code)) {
-            if (Resolver::vague(ref) || resolver.satisfied(ref, stem)) continue;
+            if (Resolver::vague(ref) || resolver.satisfied(ref, stem, folders)) continue;
             std::string shown = ref.pattern;
             auto at = shown.find("@SCENE@/");
             if (at != std::string::npos) shown.replace(at, 8, "<assetPrefix>");

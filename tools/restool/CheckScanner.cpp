@@ -331,4 +331,13 @@ std::vector<ResourceRef> scanSource(const std::string& code) {
     return refs;
 }
 
+std::vector<std::string> folderLiterals(const std::string& code) {
+    std::vector<std::string> r;
+    for (const auto& t : lex(code))
+        if (t.type == Tok::Str && t.text.size() > 1 && t.text.size() < 80 && t.text.back() == '/' &&
+            t.text.find("://") == std::string::npos && t.text.find(' ') == std::string::npos)
+            r.push_back(t.text);
+    return r;
+}
+
 } // namespace restool

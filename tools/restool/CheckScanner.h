@@ -19,4 +19,8 @@ struct ResourceRef {
 
 std::vector<ResourceRef> scanSource(const std::string& code);
 
+// Folder literals of a source ("splash/", "hd_gfx/", "TKB0700_SceneStep2Sirkuit/"): a bare
+// name in the same source may live under them.
+std::vector<std::string> folderLiterals(const std::string& code);
+
 } // namespace restool
