@@ -1,0 +1,759 @@
+#include "skeleton/core/SkeletonJson.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "skeleton/core/AtlasAttachmentLoader.h"
+#include "skeleton/core/BoundingBoxAttachment.h"
+#include "skeleton/core/Log.h"
+#include "skeleton/core/MeshAttachment.h"
+#include "skeleton/core/RegionAttachment.h"
+#include "skeleton/core/SkeletonData.h"
+
+namespace skel {
+
+namespace {
+
+using Value = rapidjson::Value;
+
+struct Failure {
+    std::string message;
+};
+
+[[noreturn]] void fail(std::string message) { throw Failure{std::move(message)}; }
+
+SkeletonJson::FileReader& fileReader() {
+    static SkeletonJson::FileReader reader;
+    return reader;
+}
+
+// ---- typed access: absent or null members take the default, wrong types fail ----
+
+const Value* member(const Value& obj, const char* key) {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || it->value.IsNull()) return nullptr;
+    return &it->value;
+}
+
+float toFloat(const Value& v, const char* what) {
+    if (!v.IsNumber()) fail(std::string(what) + " is not a number");
+    double d = v.GetDouble();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) fail(std::string(what) + " is out of range");
+    return static_cast<float>(d);
+}
+
+float num(const Value& obj, const char* key, float def) {
+    const Value* v = member(obj, key);
+    return v ? toFloat(*v, key) : def;
+}
+
+long long toInt(const Value& v, const char* what, long long lo, long long hi) {
+    if (!v.IsNumber()) fail(std::string(what) + " is not a number");
+    double d = v.GetDouble();
+    if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) || d != std::floor(d))
+        fail(std::string(what) + " is not a whole number in range");
+    return static_cast<long long>(d);
+}
+
+long long integer(const Value& obj, const char* key, long long def, long long lo, long long hi) {
+    const Value* v = member(obj, key);
+    return v ? toInt(*v, key, lo, hi) : def;
+}
+
+bool boolean(const Value& obj, const char* key, bool def) {
+    const Value* v = member(obj, key);
+    if (!v) return def;
+    if (!v->IsBool()) fail(std::string(key) + " is not true or false");
+    return v->GetBool();
+}
+
+// False when absent or null.
+bool str(const Value& obj, const char* key, std::string_view& out) {
+    const Value* v = member(obj, key);
+    if (!v) return false;
+    if (!v->IsString()) fail(std::string(key) + " is not a text");
+    out = std::string_view(v->GetString(), v->GetStringLength());
+    return true;
+}
+
+std::string_view strOr(const Value& obj, const char* key, std::string_view def) {
+    std::string_view s;
+    return str(obj, key, s) ? s : def;
+}
+
+const Value& requireObject(const Value& v, const std::string& what) {
+    if (!v.IsObject()) fail(what + " is not an object");
+    return v;
+}
+
+const Value* optArray(const Value& obj, const char* key) {
+    const Value* v = member(obj, key);
+    if (v && !v->IsArray()) fail(std::string(key) + " is not a list");
+    return v;
+}
+
+const Value* optObject(const Value& obj, const char* key) {
+    const Value* v = member(obj, key);
+    if (v && !v->IsObject()) fail(std::string(key) + " is not an object");
+    return v;
+}
+
+std::string_view nameOf(const Value& m) { return std::string_view(m.GetString(), m.GetStringLength()); }
+
+Color readColor(const Value& obj, const char* key, const Color& def, bool withAlpha) {
+    std::string_view s;
+    if (!str(obj, key, s)) return def;
+    Color c = def;
+    if (!Color::parseHex(s, c, withAlpha)) fail(std::string("bad colour in ") + key + ": " + std::string(s));
+    if (!withAlpha) c.a = def.a;
+    return c;
+}
+
+float wrap180(float degrees) {
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180) degrees -= 360;
+    else if (degrees < -180) degrees += 360;
+    return degrees;
+}
+
+struct LinkedMesh {
+    MeshAttachment* mesh;
+    std::string skin;
+    int slotIndex;
+    std::string parent;
+};
+
+class Reader {
+public:
+    Reader(AttachmentLoader* loader, float scale) : loader_(loader), scale_(scale) {}
+
+    std::unique_ptr<SkeletonData> read(std::string_view json) {
+        rapidjson::Document doc;
+        doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+        if (doc.HasParseError())
+            fail("invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
+                 rapidjson::GetParseError_En(doc.GetParseError()));
+        requireObject(doc, "the document");
+        data_ = std::make_unique<SkeletonData>();
+
+        if (const Value* sk = optObject(doc, "skeleton")) {
+            data_->hash = std::string(strOr(*sk, "hash", ""));
+            data_->version = std::string(strOr(*sk, "spine", ""));
+            data_->x = num(*sk, "x", 0) * scale_;
+            data_->y = num(*sk, "y", 0) * scale_;
+            data_->width = num(*sk, "width", 0) * scale_;
+            data_->height = num(*sk, "height", 0) * scale_;
+            data_->fps = num(*sk, "fps", 30);
+            data_->imagesPath = std::string(strOr(*sk, "images", ""));
+        }
+        const Value* skins = member(doc, "skins");
+        if (!data_->version.empty()) {
+            version4_ = std::atoi(data_->version.c_str()) >= 4;
+        } else {
+            version4_ = skins && skins->IsArray();
+        }
+
+        readBones(doc);
+        readSlots(doc);
+        if (skins) readSkins(*skins);
+        resolveLinkedMeshes();
+        readEvents(doc);
+        if (const Value* anims = optObject(doc, "animations"))
+            for (auto& m : anims->GetObject()) readAnimation(m.value, std::string(nameOf(m.name)));
+        return std::move(data_);
+    }
+
+private:
+    // ---- bones and slots ----
+
+    void readBones(const Value& doc) {
+        const Value* bones = optArray(doc, "bones");
+        if (!bones) return;
+        for (auto& b : bones->GetArray()) {
+            requireObject(b, "a bone");
+            std::string_view name;
+            if (!str(b, "name", name)) fail("a bone has no name");
+            BoneData* parent = nullptr;
+            std::string_view parentName;
+            if (str(b, "parent", parentName)) {
+                auto it = boneIndex_.find(parentName);
+                if (it == boneIndex_.end()) fail("parent bone not found: " + std::string(parentName));
+                parent = data_->bones[it->second].get();
+            }
+            int index = static_cast<int>(data_->bones.size());
+            auto bd = std::make_unique<BoneData>(index, std::string(name), parent);
+            bd->length = num(b, "length", 0) * scale_;
+            bd->x = num(b, "x", 0) * scale_;
+            bd->y = num(b, "y", 0) * scale_;
+            bd->rotation = num(b, "rotation", 0);
+            bd->scaleX = num(b, "scaleX", 1);
+            bd->scaleY = num(b, "scaleY", 1);
+            bd->shearX = num(b, "shearX", 0);
+            bd->shearY = num(b, "shearY", 0);
+            bd->skinRequired = boolean(b, "skin", false);
+            std::string_view mode;
+            if (str(b, "transform", mode) || str(b, "inherit", mode)) {
+                bd->transformMode = parseTransformMode(mode);
+            } else {
+                // The oldest exports name the two inherited parts separately.
+                bool inheritRotation = boolean(b, "inheritRotation", true);
+                bool inheritScale = boolean(b, "inheritScale", true);
+                if (!inheritRotation && !inheritScale) bd->transformMode = TransformMode::OnlyTranslation;
+                else if (!inheritRotation) bd->transformMode = TransformMode::NoRotationOrReflection;
+                else if (!inheritScale) bd->transformMode = TransformMode::NoScale;
+            }
+            boneIndex_.emplace(bd->getName(), index);
+            data_->bones.push_back(std::move(bd));
+        }
+    }
+
+    static TransformMode parseTransformMode(std::string_view s) {
+        if (s == "normal") return TransformMode::Normal;
+        if (s == "onlyTranslation") return TransformMode::OnlyTranslation;
+        if (s == "noRotationOrReflection") return TransformMode::NoRotationOrReflection;
+        if (s == "noScale") return TransformMode::NoScale;
+        if (s == "noScaleOrReflection") return TransformMode::NoScaleOrReflection;
+        fail("unknown bone transform: " + std::string(s));
+    }
+
+    void readSlots(const Value& doc) {
+        const Value* slots = optArray(doc, "slots");
+        if (!slots) return;
+        for (auto& s : slots->GetArray()) {
+            requireObject(s, "a slot");
+            std::string_view name, boneName;
+            if (!str(s, "name", name)) fail("a slot has no name");
+            if (!str(s, "bone", boneName)) fail("slot " + std::string(name) + " has no bone");
+            auto it = boneIndex_.find(boneName);
+            if (it == boneIndex_.end()) fail("slot bone not found: " + std::string(boneName));
+            int index = static_cast<int>(data_->slots.size());
+            auto sd = std::make_unique<SlotData>(index, std::string(name), data_->bones[it->second].get());
+            sd->color = readColor(s, "color", Color(), true);
+            if (member(s, "dark")) {
+                sd->darkColor = readColor(s, "dark", Color(0, 0, 0, 1), false);
+                sd->hasDarkColor = true;
+            }
+            sd->attachmentName = std::string(strOr(s, "attachment", ""));
+            std::string_view blend;
+            if (str(s, "blend", blend)) {
+                if (blend == "normal") sd->blendMode = BlendMode::Normal;
+                else if (blend == "additive") sd->blendMode = BlendMode::Additive;
+                else if (blend == "multiply") sd->blendMode = BlendMode::Multiply;
+                else if (blend == "screen") sd->blendMode = BlendMode::Screen;
+                else fail("unknown blend mode: " + std::string(blend));
+            }
+            slotIndex_.emplace(sd->getName(), index);
+            data_->slots.push_back(std::move(sd));
+        }
+    }
+
+    int findSlot(std::string_view name) const {
+        auto it = slotIndex_.find(name);
+        if (it == slotIndex_.end()) fail("slot not found: " + std::string(name));
+        return it->second;
+    }
+
+    int findBone(std::string_view name) const {
+        auto it = boneIndex_.find(name);
+        if (it == boneIndex_.end()) fail("bone not found: " + std::string(name));
+        return it->second;
+    }
+
+    // ---- skins and attachments ----
+
+    void readSkins(const Value& skins) {
+        if (skins.IsObject()) {
+            // Older form: skin name -> slot name -> attachments.
+            for (auto& m : skins.GetObject()) readSkin(std::string(nameOf(m.name)), m.value);
+        } else if (skins.IsArray()) {
+            // Newer form: a list of skins, each with its name and attachments.
+            for (auto& s : skins.GetArray()) {
+                requireObject(s, "a skin");
+                std::string_view name;
+                if (!str(s, "name", name)) fail("a skin has no name");
+                const Value* atts = optObject(s, "attachments");
+                static const Value empty(rapidjson::kObjectType);
+                readSkin(std::string(name), atts ? *atts : empty);
+            }
+        } else {
+            fail("skins is neither an object nor a list");
+        }
+    }
+
+    void readSkin(std::string name, const Value& slots) {
+        requireObject(slots, "skin " + name);
+        data_->skins.push_back(std::make_unique<Skin>(name));
+        Skin& skin = *data_->skins.back();
+        if (name == "default") data_->defaultSkin = &skin;
+        for (auto& slotEntry : slots.GetObject()) {
+            int slotIndex = findSlot(nameOf(slotEntry.name));
+            requireObject(slotEntry.value, "skin slot " + std::string(nameOf(slotEntry.name)));
+            for (auto& attEntry : slotEntry.value.GetObject()) {
+                std::string key(nameOf(attEntry.name));
+                auto att = readAttachment(attEntry.value, skin, slotIndex, key);
+                if (att) skin.setAttachment(slotIndex, key, std::move(att));
+            }
+        }
+    }
+
+    std::unique_ptr<Attachment> readAttachment(const Value& map, Skin& skin, int slotIndex, const std::string& key) {
+        requireObject(map, "attachment " + key);
+        std::string name(strOr(map, "name", key));
+        std::string_view type = strOr(map, "type", "region");
+        std::string err;
+        if (type == "region") {
+            std::string path(strOr(map, "path", name));
+            auto att = loader_->newRegionAttachment(skin, name, path, err);
+            if (!att) fail(err.empty() ? "cannot make region attachment " + name : err);
+            att->path = path;
+            att->x = num(map, "x", 0) * scale_;
+            att->y = num(map, "y", 0) * scale_;
+            att->scaleX = num(map, "scaleX", 1);
+            att->scaleY = num(map, "scaleY", 1);
+            att->rotation = num(map, "rotation", 0);
+            att->width = num(map, "width", 32) * scale_;
+            att->height = num(map, "height", 32) * scale_;
+            if (att->width < 0 || att->height < 0) fail("negative size of attachment " + name);
+            att->color = readColor(map, "color", Color(), true);
+            att->updateOffset();
+            return att;
+        }
+        if (type == "mesh" || type == "linkedmesh") {
+            std::string path(strOr(map, "path", name));
+            auto mesh = loader_->newMeshAttachment(skin, name, path, err);
+            if (!mesh) fail(err.empty() ? "cannot make mesh attachment " + name : err);
+            mesh->path = path;
+            mesh->color = readColor(map, "color", Color(), true);
+            mesh->width = num(map, "width", 0) * scale_;
+            mesh->height = num(map, "height", 0) * scale_;
+            if (mesh->width < 0 || mesh->height < 0) fail("negative size of attachment " + name);
+            if (type == "linkedmesh") {
+                std::string_view parent;
+                if (!str(map, "parent", parent)) fail("linked mesh " + name + " has no parent");
+                linked_.push_back({mesh.get(), std::string(strOr(map, "skin", "default")), slotIndex,
+                                   std::string(parent)});
+                return mesh;
+            }
+            const Value* uvs = optArray(map, "uvs");
+            if (!uvs) fail("mesh " + name + " has no uvs");
+            size_t uvCount = uvs->Size();
+            if (uvCount % 2 != 0) fail("mesh " + name + " has an odd uv count");
+            if (uvCount / 2 > 65536) fail("mesh " + name + " has too many vertices");
+            mesh->regionUVs.reserve(uvCount);
+            for (auto& u : uvs->GetArray()) mesh->regionUVs.push_back(toFloat(u, "uv"));
+            readVertices(map, *mesh, uvCount);
+            const Value* tris = optArray(map, "triangles");
+            if (!tris) fail("mesh " + name + " has no triangles");
+            if (tris->Size() % 3 != 0) fail("mesh " + name + " has a broken triangle list");
+            long long vertexCount = static_cast<long long>(uvCount / 2);
+            mesh->triangles.reserve(tris->Size());
+            for (auto& t : tris->GetArray())
+                mesh->triangles.push_back(static_cast<uint16_t>(toInt(t, "triangle index", 0, vertexCount - 1)));
+            mesh->hullLength = static_cast<int>(integer(map, "hull", 0, 0, vertexCount)) * 2;
+            mesh->updateUVs();
+            return mesh;
+        }
+        if (type == "boundingbox") {
+            auto box = loader_->newBoundingBoxAttachment(skin, name, err);
+            if (!box) fail(err.empty() ? "cannot make bounding box " + name : err);
+            long long count = integer(map, "vertexCount", 0, 0, 1 << 20);
+            readVertices(map, *box, static_cast<size_t>(count) * 2);
+            return box;
+        }
+        if (type == "path" || type == "point" || type == "clipping") return nullptr; // not shown by this runtime
+        fail("unknown attachment type: " + std::string(type));
+    }
+
+    // `length`: twice the vertex count.
+    void readVertices(const Value& map, VertexAttachment& att, size_t length) {
+        const Value* verts = optArray(map, "vertices");
+        if (!verts) fail("attachment " + att.getName() + " has no vertices");
+        att.worldVerticesLength = static_cast<int>(length);
+        size_t n = verts->Size();
+        if (n == length) {
+            att.vertices.reserve(n);
+            for (auto& v : verts->GetArray()) att.vertices.push_back(toFloat(v, "vertex") * scale_);
+            return;
+        }
+        // Weighted: per vertex a bone count, then bone index, x, y and weight per bone.
+        long long boneCount = static_cast<long long>(data_->bones.size());
+        size_t i = 0, vertices = 0;
+        auto arr = verts->GetArray();
+        while (i < n) {
+            long long count = toInt(arr[i++], "vertex bone count", 1, boneCount);
+            if (static_cast<size_t>(count) > (n - i) / 4) fail("attachment " + att.getName() + " has cut-off weights");
+            att.bones.push_back(static_cast<int>(count));
+            for (long long k = 0; k < count; ++k) {
+                att.bones.push_back(static_cast<int>(toInt(arr[i], "vertex bone", 0, boneCount - 1)));
+                att.vertices.push_back(toFloat(arr[i + 1], "vertex") * scale_);
+                att.vertices.push_back(toFloat(arr[i + 2], "vertex") * scale_);
+                att.vertices.push_back(toFloat(arr[i + 3], "weight"));
+                i += 4;
+            }
+            ++vertices;
+        }
+        if (vertices * 2 != length) fail("attachment " + att.getName() + " has a wrong vertex count");
+    }
+
+    void resolveLinkedMeshes() {
+        std::unordered_set<const MeshAttachment*> pending;
+        for (auto& l : linked_) pending.insert(l.mesh);
+        bool progress = true;
+        while (!pending.empty() && progress) {
+            progress = false;
+            for (auto& l : linked_) {
+                if (!pending.count(l.mesh)) continue;
+                Skin* skin = data_->findSkin(l.skin);
+                if (!skin) fail("skin not found for linked mesh: " + l.skin);
+                Attachment* parent = skin->getAttachment(l.slotIndex, l.parent);
+                if (!parent || parent->getType() != AttachmentType::Mesh)
+                    fail("parent mesh not found: " + l.parent);
+                auto* parentMesh = static_cast<MeshAttachment*>(parent);
+                if (pending.count(parentMesh)) continue;
+                l.mesh->setParentMesh(*parentMesh);
+                l.mesh->updateUVs();
+                pending.erase(l.mesh);
+                progress = true;
+            }
+        }
+        if (!pending.empty()) fail("linked meshes refer to each other in a circle");
+    }
+
+    // ---- events ----
+
+    void readEvents(const Value& doc) {
+        const Value* events = optObject(doc, "events");
+        if (!events) return;
+        for (auto& m : events->GetObject()) {
+            requireObject(m.value, "event " + std::string(nameOf(m.name)));
+            auto ed = std::make_unique<EventData>(std::string(nameOf(m.name)));
+            ed->intValue = static_cast<int>(integer(m.value, "int", 0, INT32_MIN, INT32_MAX));
+            ed->floatValue = num(m.value, "float", 0);
+            ed->stringValue = std::string(strOr(m.value, "string", ""));
+            ed->audioPath = std::string(strOr(m.value, "audio", ""));
+            ed->volume = num(m.value, "volume", 1);
+            ed->balance = num(m.value, "balance", 0);
+            data_->events.push_back(std::move(ed));
+        }
+    }
+
+    // ---- animations ----
+
+    const Value& keyList(const Value& v, const std::string& what) {
+        if (!v.IsArray()) fail(what + " keys are not a list");
+        for (auto& k : v.GetArray())
+            if (!k.IsObject()) fail(what + " has a key that is not an object");
+        return v;
+    }
+
+    // Reads time and values of every key, then the curves between them.
+    template <class ValuesFn>
+    void readCurveKeys(const Value& keys, CurveTimeline& tl, ValuesFn valuesOf, const float* curveScale,
+                       bool unwrapRotation, float& duration) {
+        auto arr = keys.GetArray();
+        float v[4];
+        float last = -FLT_MAX;
+        for (rapidjson::SizeType i = 0; i < arr.Size(); ++i) {
+            float time = num(arr[i], "time", 0);
+            if (time < last) fail("keys out of time order");
+            last = time;
+            valuesOf(arr[i], v);
+            tl.setFrame(i, time, v);
+        }
+        if (unwrapRotation) {
+            // Older exports turn the short way between keys.
+            for (size_t i = 1; i < tl.getFrameCount(); ++i) {
+                float prev = tl.getValue(i - 1, 0);
+                tl.setValue(i, 0, prev + wrap180(tl.getValue(i, 0) - prev));
+            }
+        }
+        for (rapidjson::SizeType i = 0; i + 1 < arr.Size(); ++i) readCurve(arr[i], tl, i, curveScale);
+        if (arr.Size() > 0) duration = std::max(duration, tl.getTime(arr.Size() - 1));
+    }
+
+    void readCurve(const Value& key, CurveTimeline& tl, size_t frame, const float* curveScale) {
+        const Value* c = member(key, "curve");
+        if (!c) return;
+        int values = tl.getValueCount();
+        float t0 = tl.getTime(frame), t1 = tl.getTime(frame + 1);
+        auto normalised = [&](float c1, float c2, float c3, float c4) {
+            for (int k = 0; k < values; ++k) {
+                float v0 = tl.getValue(frame, k), v1 = tl.getValue(frame + 1, k);
+                tl.setBezier(frame, k, t0 + c1 * (t1 - t0), v0 + c2 * (v1 - v0), t0 + c3 * (t1 - t0),
+                             v0 + c4 * (v1 - v0));
+            }
+        };
+        if (c->IsString()) {
+            std::string_view s(c->GetString(), c->GetStringLength());
+            if (s == "stepped") tl.setStepped(frame);
+            else if (s != "linear") fail("unknown curve: " + std::string(s));
+        } else if (c->IsNumber()) {
+            // One number and c2..c4 beside it: a Bézier over the unit square.
+            normalised(toFloat(*c, "curve"), num(key, "c2", 0), num(key, "c3", 1), num(key, "c4", 1));
+        } else if (c->IsArray()) {
+            auto a = c->GetArray();
+            if (!version4_) {
+                if (a.Size() != 4) fail("a curve needs four numbers");
+                normalised(toFloat(a[0], "curve"), toFloat(a[1], "curve"), toFloat(a[2], "curve"),
+                           toFloat(a[3], "curve"));
+            } else {
+                // Four numbers per value, in the timeline's own time and value units.
+                if (a.Size() < static_cast<rapidjson::SizeType>(values * 4)) fail("a curve has too few numbers");
+                for (int k = 0; k < values; ++k) {
+                    float s = curveScale ? curveScale[k] : 1.0f;
+                    tl.setBezier(frame, k, toFloat(a[k * 4], "curve"), toFloat(a[k * 4 + 1], "curve") * s,
+                                 toFloat(a[k * 4 + 2], "curve"), toFloat(a[k * 4 + 3], "curve") * s);
+                }
+            }
+        } else {
+            fail("a curve is neither a name, a number nor a list");
+        }
+    }
+
+    void readSlotTimelines(const Value& slots, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        for (auto& slotEntry : slots.GetObject()) {
+            std::string slotName(nameOf(slotEntry.name));
+            int slot = findSlot(slotName);
+            requireObject(slotEntry.value, "slot timelines of " + slotName);
+            for (auto& tlEntry : slotEntry.value.GetObject()) {
+                std::string_view kind = nameOf(tlEntry.name);
+                const Value& keys = keyList(tlEntry.value, slotName + " " + std::string(kind));
+                size_t n = keys.Size();
+                if (n == 0) continue;
+                if (kind == "attachment") {
+                    auto tl = std::make_unique<AttachmentTimeline>(slot, n);
+                    float last = -FLT_MAX;
+                    rapidjson::SizeType i = 0;
+                    for (auto& k : keys.GetArray()) {
+                        float time = num(k, "time", 0);
+                        if (time < last) fail("keys out of time order");
+                        last = time;
+                        tl->setFrame(i++, time, std::string(strOr(k, "name", "")));
+                    }
+                    duration = std::max(duration, last);
+                    out.push_back(std::move(tl));
+                    continue;
+                }
+                ColorTimeline::Kind ck;
+                const char* colorKey = "color";
+                bool alphaInKey = true;
+                if (kind == "color" || kind == "rgba") ck = ColorTimeline::Kind::Rgba;
+                else if (kind == "twoColor" || kind == "rgba2") { ck = ColorTimeline::Kind::Rgba; colorKey = "light"; }
+                else if (kind == "rgb") { ck = ColorTimeline::Kind::Rgb; alphaInKey = false; }
+                else if (kind == "rgb2") { ck = ColorTimeline::Kind::Rgb; colorKey = "light"; alphaInKey = false; }
+                else if (kind == "alpha") ck = ColorTimeline::Kind::Alpha;
+                else continue; // timelines this runtime does not play (sequence and the like)
+                auto tl = std::make_unique<ColorTimeline>(ck, slot, n);
+                readCurveKeys(
+                    keys, *tl,
+                    [&](const Value& k, float* v) {
+                        if (ck == ColorTimeline::Kind::Alpha) {
+                            v[0] = num(k, "value", 1);
+                            return;
+                        }
+                        Color c = readColor(k, colorKey, Color(), alphaInKey);
+                        v[0] = c.r; v[1] = c.g; v[2] = c.b; v[3] = c.a;
+                    },
+                    nullptr, false, duration);
+                out.push_back(std::move(tl));
+            }
+        }
+    }
+
+    void readBoneTimelines(const Value& bones, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        using K = BoneTimeline::Kind;
+        for (auto& boneEntry : bones.GetObject()) {
+            std::string boneName(nameOf(boneEntry.name));
+            int bone = findBone(boneName);
+            requireObject(boneEntry.value, "bone timelines of " + boneName);
+            for (auto& tlEntry : boneEntry.value.GetObject()) {
+                std::string_view kind = nameOf(tlEntry.name);
+                const Value& keys = keyList(tlEntry.value, boneName + " " + std::string(kind));
+                size_t n = keys.Size();
+                if (n == 0) continue;
+                K k;
+                float def = 0;
+                if (kind == "rotate") k = K::Rotate;
+                else if (kind == "translate") k = K::Translate;
+                else if (kind == "translatex") k = K::TranslateX;
+                else if (kind == "translatey") k = K::TranslateY;
+                else if (kind == "scale") { k = K::Scale; def = 1; }
+                else if (kind == "scalex") { k = K::ScaleX; def = 1; }
+                else if (kind == "scaley") { k = K::ScaleY; def = 1; }
+                else if (kind == "shear") k = K::Shear;
+                else if (kind == "shearx") k = K::ShearX;
+                else if (kind == "sheary") k = K::ShearY;
+                else fail("unknown bone timeline: " + std::string(kind));
+                bool translate = k == K::Translate || k == K::TranslateX || k == K::TranslateY;
+                float valueScale = translate ? scale_ : 1.0f;
+                float curveScale[2] = {valueScale, valueScale};
+                auto tl = std::make_unique<BoneTimeline>(k, bone, n);
+                bool twoValues = BoneTimeline::valueCountOf(k) == 2;
+                readCurveKeys(
+                    keys, *tl,
+                    [&](const Value& key, float* v) {
+                        if (k == K::Rotate) {
+                            const Value* a = member(key, "angle");
+                            v[0] = a ? toFloat(*a, "angle") : num(key, "value", 0);
+                        } else if (twoValues) {
+                            v[0] = num(key, "x", def) * valueScale;
+                            v[1] = num(key, "y", def) * valueScale;
+                        } else {
+                            v[0] = num(key, "value", def) * valueScale;
+                        }
+                    },
+                    curveScale, k == K::Rotate && !version4_, duration);
+                out.push_back(std::move(tl));
+            }
+        }
+    }
+
+    void readDrawOrder(const Value& keys, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        keyList(keys, "draw order");
+        size_t n = keys.Size();
+        if (n == 0) return;
+        int slotCount = static_cast<int>(data_->slots.size());
+        auto tl = std::make_unique<DrawOrderTimeline>(n);
+        float last = -FLT_MAX;
+        rapidjson::SizeType i = 0;
+        for (auto& k : keys.GetArray()) {
+            float time = num(k, "time", 0);
+            if (time < last) fail("keys out of time order");
+            last = time;
+            std::vector<int> order;
+            if (const Value* offsets = optArray(k, "offsets")) {
+                order.assign(slotCount, -1);
+                std::vector<int> unchanged(slotCount);
+                int original = 0, unchangedCount = 0;
+                for (auto& o : offsets->GetArray()) {
+                    requireObject(o, "a draw order offset");
+                    std::string_view slotName;
+                    if (!str(o, "slot", slotName)) fail("a draw order offset has no slot");
+                    int slot = findSlot(slotName);
+                    if (slot < original) fail("draw order offsets out of slot order");
+                    // Slots before this one keep their relative order.
+                    while (original != slot) unchanged[unchangedCount++] = original++;
+                    long long to = original + integer(o, "offset", 0, -slotCount, slotCount);
+                    if (to < 0 || to >= slotCount || order[to] != -1) fail("draw order offset out of range");
+                    order[to] = original++;
+                }
+                while (original < slotCount) unchanged[unchangedCount++] = original++;
+                for (int j = slotCount - 1; j >= 0; --j)
+                    if (order[j] == -1) order[j] = unchanged[--unchangedCount];
+            }
+            tl->setFrame(i++, time, std::move(order));
+        }
+        duration = std::max(duration, last);
+        out.push_back(std::move(tl));
+    }
+
+    void readEventKeys(const Value& keys, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        keyList(keys, "events");
+        size_t n = keys.Size();
+        if (n == 0) return;
+        auto tl = std::make_unique<EventTimeline>(n);
+        float last = -FLT_MAX;
+        rapidjson::SizeType i = 0;
+        for (auto& k : keys.GetArray()) {
+            std::string_view name;
+            if (!str(k, "name", name)) fail("an event key has no name");
+            const EventData* ed = data_->findEvent(name);
+            if (!ed) fail("event not found: " + std::string(name));
+            Event e;
+            e.data = ed;
+            e.time = num(k, "time", 0);
+            if (e.time < last) fail("keys out of time order");
+            last = e.time;
+            e.intValue = static_cast<int>(integer(k, "int", ed->intValue, INT32_MIN, INT32_MAX));
+            e.floatValue = num(k, "float", ed->floatValue);
+            e.stringValue = std::string(strOr(k, "string", ed->stringValue));
+            e.volume = num(k, "volume", ed->volume);
+            e.balance = num(k, "balance", ed->balance);
+            tl->setFrame(i++, std::move(e));
+        }
+        duration = std::max(duration, last);
+        out.push_back(std::move(tl));
+    }
+
+    void readAnimation(const Value& map, std::string name) {
+        requireObject(map, "animation " + name);
+        std::vector<std::unique_ptr<Timeline>> timelines;
+        float duration = 0;
+        if (const Value* slots = optObject(map, "slots")) readSlotTimelines(*slots, timelines, duration);
+        if (const Value* bones = optObject(map, "bones")) readBoneTimelines(*bones, timelines, duration);
+        const Value* drawOrder = member(map, "drawOrder");
+        if (!drawOrder) drawOrder = member(map, "draworder");
+        if (drawOrder) readDrawOrder(*drawOrder, timelines, duration);
+        if (const Value* events = member(map, "events")) readEventKeys(*events, timelines, duration);
+        // Constraint and deform timelines are read past: this runtime does not play them.
+        data_->animations.push_back(std::make_unique<Animation>(std::move(name), std::move(timelines), duration));
+    }
+
+    AttachmentLoader* loader_;
+    float scale_;
+    bool version4_ = false;
+    std::unique_ptr<SkeletonData> data_;
+    std::unordered_map<std::string_view, int> boneIndex_, slotIndex_;
+    std::vector<LinkedMesh> linked_;
+};
+
+} // namespace
+
+SkeletonJson::SkeletonJson(AttachmentLoader* loader) : loader_(loader) {}
+
+SkeletonJson::SkeletonJson(Atlas* atlas)
+    : loader_(nullptr), ownLoader_(std::make_unique<AtlasAttachmentLoader>(atlas)) {
+    loader_ = ownLoader_.get();
+}
+
+SkeletonJson::~SkeletonJson() = default;
+
+std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view json) {
+    error_.clear();
+    if (!loader_) {
+        error_ = "no attachment loader";
+    } else {
+        try {
+            Reader reader(loader_, scale_);
+            return reader.read(json);
+        } catch (const Failure& f) {
+            error_ = f.message;
+        } catch (const std::bad_alloc&) {
+            error_ = "out of memory";
+        }
+    }
+    logLine("skeleton json: " + error_);
+    return nullptr;
+}
+
+std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(const std::string& path) {
+    std::string contents;
+    bool ok;
+    if (auto& reader = fileReader()) {
+        ok = reader(path, contents);
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        ok = in.good() || in.eof();
+        ok = ok && static_cast<bool>(in.is_open());
+        contents = ss.str();
+    }
+    if (!ok || contents.empty()) {
+        error_ = "cannot read skeleton file: " + path;
+        logLine("skeleton json: " + error_);
+        return nullptr;
+    }
+    return readSkeletonData(contents);
+}
+
+void SkeletonJson::setFileReader(FileReader reader) { fileReader() = std::move(reader); }
+
+} // namespace skel

@@ -1,0 +1,327 @@
+#include "skeleton/core/Timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "skeleton/core/Attachment.h"
+#include "skeleton/core/BoneData.h"
+#include "skeleton/core/Skeleton.h"
+#include "skeleton/core/SlotData.h"
+
+namespace skel {
+
+size_t findKey(const std::vector<float>& times, float time) {
+    auto it = std::upper_bound(times.begin(), times.end(), time);
+    return it == times.begin() ? 0 : static_cast<size_t>(it - times.begin()) - 1;
+}
+
+namespace {
+
+// The value of a cubic Bézier from (t0, v0) to (t1, v1) at `time` (t0 <= time <= t1).
+float solveBezier(float t0, float v0, float cx1, float cy1, float cx2, float cy2, float t1, float v1, float time) {
+    float span = t1 - t0;
+    if (span <= 0) return v1;
+    // Control times inside the segment keep the curve a function of time.
+    cx1 = std::clamp(cx1, t0, t1);
+    cx2 = std::clamp(cx2, t0, t1);
+    auto bx = [&](float s) {
+        float r = 1 - s;
+        return r * r * r * t0 + 3 * r * r * s * cx1 + 3 * r * s * s * cx2 + s * s * s * t1;
+    };
+    float s = (time - t0) / span;
+    float tolerance = span * 1e-5f;
+    bool solved = false;
+    for (int i = 0; i < 8; ++i) {
+        float f = bx(s) - time;
+        if (std::fabs(f) <= tolerance) { solved = true; break; }
+        float r = 1 - s;
+        float dx = 3 * r * r * (cx1 - t0) + 6 * r * s * (cx2 - cx1) + 3 * s * s * (t1 - cx2);
+        if (dx <= 1e-12f) break;
+        s = std::clamp(s - f / dx, 0.0f, 1.0f);
+    }
+    if (!solved) {
+        float lo = 0, hi = 1;
+        for (int i = 0; i < 30; ++i) {
+            s = (lo + hi) * 0.5f;
+            if (bx(s) < time) lo = s; else hi = s;
+        }
+    }
+    float r = 1 - s;
+    return r * r * r * v0 + 3 * r * r * s * cy1 + 3 * r * s * s * cy2 + s * s * s * v1;
+}
+
+float wrap180(float degrees) {
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180) degrees -= 360;
+    else if (degrees < -180) degrees += 360;
+    return degrees;
+}
+
+void mixValue(float& current, float setup, float target, float alpha, MixBlend blend) {
+    if (blend == MixBlend::Setup) current = setup + (target - setup) * alpha;
+    else current += (target - current) * alpha;
+}
+
+} // namespace
+
+// ---- CurveTimeline ----
+
+CurveTimeline::CurveTimeline(size_t frameCount, int valueCount)
+    : times_(frameCount, 0.0f), values_(frameCount * valueCount, 0.0f), curves_(frameCount, Linear),
+      valueCount_(valueCount) {}
+
+void CurveTimeline::setFrame(size_t frame, float time, const float* values) {
+    times_[frame] = time;
+    std::copy(values, values + valueCount_, values_.begin() + frame * valueCount_);
+}
+
+void CurveTimeline::setStepped(size_t frame) { curves_[frame] = Stepped; }
+
+void CurveTimeline::setBezier(size_t frame, int value, float cx1, float cy1, float cx2, float cy2) {
+    if (bezier_.empty()) bezier_.assign(times_.size() * valueCount_ * 4, 0.0f);
+    curves_[frame] = Bezier;
+    float* b = &bezier_[(frame * valueCount_ + value) * 4];
+    b[0] = cx1; b[1] = cy1; b[2] = cx2; b[3] = cy2;
+}
+
+void CurveTimeline::evaluate(float time, float* out) const {
+    size_t n = times_.size();
+    if (n == 0) return;
+    size_t i = time < times_[0] ? 0 : findKey(times_, time);
+    const float* v0 = &values_[i * valueCount_];
+    if (i + 1 >= n || time <= times_[i] || curves_[i] == Stepped) {
+        std::copy(v0, v0 + valueCount_, out);
+        return;
+    }
+    const float* v1 = v0 + valueCount_;
+    float t0 = times_[i], t1 = times_[i + 1];
+    if (curves_[i] == Linear) {
+        float p = (time - t0) / (t1 - t0);
+        for (int k = 0; k < valueCount_; ++k) out[k] = v0[k] + (v1[k] - v0[k]) * p;
+        return;
+    }
+    for (int k = 0; k < valueCount_; ++k) {
+        const float* b = &bezier_[(i * valueCount_ + k) * 4];
+        out[k] = solveBezier(t0, v0[k], b[0], b[1], b[2], b[3], t1, v1[k], time);
+    }
+}
+
+// ---- BoneTimeline ----
+
+int BoneTimeline::valueCountOf(Kind kind) {
+    switch (kind) {
+    case Kind::Translate: case Kind::Scale: case Kind::Shear: return 2;
+    default: return 1;
+    }
+}
+
+BoneTimeline::BoneTimeline(Kind kind, int boneIndex, size_t frameCount)
+    : CurveTimeline(frameCount, valueCountOf(kind)), kind_(kind), boneIndex_(boneIndex) {
+    auto add = [&](TimelineProperty p) { keys_.push_back(propertyKey(p, boneIndex)); };
+    switch (kind) {
+    case Kind::Rotate: add(TimelineProperty::Rotate); break;
+    case Kind::Translate: add(TimelineProperty::TranslateX); add(TimelineProperty::TranslateY); break;
+    case Kind::TranslateX: add(TimelineProperty::TranslateX); break;
+    case Kind::TranslateY: add(TimelineProperty::TranslateY); break;
+    case Kind::Scale: add(TimelineProperty::ScaleX); add(TimelineProperty::ScaleY); break;
+    case Kind::ScaleX: add(TimelineProperty::ScaleX); break;
+    case Kind::ScaleY: add(TimelineProperty::ScaleY); break;
+    case Kind::Shear: add(TimelineProperty::ShearX); add(TimelineProperty::ShearY); break;
+    case Kind::ShearX: add(TimelineProperty::ShearX); break;
+    case Kind::ShearY: add(TimelineProperty::ShearY); break;
+    }
+}
+
+void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                         MixBlend blend, MixDirection) const {
+    Bone& bone = *skeleton.getBones()[boneIndex_];
+    const BoneData& d = bone.getData();
+    // Pointers to the bone's values this timeline sets, with their setup values.
+    float* cur[2] = {nullptr, nullptr};
+    float setup[2] = {0, 0};
+    switch (kind_) {
+    case Kind::Rotate: cur[0] = &bone.rotation; setup[0] = d.rotation; break;
+    case Kind::Translate: cur[0] = &bone.x; cur[1] = &bone.y; setup[0] = d.x; setup[1] = d.y; break;
+    case Kind::TranslateX: cur[0] = &bone.x; setup[0] = d.x; break;
+    case Kind::TranslateY: cur[0] = &bone.y; setup[0] = d.y; break;
+    case Kind::Scale: cur[0] = &bone.scaleX; cur[1] = &bone.scaleY; setup[0] = d.scaleX; setup[1] = d.scaleY; break;
+    case Kind::ScaleX: cur[0] = &bone.scaleX; setup[0] = d.scaleX; break;
+    case Kind::ScaleY: cur[0] = &bone.scaleY; setup[0] = d.scaleY; break;
+    case Kind::Shear: cur[0] = &bone.shearX; cur[1] = &bone.shearY; setup[0] = d.shearX; setup[1] = d.shearY; break;
+    case Kind::ShearX: cur[0] = &bone.shearX; setup[0] = d.shearX; break;
+    case Kind::ShearY: cur[0] = &bone.shearY; setup[0] = d.shearY; break;
+    }
+    int n = valueCount_;
+    if (times_.empty() || time < times_[0]) {
+        for (int k = 0; k < n; ++k) {
+            if (blend == MixBlend::Setup) *cur[k] = setup[k];
+            else if (blend == MixBlend::First) *cur[k] += (setup[k] - *cur[k]) * alpha;
+        }
+        return;
+    }
+    float v[2];
+    evaluate(time, v);
+    bool isScale = kind_ == Kind::Scale || kind_ == Kind::ScaleX || kind_ == Kind::ScaleY;
+    for (int k = 0; k < n; ++k) {
+        // Keys are relative to the setup pose: scales multiply it, everything else adds to it.
+        float target = isScale ? setup[k] * v[k] : setup[k] + v[k];
+        if (kind_ == Kind::Rotate && blend != MixBlend::Setup) {
+            // Turn the short way round from wherever the bone is now.
+            *cur[k] += wrap180(target - *cur[k]) * alpha;
+        } else {
+            mixValue(*cur[k], setup[k], target, alpha, blend);
+        }
+    }
+}
+
+// ---- ColorTimeline ----
+
+int ColorTimeline::valueCountOf(Kind kind) {
+    switch (kind) {
+    case Kind::Rgba: return 4;
+    case Kind::Rgb: return 3;
+    case Kind::Alpha: return 1;
+    }
+    return 4;
+}
+
+ColorTimeline::ColorTimeline(Kind kind, int slotIndex, size_t frameCount)
+    : CurveTimeline(frameCount, valueCountOf(kind)), kind_(kind), slotIndex_(slotIndex) {
+    if (kind != Kind::Alpha) keys_.push_back(propertyKey(TimelineProperty::Rgb, slotIndex));
+    if (kind != Kind::Rgb) keys_.push_back(propertyKey(TimelineProperty::Alpha, slotIndex));
+}
+
+void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
+                          MixBlend blend, MixDirection) const {
+    Slot& slot = *skeleton.getSlots()[slotIndex_];
+    const Color& setupColor = slot.getData().color;
+    float* cur[4];
+    float setup[4];
+    int n = 0;
+    if (kind_ != Kind::Alpha) {
+        cur[0] = &slot.color.r; cur[1] = &slot.color.g; cur[2] = &slot.color.b;
+        setup[0] = setupColor.r; setup[1] = setupColor.g; setup[2] = setupColor.b;
+        n = 3;
+    }
+    if (kind_ != Kind::Rgb) {
+        cur[n] = &slot.color.a;
+        setup[n] = setupColor.a;
+        ++n;
+    }
+    if (times_.empty() || time < times_[0]) {
+        for (int k = 0; k < n; ++k) {
+            if (blend == MixBlend::Setup) *cur[k] = setup[k];
+            else if (blend == MixBlend::First) *cur[k] += (setup[k] - *cur[k]) * alpha;
+        }
+        return;
+    }
+    float v[4];
+    evaluate(time, v);
+    for (int k = 0; k < n; ++k) mixValue(*cur[k], setup[k], std::clamp(v[k], 0.0f, 1.0f), alpha, blend);
+}
+
+// ---- AttachmentTimeline ----
+
+AttachmentTimeline::AttachmentTimeline(int slotIndex, size_t frameCount)
+    : slotIndex_(slotIndex), times_(frameCount, 0.0f), names_(frameCount) {
+    keys_.push_back(propertyKey(TimelineProperty::Attachment, slotIndex));
+}
+
+void AttachmentTimeline::setFrame(size_t frame, float time, std::string attachmentName) {
+    times_[frame] = time;
+    names_[frame] = std::move(attachmentName);
+}
+
+namespace {
+void showAttachment(Skeleton& skeleton, Slot& slot, const std::string& name) {
+    if (name.empty()) {
+        slot.setAttachment(nullptr);
+        return;
+    }
+    if (slot.getAttachment() && slot.getAttachment()->getName() == name) return;
+    slot.setAttachment(skeleton.getAttachment(slot.getData().getIndex(), name));
+}
+} // namespace
+
+void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float,
+                               MixBlend blend, MixDirection direction) const {
+    Slot& slot = *skeleton.getSlots()[slotIndex_];
+    if (direction == MixDirection::Out) {
+        if (blend == MixBlend::Setup) showAttachment(skeleton, slot, slot.getData().attachmentName);
+        return;
+    }
+    if (times_.empty() || time < times_[0]) {
+        if (blend == MixBlend::Setup || blend == MixBlend::First)
+            showAttachment(skeleton, slot, slot.getData().attachmentName);
+        return;
+    }
+    showAttachment(skeleton, slot, names_[findKey(times_, time)]);
+}
+
+// ---- DrawOrderTimeline ----
+
+DrawOrderTimeline::DrawOrderTimeline(size_t frameCount) : times_(frameCount, 0.0f), orders_(frameCount) {
+    keys_.push_back(propertyKey(TimelineProperty::DrawOrder, 0));
+}
+
+void DrawOrderTimeline::setFrame(size_t frame, float time, std::vector<int> order) {
+    times_[frame] = time;
+    orders_[frame] = std::move(order);
+}
+
+void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float,
+                              MixBlend blend, MixDirection direction) const {
+    auto& drawOrder = skeleton.getDrawOrder();
+    const auto& slots = skeleton.getSlots();
+    auto setupOrder = [&] {
+        for (size_t i = 0; i < slots.size(); ++i) drawOrder[i] = slots[i].get();
+    };
+    if (direction == MixDirection::Out) {
+        if (blend == MixBlend::Setup) setupOrder();
+        return;
+    }
+    if (times_.empty() || time < times_[0]) {
+        if (blend == MixBlend::Setup || blend == MixBlend::First) setupOrder();
+        return;
+    }
+    const std::vector<int>& order = orders_[findKey(times_, time)];
+    if (order.empty() || order.size() != slots.size()) {
+        setupOrder();
+        return;
+    }
+    for (size_t i = 0; i < order.size(); ++i) drawOrder[i] = slots[order[i]].get();
+}
+
+// ---- EventTimeline ----
+
+EventTimeline::EventTimeline(size_t frameCount) : events_(frameCount) {
+    keys_.push_back(propertyKey(TimelineProperty::Event, 0));
+}
+
+void EventTimeline::setFrame(size_t frame, Event event) { events_[frame] = std::move(event); }
+
+void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<const Event*>* fired, float,
+                          MixBlend, MixDirection) const {
+    if (!fired || events_.empty()) return;
+    auto fireRange = [&](float after, float upTo) {
+        // Keys with after < t <= upTo, in key order.
+        size_t i = 0;
+        if (after >= events_[0].time) {
+            i = static_cast<size_t>(
+                std::upper_bound(events_.begin(), events_.end(), after,
+                                 [](float t, const Event& e) { return t < e.time; }) -
+                events_.begin());
+        }
+        for (; i < events_.size() && events_[i].time <= upTo; ++i) fired->push_back(&events_[i]);
+    };
+    if (lastTime > time) {
+        fireRange(lastTime, std::numeric_limits<float>::max());
+        fireRange(-1.0f, time);
+        return;
+    }
+    if (lastTime == time) return;
+    fireRange(lastTime, time);
+}
+
+} // namespace skel

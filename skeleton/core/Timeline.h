@@ -1,0 +1,153 @@
+#pragma once
+// Keyed changes of one property over time. Curve timelines interpolate their values between keys
+// (linear, stepped or cubic Bézier in time/value space); the others switch at keys.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "skeleton/core/EventData.h"
+
+namespace skel {
+
+class Skeleton;
+
+// How a timeline's value meets the pose already there.
+enum class MixBlend {
+    Setup,   // from the setup pose
+    First,   // from the current pose; before the first key it returns to the setup pose
+    Replace, // from the current pose; before the first key nothing changes
+};
+// In: the animation is mixing in (or fully applied); Out: it is mixing out.
+enum class MixDirection { In, Out };
+
+enum class TimelineProperty : uint32_t {
+    Rotate, TranslateX, TranslateY, ScaleX, ScaleY, ShearX, ShearY, Rgb, Alpha, Attachment, DrawOrder, Event
+};
+
+constexpr uint64_t propertyKey(TimelineProperty p, int index) {
+    return (static_cast<uint64_t>(p) << 32) | static_cast<uint32_t>(index);
+}
+
+class Timeline {
+public:
+    virtual ~Timeline() = default;
+    // `events` collects fired events (null: events are not wanted).
+    virtual void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+                       MixBlend blend, MixDirection direction) const = 0;
+    virtual float getDuration() const = 0;
+    // The skeleton properties this timeline sets.
+    const std::vector<uint64_t>& getPropertyKeys() const { return keys_; }
+
+protected:
+    std::vector<uint64_t> keys_;
+};
+
+class CurveTimeline : public Timeline {
+public:
+    enum CurveType : uint8_t { Linear, Stepped, Bezier };
+
+    CurveTimeline(size_t frameCount, int valueCount);
+    size_t getFrameCount() const { return times_.size(); }
+    int getValueCount() const { return valueCount_; }
+    float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
+
+    void setFrame(size_t frame, float time, const float* values);
+    float getTime(size_t frame) const { return times_[frame]; }
+    float getValue(size_t frame, int value) const { return values_[frame * valueCount_ + value]; }
+    void setValue(size_t frame, int value, float v) { values_[frame * valueCount_ + value] = v; }
+    // The curve from this key to the next one.
+    void setStepped(size_t frame);
+    // Control points in absolute time and value units for one value of the key.
+    void setBezier(size_t frame, int value, float cx1, float cy1, float cx2, float cy2);
+    CurveType getCurveType(size_t frame) const { return curves_[frame]; }
+
+    // All values at `time` (before the first key: the first key's values).
+    void evaluate(float time, float* out) const;
+
+protected:
+    std::vector<float> times_;
+    std::vector<float> values_;
+    std::vector<CurveType> curves_;
+    std::vector<float> bezier_; // 4 per value per frame, allocated on first use
+    int valueCount_;
+};
+
+class BoneTimeline : public CurveTimeline {
+public:
+    enum class Kind { Rotate, Translate, TranslateX, TranslateY, Scale, ScaleX, ScaleY, Shear, ShearX, ShearY };
+    static int valueCountOf(Kind kind);
+
+    BoneTimeline(Kind kind, int boneIndex, size_t frameCount);
+    Kind getKind() const { return kind_; }
+    int getBoneIndex() const { return boneIndex_; }
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction) const override;
+
+private:
+    Kind kind_;
+    int boneIndex_;
+};
+
+class ColorTimeline : public CurveTimeline {
+public:
+    enum class Kind { Rgba, Rgb, Alpha };
+    static int valueCountOf(Kind kind);
+
+    ColorTimeline(Kind kind, int slotIndex, size_t frameCount);
+    int getSlotIndex() const { return slotIndex_; }
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction) const override;
+
+private:
+    Kind kind_;
+    int slotIndex_;
+};
+
+class AttachmentTimeline : public Timeline {
+public:
+    AttachmentTimeline(int slotIndex, size_t frameCount);
+    // An empty name hides the slot's attachment.
+    void setFrame(size_t frame, float time, std::string attachmentName);
+    int getSlotIndex() const { return slotIndex_; }
+    float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction) const override;
+
+private:
+    int slotIndex_;
+    std::vector<float> times_;
+    std::vector<std::string> names_;
+};
+
+class DrawOrderTimeline : public Timeline {
+public:
+    explicit DrawOrderTimeline(size_t frameCount);
+    // `order` lists slot indices in drawing order; empty means the setup order.
+    void setFrame(size_t frame, float time, std::vector<int> order);
+    float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction) const override;
+
+private:
+    std::vector<float> times_;
+    std::vector<std::vector<int>> orders_;
+};
+
+class EventTimeline : public Timeline {
+public:
+    explicit EventTimeline(size_t frameCount);
+    void setFrame(size_t frame, Event event);
+    float getDuration() const override { return events_.empty() ? 0 : events_.back().time; }
+    // Fires the events keyed in (lastTime, time]; when time < lastTime the animation looped and the
+    // events after lastTime fire before those up to time.
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction) const override;
+
+private:
+    std::vector<Event> events_;
+};
+
+// Index of the last key at or before `time` (times sorted, time >= times[0]).
+size_t findKey(const std::vector<float>& times, float time);
+
+} // namespace skel
