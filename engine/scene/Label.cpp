@@ -183,17 +183,19 @@ void Label::setDimensions(float width, float height) {
 void Label::setAlignment(TextHAlignment h) { setHorizontalAlignment(h); }
 
 void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
-    hAlign_ = h;
-    vAlign_ = v;
-    textureDirty_ = true;
+    setHorizontalAlignment(h);
+    setVerticalAlignment(v);
 }
 
+// Alignment moves the picture inside the box; the layout itself does not change.
 void Label::setHorizontalAlignment(TextHAlignment h) {
+    if (h == hAlign_) return;
     hAlign_ = h;
     textureDirty_ = true;
 }
 
 void Label::setVerticalAlignment(TextVAlignment v) {
+    if (v == vAlign_) return;
     vAlign_ = v;
     textureDirty_ = true;
 }

@@ -236,6 +236,18 @@ TEST_F(LabelTest, PictureFollowsChangesBeforeTheNextDraw) {
     step();
     EXPECT_GT(l->getTexture()->getPixelsWide(), narrow * 4);
     EXPECT_NEAR(l->getTexture()->getPixelsWide(), l->getContentSize().width, 1.0f);
+
+    // Rendered once per change, when next drawn, never while nothing changes.
+    Texture2D* t = l->getTexture();
+    uint32_t v = t->getVersion();
+    step(3);
+    EXPECT_EQ(t->getVersion(), v);
+    l->setString("changed");
+    l->setTextColor(Color4B(10, 20, 30, 255));
+    l->setAlignment(l->getHorizontalAlignment(), l->getVerticalAlignment());
+    EXPECT_EQ(t->getVersion(), v) << "nothing is rendered before the next draw";
+    step(2);
+    EXPECT_EQ(t->getVersion(), v + 1);
 }
 
 TEST_F(LabelTest, KerningBoldAndLineSpacingChangeTheLayout) {
