@@ -1,0 +1,4 @@
+#include "Classes/crossads/ZeltoCrossAdsInterstitial.h"
+
+bool ZeltoCrossAdsInterstitial::isLoaded() { return false; }
+bool ZeltoCrossAdsInterstitial::isShowingInterstitial() { return false; }

@@ -1,0 +1,3 @@
+#include "Classes/crossads/ZeltoCrossAdsSide.h"
+
+void ZeltoCrossAdsSide::add(eng::Node*, int) {}

@@ -1,0 +1,24 @@
+#include "Classes/host/CreativeWrapperListener.h"
+
+#include <SDL.h>
+
+#include "Classes/host/AudioControl.h"
+#include "engine/base/Log.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/scene/Director.h"
+
+void CreativeWrapperListener::onAppPaused() {
+    eng::Director::getInstance()->stopAnimation();
+    zelto::host::audioPauseAll();
+}
+
+void CreativeWrapperListener::onAppResumed() {
+    eng::Director::getInstance()->startAnimation();
+    zelto::host::audioResumeAll();
+}
+
+void CreativeWrapperListener::onCopyFileToSDSuccess(const std::string& path) {
+    eng::log("ZELTOLOG | %s: %s", kScreenshotTitle, path.c_str());
+    auto* backend = eng::Director::getInstance()->getRenderBackend();
+    if (backend && backend->hasWindow()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kScreenshotTitle, path.c_str(), nullptr);
+}

@@ -1,0 +1,42 @@
+// The host calls of GlobalVar: thin wrappers over the bridge functions and the host classes.
+#include "Classes/host/AudioControl.h"
+#include "Classes/host/HostBackend.h"
+#include "Classes/host/HostBridge.h"
+#include "Classes/host/UrlOpener.h"
+#include "Classes/shell/GlobalVar.h"
+#include "engine/scene/Director.h"
+#include "zelto_settings/BuildSettings.h"
+
+using namespace zelto::host;
+
+bool GlobalVar::isEqualLanguageCode(const std::string& code) {
+    return callBool(kCreativeWrapper, "isEqualLanguageCode", "(Ljava/lang/String;)Z", {code});
+}
+
+std::string GlobalVar::jniGetPackageName() { return ::getPackageName(); }
+bool GlobalVar::jniHasInternet() { return ::isInternetAvailable(); }
+int GlobalVar::jniGetDeviceCapabilityCode() { return ::getDeviceCapabilityCode(); }
+std::string GlobalVar::jniGetDeviceModel() { return ::getDeviceModel(); }
+
+std::string GlobalVar::jniGetDeviceOSVersion() {
+    return callString(kCreativeWrapper, "getDeviceOSVersion", "()Ljava/lang/String;");
+}
+
+bool GlobalVar::jniIsTablet() { return ::isTablet(); }
+void GlobalVar::jniOpenOtherApps(const std::string& packageName) { ::openOtherApps(packageName.c_str()); }
+
+void GlobalVar::jniShareApp() {
+    std::string text = zelto::settings::storeWebUrl() + "/store/apps/details?id=" + jniGetPackageName();
+    callVoid(kCreativeWrapper, "shareText", "(Ljava/lang/String;)V", {text});
+}
+
+void GlobalVar::jniShowRate() { ::showRate(); }
+
+bool GlobalVar::isHMSServiceAvailable() { return callBool(kCreativeWrapper, "isHMSServiceAvailable", "()Z"); }
+
+void GlobalVar::jniShowUrl(const std::string& url) { openUrlInBrowser(url); }
+
+void GlobalVar::jniExitApp() {
+    audioEnd();
+    eng::Director::getInstance()->end();
+}

@@ -1,0 +1,50 @@
+#include "Classes/host/UrlOpener.h"
+
+#include <SDL.h>
+
+#include <cctype>
+
+#include "Classes/host/HostCallLog.h"
+#include "engine/base/Log.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/scene/Director.h"
+
+namespace zelto::host {
+namespace {
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    size_t i = 0;
+    for (; prefix[i]; ++i) {
+        if (i >= s.size()) return false;
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+bool inWindow() {
+    auto* backend = eng::Director::getInstance()->getRenderBackend();
+    return backend && backend->hasWindow();
+}
+} // namespace
+
+bool isWebAddress(const std::string& url) {
+    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) return false;
+    for (unsigned char c : url)
+        if (c < 0x21 || c == 0x7f) return false;  // no spaces or control characters
+    return true;
+}
+
+void openUrlInBrowser(const std::string& url) {
+    std::string result;
+    if (!isWebAddress(url)) {
+        eng::log("ZELTOLOG | open address refused (not a web address)");
+        result = "refused";
+    } else if (inWindow()) {
+        result = SDL_OpenURL(url.c_str()) == 0 ? "opened" : "failed";
+        if (result == "failed") eng::log("ZELTOLOG | open address failed: %s", SDL_GetError());
+    } else {
+        result = "recorded";
+    }
+    HostCallLog::record({"system", "openURL", "", {url}, result});
+}
+
+} // namespace zelto::host
