@@ -43,6 +43,8 @@ void collectRefs(const Manifest& m, const rapidjson::Value& v, std::set<std::str
     }
 }
 
+std::vector<std::pair<std::string, std::string>> copies(const Manifest& m, const Item& it);
+
 std::string itemKey(const Manifest& m, const Item& it, const std::string& tool) {
     std::string material = it.canonical + "|" + tool;
     std::set<std::string> seen, todo;
@@ -63,6 +65,11 @@ std::string itemKey(const Manifest& m, const Item& it, const std::string& tool) 
         material += "|" + dep->canonical;
         collectRefs(m, *dep->spec, todo);
     }
+    for (const auto& [from, to] : copies(m, it)) {
+        struct stat st;
+        if (::stat(from.c_str(), &st) == 0)
+            material += "|" + from + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime);
+    }
     if (it.kind == ItemKind::Font) {
         std::string src = fontSource(*it.spec);
         struct stat st;
@@ -72,7 +79,27 @@ std::string itemKey(const Manifest& m, const Item& it, const std::string& tool) 
     return hashHex(material);
 }
 
+// The studio's own file for an item: "copy" names it relative to the manifest's folder (for a
+// skeleton, the common stem of its .json, .atlas and .png).
+std::vector<std::pair<std::string, std::string>> copies(const Manifest& m, const Item& it) {
+    std::vector<std::pair<std::string, std::string>> r;
+    if (!it.spec->HasMember("copy") || !(*it.spec)["copy"].IsString()) return r;
+    const std::string src = m.baseDir() + (*it.spec)["copy"].GetString();
+    if (it.kind == ItemKind::Skeleton) {
+        for (const char* ext : {".json", ".atlas", ".png"}) r.emplace_back(src + ext, it.out + ext);
+    } else {
+        for (const auto& o : it.outputs) r.emplace_back(src, o);
+    }
+    return r;
+}
+
 bool makeItem(const Manifest& m, const Item& it, const std::string& root, std::string& error) {
+    auto files = copies(m, it);
+    if (!files.empty()) {
+        for (const auto& [from, to] : files)
+            if (!copyFileAtomic(from, root + "/" + to, error)) return false;
+        return true;
+    }
     switch (it.kind) {
     case ItemKind::Image: {
         cairo_surface_t* s = renderImage(m, *it.spec, 1.0, error);

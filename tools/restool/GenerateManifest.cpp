@@ -150,6 +150,7 @@ bool Manifest::load(const std::string& path, std::string& error) {
     templates_.clear();
     external_.clear();
     partsets_.SetObject();
+    baseDir_ = dirOf(path);
     return loadFile(path, error, 0);
 }
 

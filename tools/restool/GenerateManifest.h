@@ -44,8 +44,11 @@ public:
     // Named part lists shared by several skeletons ("partsets").
     const rapidjson::Value* partset(const std::string& name) const;
     std::vector<std::string> allOutputs() const;
+    // Folder of the top manifest file ("" or ending in '/'); "copy" sources are relative to it.
+    const std::string& baseDir() const { return baseDir_; }
 
 private:
+    std::string baseDir_;
     bool loadFile(const std::string& path, std::string& error, int depth);
     bool addEntry(const std::string& section, const rapidjson::Value& entry, const std::string& where,
                   std::string& error);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,21 @@ TEST_F(RestoolFixture, GenerateMakesEachFileOnceAndRemakesOnlyWhatChanged) {
     ToolRun third = restool(args);
     EXPECT_NE(third.out.find("2 to make"), std::string::npos) << third.out;
     EXPECT_EQ(read(dir / "gen" / "sfx/touch.ogg"), oggBefore); // same recipe, same bytes
+}
+
+TEST_F(RestoolFixture, StudioFileGivenByCopyReplacesThePlaceholder) {
+    write(dir / "art" / "Title.png", "studio art");
+    std::string m = kManifest;
+    m.replace(m.find("\"w\": 40"), 0, "\"copy\": \"art/Title.png\", ");
+    write(dir / "manifest.json", m);
+    const std::string args = "generate --manifest " + (dir / "manifest.json").string() + " --out " + (dir / "gen").string();
+    ASSERT_EQ(restool(args).status, 0);
+    EXPECT_EQ(read(dir / "gen/gfx/Title.png"), "studio art");
+    // A newer studio file is copied again.
+    write(dir / "art" / "Title.png", "studio art, second take");
+    fs::last_write_time(dir / "art" / "Title.png", fs::last_write_time(dir / "art" / "Title.png") + std::chrono::seconds(5));
+    ASSERT_EQ(restool(args).status, 0);
+    EXPECT_EQ(read(dir / "gen/gfx/Title.png"), "studio art, second take");
 }
 
 TEST_F(RestoolFixture, SkeletonHasItsBonesSlotsSkinsAnimationsAndAMatchingAtlas) {
