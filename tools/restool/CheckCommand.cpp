@@ -77,6 +77,11 @@ public:
         for (const auto& p : patterns) {
             for (const auto& e : m_.external())
                 if (globMatch(e, p)) return true;
+            // A folder of the content ("sfx/voices_id") rather than a file.
+            if (p.find('*') == std::string::npos) {
+                auto it = outputs_.lower_bound(p + "/");
+                if (it != outputs_.end() && startsWith(*it, p + "/")) return true;
+            }
             switch (ref.kind) {
             case RefKind::Image: {
                 if (makes("gfx/" + p) || makes(p)) return true;

@@ -102,6 +102,8 @@ TEST_F(RestoolFixture, CheckFindsEveryKindOfNameOrReportsTheMissingOne) {
         {R"(ZeltoAudio::playNaration("sfx/title");)", true},
         {R"(playEffect("sfx/touch");)", true},
         {R"(playEffect("sfx/quest_bermain9");)", false},
+        {R"(auto folder = lang == 0 ? "sfx/voices_id" : "sfx/voices_en";)", true},
+        {R"(auto folder = "sfx/voices_fr";)", false},
         {R"(auto f = "fonts/milkrun.ttf";)", false},
         {R"(ZeltoRes::createSkeletonByDataName("TKB0700_Diza", 1.0f, "samadenganjson");)", false},
         // Made by another tool, declared as such.
