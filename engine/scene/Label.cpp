@@ -46,9 +46,13 @@ void blit(std::vector<uint8_t>& canvas, int cw, int ch, SDL_Surface* src, int dx
             int tx = dx + x;
             if (tx < 0 || tx >= cw) continue;
             const uint8_t* sp = row + x * 4;
-            float sa = sp[3] / 255.0f * alphaScale;
-            if (sa <= 0) continue;
+            if (sp[3] == 0) continue;
             uint8_t* dp = &canvas[(static_cast<size_t>(ty) * cw + tx) * 4];
+            if (dp[3] == 0 && alphaScale == 1.0f) { // nothing underneath: a plain copy
+                dp[0] = sp[0], dp[1] = sp[1], dp[2] = sp[2], dp[3] = sp[3];
+                continue;
+            }
+            float sa = sp[3] / 255.0f * alphaScale;
             float da = dp[3] / 255.0f;
             float oa = sa + da * (1 - sa);
             for (int k = 0; k < 3; ++k)
@@ -254,28 +258,33 @@ bool Label::layoutAt(int size, std::vector<LineBox>& lines, Size& textSize) cons
         if (maxW <= 0 || para.empty()) {
             push(para);
         } else {
-            size_t start = 0;
-            while (start < para.size()) {
-                size_t i = start, lastSpace = std::string::npos, end = para.size();
-                bool overflowed = false;
-                while (i < para.size()) {
-                    size_t j = i + utf8::sequenceLength(para, i);
-                    if (i > start && measure(font, para.substr(start, j - start), kerning_) > maxW) {
-                        overflowed = true;
-                        end = i;
-                        break;
+            // Character boundaries, then per line the longest run that fits (binary search:
+            // widths grow with the run), broken at the last space unless breaking anywhere.
+            std::vector<size_t> bounds;
+            for (size_t i = 0; i < para.size(); i += utf8::sequenceLength(para, i)) bounds.push_back(i);
+            bounds.push_back(para.size());
+            const size_t n = bounds.size() - 1;
+            size_t si = 0;
+            while (si < n) {
+                size_t start = bounds[si];
+                size_t lo = si + 1, hi = n, fit = si + 1;
+                while (lo <= hi) {
+                    size_t mid = (lo + hi) / 2;
+                    if (measure(font, para.substr(start, bounds[mid] - start), kerning_) <= maxW) {
+                        fit = mid;
+                        lo = mid + 1;
+                    } else {
+                        hi = mid - 1;
                     }
-                    if (para[i] == ' ') lastSpace = i;
-                    i = j;
                 }
-                if (!overflowed) {
+                if (fit == n) {
                     push(para.substr(start));
                     break;
                 }
-                size_t cut = end, next = end;
+                size_t end = bounds[fit], cut = end, next = end;
                 if (!breakAnywhere_) {
+                    size_t lastSpace = para.rfind(' ', end - 1);
                     if (para[end] == ' ') {
-                        cut = end;
                         next = end + 1;
                     } else if (lastSpace != std::string::npos && lastSpace > start) {
                         cut = lastSpace;
@@ -285,9 +294,9 @@ bool Label::layoutAt(int size, std::vector<LineBox>& lines, Size& textSize) cons
                 std::string line = para.substr(start, cut - start);
                 rtrimSpaces(line);
                 push(line);
-                start = next;
                 if (!breakAnywhere_)
-                    while (start < para.size() && para[start] == ' ') ++start;
+                    while (next < para.size() && para[next] == ' ') ++next;
+                si = static_cast<size_t>(std::lower_bound(bounds.begin(), bounds.end(), next) - bounds.begin());
             }
         }
         if (nl == std::string::npos) break;
