@@ -18,8 +18,8 @@ ActionFloat* ActionFloat::reverse() const { return create(duration_, to_, from_,
 
 void ActionFloat::update(float t) {
     if (!callback_) return;
-    // The last frame hands over exactly the end value.
-    float v = t >= 1 ? to_ : from_ + (to_ - from_) * t;
+    // The last frame hands over exactly the end value; eased values beyond 1 overshoot.
+    float v = t == 1 ? to_ : from_ + (to_ - from_) * t;
     retain(); // the callback may stop the actions that own this one
     callback_(v);
     release();
