@@ -1,0 +1,44 @@
+#include "Classes/dialogs/ZeltoDialog.h"
+
+#include "Classes/gui/ZeltoGUI.h"
+#include "Classes/host/ZeltoAds.h"
+#include "Classes/host/ZeltoAnalytics.h"
+#include "engine/events/EventDispatcher.h"
+
+bool ZeltoDialog::initDialog(const std::string& screenName, bool hideBanner) {
+    if (!eng::Layer::init()) return false;
+    if (!screenName.empty()) ZeltoAnalytics::logScreen(screenName);
+    if (hideBanner) ZeltoAds::hideBanner();
+    auto& dispatcher = eng::EventDispatcher::instance();
+    touchListener_ = eng::EventListenerTouchOneByOne::create();
+    touchListener_->setSwallowTouches(true);
+    touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
+    touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
+    touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
+    touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) { onTouchCancelled(t, e); };
+    dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
+    keyListener_ = eng::EventListenerKeyboard::create();
+    keyListener_->onKeyPressed = [this](eng::KeyCode c, eng::Event* e) { onKeyPressed(c, e); };
+    keyListener_->onKeyReleased = [this](eng::KeyCode c, eng::Event* e) { onKeyReleased(c, e); };
+    dispatcher.addEventListenerWithSceneGraphPriority(keyListener_, this);
+    accelListener_ = eng::EventListenerAcceleration::create([](eng::Acceleration*, eng::Event*) {});
+    dispatcher.addEventListenerWithSceneGraphPriority(accelListener_, this);
+    return true;
+}
+
+void ZeltoDialog::playClosing() {
+    frozen = true;
+    closeSelf();
+}
+
+void ZeltoDialog::closeSelf() {
+    if (closing_) return;
+    closing_ = true;
+    stopAllActions();
+    ZeltoGUI::closeDialog(this);
+}
+
+void ZeltoDialog::describeMembers(SceneMembers& out) const {
+    out.add("frozen", frozen);
+    out.add("closing", closing_);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The part every dialog shares: the frozen flag, the screen log, touch and key listeners that
+// take every touch so nothing reaches the scene below, and the one way a dialog leaves,
+// closeSelf(), which hands the dialog back to the dialog manager.
+//
+// A dialog class derives from it, calls initDialog() first in its build step, and overrides
+// the handlers it needs. Dialogs are built by ZeltoGUI::showDialog (through the dialog factory).
+#include <string>
+
+#include "Classes/shell/SceneMembers.h"
+#include "engine/events/EventListener.h"
+#include "engine/scene/Scene.h"
+
+namespace eng {
+class Touch;
+} // namespace eng
+
+class ZeltoDialog : public eng::Layer {
+public:
+    bool frozen = false;
+
+    virtual void playOpening() {}
+    virtual void afterOpening() { frozen = false; }
+    // Default closing: freeze, then closeSelf().
+    virtual void playClosing();
+    virtual void afterClosing() { closeSelf(); }
+    void onfreeze() { frozen = true; }
+    void unfreeze() { frozen = false; }
+
+    // Touch began takes every touch (returns true) so the scene below never sees it.
+    virtual bool onTouchBegan(eng::Touch* touch, eng::Event* event) { return true; }
+    virtual void onTouchMoved(eng::Touch* touch, eng::Event* event) {}
+    virtual void onTouchEnded(eng::Touch* touch, eng::Event* event) {}
+    virtual void onTouchCancelled(eng::Touch* touch, eng::Event* event) { onTouchEnded(touch, event); }
+    virtual void onKeyPressed(eng::KeyCode code, eng::Event* event) {}
+    virtual void onKeyReleased(eng::KeyCode code, eng::Event* event) {}
+
+    // True once closeSelf() has run: the dialog is fading out and goes 0.15 s later.
+    bool isClosing() const { return closing_; }
+
+    // The dialog's own members for diagnostics and tests; dialogs add theirs after these.
+    virtual void describeMembers(SceneMembers& out) const;
+
+protected:
+    // The common build part: the engine layer, the screen log (skipped for an empty name),
+    // hiding the banner when asked, a swallowing one-by-one touch listener, a keyboard listener
+    // and an accelerometer listener that does nothing.
+    bool initDialog(const std::string& screenName, bool hideBanner = true);
+    // Stops the dialog's actions and calls ZeltoGUI::closeDialog(this). Runs once: a second
+    // call (a late tap, a key during the fade) does nothing.
+    void closeSelf();
+
+    eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
+    eng::EventListenerKeyboard* keyListener_ = nullptr;
+    eng::EventListenerAcceleration* accelListener_ = nullptr;
+
+private:
+    bool closing_ = false;
+};
