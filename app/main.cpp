@@ -1,0 +1,276 @@
+// The desktop program: runs the game in a window (mouse is touch, Escape is the back key),
+// headless with a screenshot, or under the automation interface.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Classes/host/HostCallLog.h"
+#include "Classes/shell/GameApp.h"
+#include "app/Automation.h"
+#include "app/Options.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/recording/RecordingAudioBackend.h"
+#include "engine/audio/sdl/SdlAudioBackend.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/View.h"
+#include "engine/render/sdl/SdlPlatform.h"
+#include "engine/render/sdl/SdlRenderBackend.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/TextField.h"
+#include "host/desktop/DesktopHost.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/lorvik-botanza";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/lorvik-botanza";
+    return "/tmp/lorvik-botanza";
+}
+
+bool displayAvailable() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) return false;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+// Everything the automation interface reports as events since its previous state query.
+struct EventBuffers {
+    std::mutex mutex;
+    std::deque<std::string> log;
+    std::deque<std::pair<std::string, std::string>> http;
+};
+
+void writeHostArg(JsonWriter& w, const zelto::host::HostArg& a) {
+    if (auto* s = std::get_if<std::string>(&a)) w.String(s->c_str());
+    else w.Int(std::get<int>(a));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    AppOptions o;
+    std::string error;
+    if (!parseOptions(argc, argv, o, error)) {
+        if (!error.empty()) std::fprintf(stderr, "lorvik-botanza: %s\n", error.c_str());
+        std::fputs(usageText(), stderr);
+        return error.empty() ? 0 : 2;
+    }
+    bool windowed = o.automation ? o.window : (!o.headless && (o.window || displayAvailable()));
+    if (!windowed) {
+        // Headless: no display at all is needed; sound goes to SDL's dummy driver.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+
+    auto* fu = FileUtils::getInstance();
+    fu->setWritablePath(o.dataDir.empty() ? defaultDataDir() : o.dataDir);
+    std::string assets = o.assetsDir.empty() ? std::string(ZELTO_DEFAULT_ASSETS_DIR) : o.assetsDir;
+    fu->setSearchPaths({assets});
+    if (!fu->isDirectoryExist(assets)) log("lorvik-botanza: assets folder %s does not exist", assets.c_str());
+    if (o.seed) Random::seed(*o.seed);
+
+    EventBuffers events;
+    int logHook = addLogHook([&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(events.mutex);
+        events.log.push_back(line);
+        if (events.log.size() > 2000) events.log.pop_front();
+    });
+    network::HttpClient::getInstance()->addSendObserver([&](const network::HttpRequest& r) {
+        std::lock_guard<std::mutex> lock(events.mutex);
+        events.http.emplace_back(r.getRequestType() == network::HttpRequest::Type::GET ? "GET" : "POST", r.getUrl());
+    });
+
+    zelto::desktop::DesktopHost* host = zelto::desktop::installDesktopHost(o.hostSettings);
+
+    // The automation interface hears exact audio calls; everything else plays for real.
+    if (o.automation) AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
+    else AudioEngine::setBackend(std::make_unique<SdlAudioBackend>());
+
+    Size frame(static_cast<float>(o.frameWidth), static_cast<float>(o.frameHeight));
+    auto* director = Director::getInstance();
+    director->setView(std::make_unique<View>("Lorvik Botanza", frame));
+
+    std::unique_ptr<SdlPlatform> platform;
+    std::unique_ptr<SdlRenderBackend> offscreen;
+    if (windowed) {
+        platform = std::make_unique<SdlPlatform>(SdlPlatform::Mode::Window);
+        auto window = platform->isReady() ? SdlRenderBackend::createWindow("Lorvik Botanza", frame) : nullptr;
+        if (window) {
+            platform->setWindow(window->getWindow());
+            director->setRenderBackend(std::move(window));
+        } else {
+            log("lorvik-botanza: no window could be opened; running headless");
+            windowed = false;
+        }
+    }
+    if (!windowed) {
+        platform = std::make_unique<SdlPlatform>(SdlPlatform::Mode::Headless);
+        // Frames are drawn off screen only when a screenshot is asked for.
+        offscreen = SdlRenderBackend::createHeadless(frame);
+    }
+
+    zeltoLibraryStart(nullptr);
+    GameApp* app = zeltoGameApp();
+    app->initGLContextAttrs();
+    app->applicationDidFinishLaunching();
+
+    platform->onFocusLost = [app] { app->applicationDidEnterBackground(); };
+    platform->onFocusGained = [app] { app->applicationWillEnterForeground(); };
+    platform->onTextInput = [](const std::string& text) {
+        if (TextField::getFocused()) TextField::handleTextInput(text);
+    };
+
+    auto screenshot = [&](const std::string& path) {
+        RenderBackend* backend = director->getRenderBackend();
+        if (!backend && offscreen) {
+            offscreen->present(director->buildDrawList(), *director->getView());
+            backend = offscreen.get();
+        }
+        bool ok = backend && backend->saveScreenshot(path);
+        if (!ok) log("lorvik-botanza: cannot write screenshot %s", path.c_str());
+        return ok;
+    };
+
+    int rc = 0;
+    if (o.automation) {
+        AutomationHooks hooks;
+        hooks.stepFrame = [&] { director->stepFrame(kFrame); };
+        hooks.screenshot = screenshot;
+        hooks.log = [&](JsonWriter& w) {
+            std::lock_guard<std::mutex> lock(events.mutex);
+            w.StartArray();
+            for (auto& l : events.log) w.String(l.c_str());
+            events.log.clear();
+            w.EndArray();
+        };
+        hooks.http = [&](JsonWriter& w) {
+            std::lock_guard<std::mutex> lock(events.mutex);
+            w.StartArray();
+            for (auto& [method, url] : events.http) {
+                w.StartObject();
+                w.Key("method");
+                w.String(method.c_str());
+                w.Key("url");
+                w.String(url.c_str());
+                w.EndObject();
+            }
+            events.http.clear();
+            w.EndArray();
+        };
+        hooks.audio = [](JsonWriter& w) {
+            w.StartArray();
+            if (AudioBackend* b = AudioEngine::getBackend())
+                for (auto& r : b->takeRecords()) {
+                    w.StartObject();
+                    w.Key("op");
+                    w.String(r.op.c_str());
+                    w.Key("id");
+                    w.Int(r.id);
+                    w.Key("path");
+                    w.String(r.path.c_str());
+                    w.Key("loop");
+                    w.Bool(r.loop);
+                    w.EndObject();
+                }
+            w.EndArray();
+        };
+        hooks.analytics = [host](JsonWriter& w) {
+            w.StartArray();
+            if (host)
+                for (auto& r : host->takeAnalytics()) {
+                    w.StartObject();
+                    w.Key("event");
+                    w.String(r.event.c_str());
+                    w.Key("params");
+                    w.StartArray();
+                    for (auto& [k, v] : r.params) {
+                        w.StartArray();
+                        w.String(k.c_str());
+                        writeHostArg(w, v);
+                        w.EndArray();
+                    }
+                    w.EndArray();
+                    w.EndObject();
+                }
+            w.EndArray();
+        };
+        hooks.host = [](JsonWriter& w) {
+            w.StartArray();
+            for (auto& r : zelto::host::HostCallLog::take()) {
+                w.StartObject();
+                w.Key("class");
+                w.String(r.classPath.c_str());
+                w.Key("method");
+                w.String(r.method.c_str());
+                w.Key("args");
+                w.StartArray();
+                for (auto& a : r.args) writeHostArg(w, a);
+                w.EndArray();
+                w.Key("result");
+                w.String(r.result.c_str());
+                w.EndObject();
+            }
+            w.EndArray();
+        };
+        Automation automation(std::move(hooks));
+        std::string line;
+        bool quit = false;
+        auto last = std::chrono::steady_clock::now();
+        while (!quit && std::getline(std::cin, line)) {
+            if (line.empty()) continue;
+            std::string reply = automation.handle(line, quit);
+            std::fwrite(reply.data(), 1, reply.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            if (windowed) {
+                // A visible window keeps showing the game between commands.
+                platform->pollEvents();
+                (void)last;
+            }
+            if (director->isEnded()) break;
+        }
+    } else if (windowed) {
+        auto next = std::chrono::steady_clock::now();
+        long frames = 0;
+        while (!director->isEnded()) {
+            platform->pollEvents();
+            if (platform->isQuitRequested()) break;
+            director->stepFrame(kFrame);
+            ++frames;
+            if (o.frames >= 0 && frames >= o.frames) break;
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds(250))
+                next = std::chrono::steady_clock::now();
+        }
+        if (!o.screenshot.empty()) screenshot(o.screenshot);
+    } else {
+        int frames = o.frames >= 0 ? o.frames : 600;
+        for (int i = 0; i < frames && !director->isEnded(); ++i) director->stepFrame(kFrame);
+        if (!o.screenshot.empty()) {
+            if (screenshot(o.screenshot)) std::printf("screenshot: %s\n", o.screenshot.c_str());
+            else rc = 1;
+        }
+    }
+
+    removeLogHook(logHook);
+    AudioEngine::end();
+    Director::reset();
+    return rc;
+}
