@@ -85,46 +85,21 @@ void AnimationState::update(float delta) {
             continue;
         }
 
-        if (current->mixingFrom_ && updateMixingFrom(current, delta)) {
-            // Every entry mixed out: end the whole chain.
-            TrackEntry* from = current->mixingFrom_;
-            current->mixingFrom_ = nullptr;
-            if (from) from->mixingTo_ = nullptr;
-            while (from) {
-                queue(EventType::End, from);
-                from = from->mixingFrom_;
-            }
-        }
+        if (current->mixingFrom_) updateMixingFrom(current, delta);
         current->trackTime_ += currentDelta;
     }
     drain();
 }
 
-// True when `to` has nothing left to mix from.
-bool AnimationState::updateMixingFrom(TrackEntry* to, float delta) {
+// Advances the entries `to` mixes from, and the mix itself.
+void AnimationState::updateMixingFrom(TrackEntry* to, float delta) {
     TrackEntry* from = to->mixingFrom_;
-    if (!from) return true;
-    bool finished = updateMixingFrom(from, delta);
+    if (!from) return;
+    updateMixingFrom(from, delta);
     from->animationLast_ = from->nextAnimationLast_;
     from->trackLast_ = from->nextTrackLast_;
-
-    // The mix is over once it has been applied at full strength (so properties only the old
-    // entry keyed are back at their setup values).
-    if (to->mixTime_ > 0 && to->mixTime_ >= to->mixDuration_) {
-        if (from->mixedOut_ || to->mixDuration_ == 0) {
-            to->mixingFrom_ = from->mixingFrom_;
-            if (from->mixingFrom_) from->mixingFrom_->mixingTo_ = to;
-            to->interruptAlpha_ = from->interruptAlpha_;
-            from->mixingFrom_ = nullptr;
-            from->mixingTo_ = nullptr;
-            queue(EventType::End, from);
-            return finished;
-        }
-        return false;
-    }
     from->trackTime_ += delta * from->timeScale_;
     to->mixTime_ += delta;
-    return false;
 }
 
 // ---- posing ----
@@ -212,7 +187,12 @@ float AnimationState::applyMixingFrom(TrackEntry* to, Skeleton& skeleton, bool f
     events_.clear();
     from->nextAnimationLast_ = animationTime;
     from->nextTrackLast_ = from->trackTime_;
-    from->mixedOut_ = mix >= 1;
+    if (mix >= 1 && !from->mixingFrom_) {
+        // Mixed out at full strength (what only it keyed is back at setup): it has ended.
+        to->mixingFrom_ = nullptr;
+        from->mixingTo_ = nullptr;
+        queue(EventType::End, from);
+    }
     return mix;
 }
 
@@ -229,7 +209,9 @@ void AnimationState::queueEvents(TrackEntry* entry, float animationTime) {
         queue(EventType::Event, entry, e);
     }
     bool complete;
-    if (entry->loop_) complete = duration == 0 || trackLastWrapped > std::fmod(entry->trackTime_, duration);
+    if (entry->loop_)
+        complete = duration == 0 || std::floor(entry->trackTime_ / duration) >
+                                        std::floor(std::max(entry->trackLast_, 0.0f) / duration);
     else complete = animationTime >= end && entry->animationLast_ < end;
     if (complete) queue(EventType::Complete, entry);
     for (; i < n; ++i) {

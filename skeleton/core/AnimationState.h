@@ -66,7 +66,7 @@ private:
     bool validTrack(int track) const;
     void setCurrent(int track, TrackEntry* entry, bool interrupt);
     void disposeNext(TrackEntry* entry);
-    bool updateMixingFrom(TrackEntry* to, float delta);
+    void updateMixingFrom(TrackEntry* to, float delta);
     float applyMixingFrom(TrackEntry* to, Skeleton& skeleton, bool firstTrack);
     void queueEvents(TrackEntry* entry, float animationTime);
     void computeModes();

@@ -78,7 +78,6 @@ private:
     float timeScale_ = 1, alpha_ = 1, interruptAlpha_ = 1;
     float mixTime_ = 0, mixDuration_ = 0;
     float eventThreshold_ = 0, attachmentThreshold_ = 0, drawOrderThreshold_ = 0;
-    bool mixedOut_ = false; // applied at least once with the mix complete
     bool disposed_ = false;
     std::vector<Mode> modes_;
     Listener onStart_, onInterrupt_, onEnd_, onComplete_, onDispose_;

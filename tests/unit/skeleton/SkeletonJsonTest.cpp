@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "SkeletonTestUtil.h"
+#include "skeleton/core/MeshAttachment.h"
+#include "skeleton/core/RegionAttachment.h"
+#include "skeleton/core/Skeleton.h"
+
+using skeltest::load;
+
+namespace {
+
+// The same skins in the object form (keyed by skin name) and the list form.
+const char* kSkins3 = R"({
+  "skeleton": {"spine": "3.8.99"},
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "body"},
+            {"name": "hat", "bone": "root", "attachment": "hat"}],
+  "skins": {
+    "default": {"hat": {"hat": {"path": "box", "width": 10, "height": 10}}},
+    "Red": {"body": {"body": {"path": "red", "width": 10, "height": 10}}},
+    "NoSkin": {}
+  }
+})";
+
+const char* kSkins4 = R"({
+  "skeleton": {"spine": "4.0.64"},
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "body"},
+            {"name": "hat", "bone": "root", "attachment": "hat"}],
+  "skins": [
+    {"name": "default", "attachments": {"hat": {"hat": {"path": "box", "width": 10, "height": 10}}}},
+    {"name": "Red", "attachments": {"body": {"body": {"path": "red", "width": 10, "height": 10}}}},
+    {"name": "NoSkin"}
+  ]
+})";
+
+class SkinForms : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SkinForms, SkinsSwapAttachmentsAndFallBackToTheDefaultSkin) {
+    auto l = load(GetParam());
+    ASSERT_TRUE(l.data) << l.error;
+    ASSERT_EQ(l.data->skins.size(), 3u);
+    ASSERT_TRUE(l.data->defaultSkin);
+    EXPECT_EQ(l.data->defaultSkin->getName(), "default");
+
+    skel::Skeleton sk(l.data.get());
+    skel::Slot* body = sk.findSlot("body");
+    skel::Slot* hat = sk.findSlot("hat");
+    EXPECT_EQ(body->getAttachment(), nullptr); // only the "Red" skin has it
+    ASSERT_TRUE(hat->getAttachment());
+
+    ASSERT_TRUE(sk.setSkin("Red"));
+    sk.setSlotsToSetupPose();
+    ASSERT_TRUE(body->getAttachment());
+    EXPECT_EQ(static_cast<skel::RegionAttachment*>(body->getAttachment())->path, "red");
+    EXPECT_TRUE(hat->getAttachment()); // from the default skin
+
+    EXPECT_TRUE(sk.setSkin("NoSkin"));
+    sk.setSlotsToSetupPose();
+    EXPECT_EQ(body->getAttachment(), nullptr);
+    EXPECT_TRUE(hat->getAttachment());
+    EXPECT_FALSE(sk.setSkin("Blue"));
+    EXPECT_EQ(sk.getSkin()->getName(), "NoSkin");
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjectAndList, SkinForms, ::testing::Values(kSkins3, kSkins4));
+
+// A rotation from 0 to 90 degrees over one second with the curve written in each form.
+std::string rotateWithCurve(const std::string& version, const std::string& curveMembers) {
+    return R"({"skeleton": {"spine": ")" + version + R"("}, "bones": [{"name": "root"}, {"name": "b", "parent": "root"}],
+      "animations": {"a": {"bones": {"b": {"rotate": [
+        {"time": 0, "angle": 0, "value": 0)" + curveMembers + R"(}, {"time": 1, "angle": 90, "value": 90}]}}}}})";
+}
+
+// Reference: the curve sampled densely, the value at the sample whose time is nearest.
+double referenceBezier(double c1, double c2, double c3, double c4, double x) {
+    double best = 0, bestDx = 1e9;
+    for (int i = 0; i <= 200000; ++i) {
+        double s = i / 200000.0, r = 1 - s;
+        double bx = 3 * r * r * s * c1 + 3 * r * s * s * c3 + s * s * s;
+        if (std::fabs(bx - x) < bestDx) {
+            bestDx = std::fabs(bx - x);
+            best = 3 * r * r * s * c2 + 3 * r * s * s * c4 + s * s * s;
+        }
+    }
+    return best;
+}
+
+float rotationAt(const skel::SkeletonData& data, float time) {
+    skel::Skeleton sk(const_cast<skel::SkeletonData*>(&data));
+    data.animations[0]->apply(sk, -1, time, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+    return sk.findBone("b")->rotation;
+}
+
+struct CurveCase {
+    const char* what;
+    std::string json;
+};
+
+class CurveForms : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(CurveForms, EaseInCurveMatchesTheReference) {
+    auto l = load(GetParam().json);
+    ASSERT_TRUE(l.data) << l.error;
+    for (float t : {0.1f, 0.3f, 0.5f, 0.8f, 0.95f})
+        EXPECT_NEAR(rotationAt(*l.data, t), 90 * referenceBezier(0.5, 0, 1, 1, t), 0.02) << "at " << t;
+    EXPECT_NEAR(rotationAt(*l.data, 1), 90, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CurveForms,
+    ::testing::Values(CurveCase{"list_of_four", rotateWithCurve("3.6.53", R"(, "curve": [0.5, 0, 1, 1])")},
+                      CurveCase{"number_and_c2_c3_c4", rotateWithCurve("3.8.99", R"(, "curve": 0.5, "c3": 1)")},
+                      CurveCase{"absolute_per_value", rotateWithCurve("4.0.64", R"(, "curve": [0.5, 0, 1, 90])")}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(CurveForms, SteppedHoldsTheKeyAndLinearIsStraight) {
+    auto stepped = load(rotateWithCurve("3.8.99", R"(, "curve": "stepped")"));
+    auto linear = load(rotateWithCurve("3.8.99", ""));
+    ASSERT_TRUE(stepped.data && linear.data);
+    EXPECT_FLOAT_EQ(rotationAt(*stepped.data, 0.99f), 0);
+    EXPECT_FLOAT_EQ(rotationAt(*stepped.data, 1), 90);
+    EXPECT_NEAR(rotationAt(*linear.data, 0.25f), 22.5f, 1e-4);
+}
+
+TEST(CurveForms, NewerCurvesGiveEachValueItsOwnCurve) {
+    // x eases in, y is straight; translations are in skeleton units and scale with the reader.
+    const char* json = R"({"skeleton": {"spine": "4.1.00"}, "bones": [{"name": "root"}],
+      "animations": {"a": {"bones": {"root": {"translate": [
+        {"time": 0, "x": 0, "y": 0, "curve": [0.5, 0, 1, 10, 0.333333, 3.333333, 0.666667, 6.666667]},
+        {"time": 1, "x": 10, "y": 10}]}}}}})";
+    auto l = load(json, 2.0f);
+    ASSERT_TRUE(l.data) << l.error;
+    skel::Skeleton sk(l.data.get());
+    l.data->animations[0]->apply(sk, -1, 0.5f, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+    EXPECT_NEAR(sk.getRootBone()->x, 2 * 10 * referenceBezier(0.5, 0, 1, 1, 0.5), 0.02);
+    EXPECT_NEAR(sk.getRootBone()->y, 2 * 5, 0.01);
+}
+
+TEST(CurveForms, OlderRotationsTurnTheShortWayBetweenKeys) {
+    const char* json = R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}],
+      "animations": {"a": {"bones": {"root": {"rotate": [{"time": 0, "angle": 170}, {"time": 1, "angle": -170}]}}}}})";
+    auto l = load(json);
+    ASSERT_TRUE(l.data) << l.error;
+    skel::Skeleton sk(l.data.get());
+    l.data->animations[0]->apply(sk, -1, 0.5f, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+    EXPECT_NEAR(std::fmod(sk.getRootBone()->rotation + 360, 360), 180, 1e-3);
+}
+
+TEST(SkeletonJson, ReadsBonesSlotsMeshesAndScalesLengths) {
+    const char* json = R"({
+      "skeleton": {"hash": "h", "spine": "3.7.94", "width": 100, "height": 50},
+      "bones": [{"name": "root"},
+                {"name": "arm", "parent": "root", "length": 20, "x": 5, "y": 6, "rotation": 30,
+                 "scaleX": 2, "shearY": 4, "transform": "noScale"},
+                {"name": "old", "parent": "arm", "inheritRotation": false}],
+      "slots": [{"name": "s", "bone": "arm", "color": "ff000080", "attachment": "m", "blend": "additive"}],
+      "skins": {"default": {"s": {
+        "m": {"type": "mesh", "path": "skin", "uvs": [0, 0, 1, 0, 1, 1], "triangles": [0, 1, 2],
+              "vertices": [0, 0, 10, 0, 10, 10], "hull": 3, "width": 100, "height": 100},
+        "w": {"type": "mesh", "path": "skin", "uvs": [0, 0, 1, 1], "triangles": [],
+              "vertices": [1, 0, 4, 5, 1, 2, 1, 10, 20, 0.5, 2, 30, 40, 0.5]},
+        "l": {"type": "linkedmesh", "path": "box", "parent": "m"},
+        "bb": {"type": "boundingbox", "vertexCount": 2, "vertices": [1, 2, 3, 4]},
+        "p": {"type": "point"}
+      }}},
+      "events": {"hit": {"int": 3, "string": "x"}},
+      "animations": {"idle": {"events": [{"time": 0.5, "name": "hit"}]}}
+    })";
+    auto l = load(json, 0.5f);
+    ASSERT_TRUE(l.data) << l.error;
+    const skel::SkeletonData& d = *l.data;
+    EXPECT_EQ(d.version, "3.7.94");
+    EXPECT_FLOAT_EQ(d.width, 50);
+    const skel::BoneData& arm = *d.findBone("arm");
+    EXPECT_EQ(arm.getParent(), d.findBone("root"));
+    EXPECT_FLOAT_EQ(arm.length, 10);
+    EXPECT_FLOAT_EQ(arm.x, 2.5f);
+    EXPECT_FLOAT_EQ(arm.rotation, 30);
+    EXPECT_FLOAT_EQ(arm.scaleX, 2);
+    EXPECT_FLOAT_EQ(arm.shearY, 4);
+    EXPECT_EQ(arm.transformMode, skel::TransformMode::NoScale);
+    EXPECT_EQ(d.findBone("old")->transformMode, skel::TransformMode::NoRotationOrReflection);
+
+    const skel::SlotData& s = *d.findSlot("s");
+    EXPECT_EQ(s.blendMode, skel::BlendMode::Additive);
+    EXPECT_NEAR(s.color.a, 128 / 255.0, 1e-6);
+    EXPECT_FLOAT_EQ(s.color.r, 1);
+
+    auto* m = static_cast<skel::MeshAttachment*>(d.defaultSkin->getAttachment(0, "m"));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->isWeighted());
+    EXPECT_EQ(m->vertices, (std::vector<float>{0, 0, 5, 0, 5, 5}));
+    EXPECT_EQ(m->triangles, (std::vector<uint16_t>{0, 1, 2}));
+    // Region "skin" is at (0, 100) of a 256 page, 100 pixels wide.
+    EXPECT_NEAR(m->uvs[2], 100 / 256.0, 1e-6);
+    EXPECT_NEAR(m->uvs[5], 200 / 256.0, 1e-6);
+
+    auto* w = static_cast<skel::MeshAttachment*>(d.defaultSkin->getAttachment(0, "w"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isWeighted());
+    EXPECT_EQ(w->bones, (std::vector<int>{1, 0, 2, 1, 2}));
+    EXPECT_EQ(w->vertices, (std::vector<float>{2, 2.5f, 1, 5, 10, 0.5f, 15, 20, 0.5f}));
+
+    auto* linked = static_cast<skel::MeshAttachment*>(d.defaultSkin->getAttachment(0, "l"));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->triangles, m->triangles);
+    EXPECT_EQ(linked->path, "box");
+    EXPECT_NEAR(linked->uvs[2], 10 / 256.0, 1e-6); // its own region
+
+    EXPECT_TRUE(d.defaultSkin->getAttachment(0, "bb"));
+    EXPECT_FALSE(d.defaultSkin->getAttachment(0, "p")); // point attachments are not kept
+    ASSERT_TRUE(d.findEvent("hit"));
+    EXPECT_EQ(d.findEvent("hit")->intValue, 3);
+    EXPECT_FLOAT_EQ(d.findAnimation("idle")->getDuration(), 0.5f);
+}
+
+TEST(SkeletonJson, ReadsAFileThroughTheInstalledReader) {
+    std::string asked;
+    skel::SkeletonJson::setFileReader([&](const std::string& path, std::string& out) {
+        asked = path;
+        out = R"({"bones": [{"name": "root"}]})";
+        return true;
+    });
+    skel::SkeletonJson reader(static_cast<skel::Atlas*>(nullptr));
+    auto data = reader.readSkeletonDataFile("spine/x.json");
+    skel::SkeletonJson::setFileReader({});
+    ASSERT_TRUE(data) << reader.getError();
+    EXPECT_EQ(asked, "spine/x.json");
+    EXPECT_EQ(data->bones.size(), 1u);
+
+    skeltest::LogRecorder log;
+    EXPECT_FALSE(reader.readSkeletonDataFile("/nonexistent/dir/x.json"));
+    EXPECT_NE(reader.getError().find("cannot read"), std::string::npos);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+struct BadJson {
+    const char* what;
+    std::string json;
+};
+
+std::string withBones(const std::string& rest) {
+    return R"({"bones": [{"name": "root"}, {"name": "b", "parent": "root"}],
+              "slots": [{"name": "s", "bone": "b"}])" + rest + "}";
+}
+
+std::string withAttachment(const std::string& att) {
+    return withBones(R"(, "skins": {"default": {"s": {"a": )" + att + "}}}");
+}
+
+std::string withAnimation(const std::string& anim) { return withBones(R"(, "animations": {"x": )" + anim + "}"); }
+
+class MalformedJson : public ::testing::TestWithParam<BadJson> {};
+
+TEST_P(MalformedJson, GivesNullWithAnErrorAndALogLine) {
+    skeltest::LogRecorder log;
+    auto l = load(GetParam().json);
+    EXPECT_FALSE(l.data);
+    EXPECT_FALSE(l.error.empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(l.error), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedJson,
+    ::testing::Values(
+        BadJson{"truncated", R"({"bones": [{"name": "root"}, {"name": "b", "par)"},
+        BadJson{"empty", ""},
+        BadJson{"not_an_object", "[1, 2]"},
+        BadJson{"deep_nesting", std::string(100000, '[') + std::string(100000, ']')},
+        BadJson{"bones_not_a_list", R"({"bones": {"name": "root"}})"},
+        BadJson{"bone_without_name", R"({"bones": [{"x": 1}]})"},
+        BadJson{"bone_name_a_number", R"({"bones": [{"name": 7}]})"},
+        BadJson{"bone_x_a_text", R"({"bones": [{"name": "r", "x": "1"}]})"},
+        BadJson{"unknown_parent", R"({"bones": [{"name": "r"}, {"name": "b", "parent": "nope"}]})"},
+        BadJson{"parent_after_child", R"({"bones": [{"name": "b", "parent": "r"}, {"name": "r"}]})"},
+        BadJson{"unknown_transform", R"({"bones": [{"name": "r", "transform": "sideways"}]})"},
+        BadJson{"number_out_of_range", R"({"bones": [{"name": "r", "x": 1e39}]})"},
+        BadJson{"slot_with_unknown_bone", R"({"bones": [{"name": "r"}], "slots": [{"name": "s", "bone": "x"}]})"},
+        BadJson{"bad_colour", R"({"bones": [{"name": "r"}], "slots": [{"name": "s", "bone": "r", "color": "red"}]})"},
+        BadJson{"skin_for_unknown_slot", withBones(R"(, "skins": {"default": {"nope": {}}})")},
+        BadJson{"region_missing_from_atlas", withAttachment(R"({"path": "nothing"})")},
+        BadJson{"negative_width", withAttachment(R"({"path": "box", "width": -10})")},
+        BadJson{"unknown_attachment_type", withAttachment(R"({"type": "hologram"})")},
+        BadJson{"mesh_without_uvs", withAttachment(R"({"type": "mesh", "path": "box", "triangles": [], "vertices": []})")},
+        BadJson{"triangle_beyond_vertices",
+                withAttachment(R"({"type": "mesh", "path": "box", "uvs": [0,0,1,1], "triangles": [0,1,2], "vertices": [0,0,1,1]})")},
+        BadJson{"weights_on_missing_bone",
+                withAttachment(R"({"type": "mesh", "path": "box", "uvs": [0,0], "triangles": [], "vertices": [1, 9, 0, 0, 1]})")},
+        BadJson{"weights_cut_off",
+                withAttachment(R"({"type": "mesh", "path": "box", "uvs": [0,0,1,1], "triangles": [], "vertices": [2, 0, 0, 0, 1]})")},
+        BadJson{"huge_bone_count",
+                withAttachment(R"({"type": "mesh", "path": "box", "uvs": [0,0,1,1], "triangles": [], "vertices": [4294967296, 0, 0, 0, 1]})")},
+        BadJson{"huge_vertex_count", withAttachment(R"({"type": "boundingbox", "vertexCount": 1000000000, "vertices": [0, 0]})")},
+        BadJson{"linked_mesh_without_parent", withAttachment(R"({"type": "linkedmesh", "path": "box", "parent": "none"})")},
+        BadJson{"animation_of_unknown_bone", withAnimation(R"({"bones": {"nope": {"rotate": [{"time": 0}]}}})")},
+        BadJson{"animation_of_unknown_slot", withAnimation(R"({"slots": {"nope": {"attachment": [{"time": 0}]}}})")},
+        BadJson{"keys_not_a_list", withAnimation(R"({"bones": {"b": {"rotate": {"time": 0}}}})")},
+        BadJson{"keys_out_of_order", withAnimation(R"({"bones": {"b": {"rotate": [{"time": 1}, {"time": 0}]}}})")},
+        BadJson{"curve_of_three", withAnimation(R"({"bones": {"b": {"rotate": [{"time": 0, "curve": [1, 2, 3]}, {"time": 1}]}}})")},
+        BadJson{"unknown_curve", withAnimation(R"({"bones": {"b": {"rotate": [{"time": 0, "curve": "wobbly"}, {"time": 1}]}}})")},
+        BadJson{"unknown_event", withAnimation(R"({"events": [{"time": 0, "name": "boom"}]})")},
+        BadJson{"draw_order_out_of_range", withAnimation(R"({"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]})")},
+        BadJson{"unknown_bone_timeline", withAnimation(R"({"bones": {"b": {"wiggle": [{"time": 0}]}}})")}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(SkeletonJson, DrawOrderOffsetsMoveSlotsAndKeepTheRestInOrder) {
+    const char* json = R"({"bones": [{"name": "root"}],
+      "slots": [{"name": "a", "bone": "root"}, {"name": "b", "bone": "root"}, {"name": "c", "bone": "root"},
+                {"name": "d", "bone": "root"}],
+      "animations": {"x": {"drawOrder": [{"time": 0, "offsets": [{"slot": "a", "offset": 2}]}, {"time": 1}]}}})";
+    auto l = load(json);
+    ASSERT_TRUE(l.data) << l.error;
+    skel::Skeleton sk(l.data.get());
+    auto order = [&] {
+        std::string s;
+        for (auto* slot : sk.getDrawOrder()) s += slot->getData().getName();
+        return s;
+    };
+    const auto& anim = *l.data->animations[0];
+    anim.apply(sk, -1, 0.5f, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+    EXPECT_EQ(order(), "bcad");
+    anim.apply(sk, 0.5f, 1.0f, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+    EXPECT_EQ(order(), "abcd");
+}
+
+} // namespace
