@@ -30,7 +30,9 @@ void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t
             vertices_[i].color.a = static_cast<uint8_t>(vertices_[i].color.a * std::max(0.0f, alphaMul_));
     bool merge = !list.empty() && list.back().texture == texture && list.back().blend == blend &&
                  list.back().clipIndex == clip && list.back().stencilIndex == stencil &&
-                 list.back().firstIndex + list.back().indexCount == indices_.size();
+                 list.back().firstIndex + list.back().indexCount == indices_.size() &&
+                 // a mask's first command never joins the previous mask's last one
+                 !(recordingMask_ && !stencils_.empty() && list.size() == stencils_.back().firstCommand);
     if (!merge) {
         DrawCommand c;
         c.texture = texture;
