@@ -169,6 +169,25 @@ TEST_F(HttpClientTest, DestroyingTheClientDropsPendingRequestsSilently) {
     a->release();
 }
 
+TEST_F(HttpClientTest, CallbackMayDestroyTheClient) {
+    Outcome other;
+    send(server.url("/stall"), other);
+    bool called = false;
+    auto* req = new HttpRequest();
+    req->setUrl(server.url("/ok"));
+    req->setResponseCallback([&](HttpClient*, HttpResponse* r) {
+        called = true;
+        HttpClient::destroyInstance();
+        EXPECT_TRUE(r->isSucceed());  // the response outlives the client until the callback returns
+    });
+    HttpClient::getInstance()->send(req);
+    req->release();
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
+    pumpFor(std::chrono::milliseconds(30));
+    EXPECT_FALSE(other.called);
+    EXPECT_EQ(HttpClient::getInstance()->pendingCount(), 0u);  // a fresh client
+}
+
 TEST_F(HttpClientTest, SendObserversSeeEveryRequest) {
     std::vector<std::string> seen;
     int id = HttpClient::getInstance()->addSendObserver([&](const HttpRequest& r) { seen.push_back(r.getUrl()); });
