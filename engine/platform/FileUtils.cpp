@@ -96,6 +96,14 @@ bool FileUtils::readRaw(const std::string& fullPath, Data& out) {
     out.clear();
     FILE* f = std::fopen(fullPath.c_str(), "rb");
     if (!f) return false;
+    // Read in one go when the size is known; fall back to chunks for streams.
+    std::error_code ec;
+    auto size = fs::file_size(fullPath, ec);
+    if (!ec && size > 0) {
+        out.resize(static_cast<size_t>(size));
+        size_t got = std::fread(out.data(), 1, out.size(), f);
+        out.resize(got);
+    }
     uint8_t buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
