@@ -234,7 +234,7 @@ TEST_F(ActionFixture, RepeatForeverCarriesLeftoverTimeIntoTheNextRun) {
     // Runs of MoveBy(0.5 s, 10) then a callback.
     const Case cases[] = {{kDt, 600, 20, 200}, {0.7f, 10, 14, 140}, {0.7f, 11, 15, 154}, {3.1f, 1, 6, 62}};
     for (const Case& c : cases) {
-        Node* n = addNode();
+        RefPtr<Node> n = addNode();
         int calls = 0;
         n->runAction(RepeatForever::create(Sequence::create({MoveBy::create(0.5f, {10, 0}), CallFunc::create([&] { ++calls; })})));
         step(c.frames, c.dt);
@@ -243,6 +243,7 @@ TEST_F(ActionFixture, RepeatForeverCarriesLeftoverTimeIntoTheNextRun) {
         EXPECT_EQ(n->getNumberOfRunningActions(), 1u);
         n->removeFromParentAndCleanup(true);
         EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+        EXPECT_EQ(n->getReferenceCount(), 1u) << "only this test holds the node now";
     }
 }
 

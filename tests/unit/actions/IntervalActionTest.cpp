@@ -232,7 +232,7 @@ TEST_F(ActionFixture, BlinkOnAHiddenNodeEndsHidden) {
 
 TEST_F(ActionFixture, StoppedBlinkRestoresVisibility) {
     Node* shown = addNode();
-    Node* other = addNode();
+    RefPtr<Node> other = addNode(); // kept after its removal
     shown->runAction(RepeatForever::create(Blink::create(1, 1)));
     other->runAction(Blink::create(1, 1));
     step(10); // both hidden
