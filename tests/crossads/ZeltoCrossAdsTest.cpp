@@ -1,0 +1,295 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "Classes/crossads/ZeltoCrossAds.h"
+#include "Classes/crossads/ZeltoCrossAdsDialog.h"
+#include "Classes/host/HostCallLog.h"
+#include "Classes/shell/GlobalVar.h"
+#include "engine/base/FrameHooks.h"
+#include "engine/network/Downloader.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Sprite.h"
+#include "net/NetTestSupport.h"
+
+using namespace testnet;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kPackage = "com.zeltostudio.robot";
+
+std::string pngBytes(int w, int h) {
+    static int n = 0;
+    std::string path = (fs::temp_directory_path() / ("zelto_png_" + std::to_string(::getpid()) + "_" +
+                                                     std::to_string(n++) + ".png")).string();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 90, 255));
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    std::string bytes = readFile(path);
+    fs::remove(path);
+    return bytes;
+}
+
+class CrossAdsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::FileUtils::getInstance()->setWritablePath(dir.path().string() + "/");
+        ZeltoCrossAds::reset();
+        ZeltoCrossAds::setServiceBaseUrl(server.url(""));
+        zelto::host::HostCallLog::clear();
+    }
+    void TearDown() override {
+        release = true;
+        ZeltoCrossAds::reset();
+    }
+
+    // The list route answers `failuresLeft` times with 500, then with `list`.
+    void serve(const HttpRequestSeen& req, Connection& c) {
+        const std::string& p = req.path;
+        if (p.rfind("/cross/v2/ads_request/", 0) == 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (failuresLeft > 0) {
+                --failuresLeft;
+                return c.respond(500, "busy");
+            }
+            return c.respond(200, list);
+        }
+        if (p == "/img/broken") return c.respond(200, "not a picture at all");
+        if (p.rfind("/img/stall/", 0) == 0) {
+            ++stalled;
+            while (!release && !c.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --stalled;
+            return c.respond(200, picture);
+        }
+        if (p.rfind("/img/", 0) == 0) return c.respond(200, picture);
+        if (p.rfind("/cross/v2/ads_view/", 0) == 0) return c.respond(200, "");
+        c.respond(404, "");
+    }
+
+    // Runs frames of `dt` seconds of game time until `done` holds (or real time runs out).
+    bool frames(const std::function<bool()>& done, float dt = 1.0f / 60, int limitMs = 10000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            eng::runFrameHooks(dt);
+            gameTime += dt;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return true;
+    }
+    bool idle() const {
+        for (bool b : ZeltoCrossAds::_isDownloading)
+            if (b) return false;
+        return ZeltoCrossAds::queuedDownloads() == 0;
+    }
+    // Starts the client and waits until the list and every picture have been handled.
+    void startAndSettle() {
+        ZeltoCrossAds::initWithPackageName(kPackage);
+        ASSERT_TRUE(frames([&] { return idle(); }));
+    }
+    size_t requestsTo(const std::string& prefix) const {
+        size_t n = 0;
+        for (auto& r : server.requests()) n += r.path.rfind(prefix, 0) == 0;
+        return n;
+    }
+    std::string internal(const std::string& file) const { return (dir.path() / "internal" / file).string(); }
+    std::string unit(int id, const std::string& name, const std::string& image) const {
+        return "{\"id_unit\":" + std::to_string(id) + ",\"name_unit\":\"" + name + "\"" +
+               (image.empty() ? "" : ",\"url_image\":\"" + server.url(image) + "\"") + "}";
+    }
+    std::vector<std::string> listed() const {
+        std::vector<std::string> out;
+        for (auto& a : ZeltoCrossAds::adsVector) out.push_back(std::to_string(a.id) + ":" + a.name);
+        return out;
+    }
+
+    std::mutex mutex;
+    std::string list;
+    int failuresLeft = 0;
+    std::string picture = pngBytes(6, 4);
+    std::atomic<bool> release{false};
+    std::atomic<int> stalled{0};
+    double gameTime = 0;
+    ScratchDir dir;
+    LoopbackHttpServer server{[this](const HttpRequestSeen& r, Connection& c) { serve(r, c); }};
+};
+
+TEST_F(CrossAdsTest, TheListAndItsPicturesAreDownloadedAndKeptInTheWritableFolder) {
+    list = "{\"ads\":[" + unit(11, "exit_ads_en", "/img/a") + "," + unit(12, "exit_ads_id", "/img/b") + "]}";
+    startAndSettle();
+    auto reqs = server.requests();
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_EQ(reqs[0].path, std::string("/cross/v2/ads_request/") + kPackage + "/android");
+    EXPECT_EQ(ZeltoCrossAds::_requestURL, server.url(std::string("/cross/v2/ads_request/") + kPackage + "/android"));
+    EXPECT_EQ(readFile(internal("ZELAds.json")), list);
+    EXPECT_EQ(ZeltoCrossAds::_jsonData, list);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"11:exit_ads_en", "12:exit_ads_id"}));
+    EXPECT_EQ(ZeltoCrossAds::adsVector[0].urlImage, server.url("/img/a"));
+    for (const char* name : {"exit_ads_en", "exit_ads_id"}) {
+        EXPECT_EQ(readFile(internal(std::string("unit_") + name + "_ads.png")), picture) << name;
+        EXPECT_TRUE(ZeltoCrossAds::isLoaded(name)) << name;
+    }
+    eng::Sprite* s = ZeltoCrossAds::getSprite("exit_ads_en");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getContentSize().width, 6);
+    EXPECT_EQ(s->getContentSize().height, 4);
+    EXPECT_FALSE(ZeltoCrossAds::_isFailedDownload);
+
+    GlobalVar::language = LANG_EN;
+    EXPECT_TRUE(ZeltoCrossAdsDialog::isExitAdsLoaded());
+    fs::remove(internal("unit_exit_ads_id_ads.png"));
+    GlobalVar::language = LANG_IN;
+    EXPECT_FALSE(ZeltoCrossAdsDialog::isExitAdsLoaded());
+    GlobalVar::language = LANG_EN;
+
+    // Nothing more is fetched once the list arrived, however long the game runs.
+    size_t before = server.requestCount();
+    frames([] { return false; }, 1.0f, 300);
+    EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST_F(CrossAdsTest, AFailedListIsRetriedEvery25SecondsOfGameTimeUntilItArrives) {
+    failuresLeft = 2;
+    list = "{\"ads\":[" + unit(5, "side", "") + "]}";
+    ZeltoCrossAds::initWithPackageName(kPackage);
+    std::vector<double> at;
+    ASSERT_TRUE(frames([&] {
+        while (requestsTo("/cross/v2/ads_request/") > at.size()) at.push_back(gameTime);
+        return !ZeltoCrossAds::adsVector.empty();
+    }, 0.1f, 20000));
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_LT(at[0], 0.5);
+    // The timer ticks at 25 s and 50 s of game time; the failures were known well before.
+    EXPECT_GT(at[1], 24.5);
+    EXPECT_LT(at[1], 25.5);
+    EXPECT_GT(at[2], 49.5);
+    EXPECT_LT(at[2], 50.5);
+    EXPECT_EQ(listed(), std::vector<std::string>{"5:side"});
+    EXPECT_FALSE(ZeltoCrossAds::_isFailedDownload);
+}
+
+TEST_F(CrossAdsTest, MalformedAndHostileListsAddOnlyWhatTheyCanSafely) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::vector<std::string> units;
+        size_t pictures;  // picture requests the server should see
+    };
+    const Case cases[] = {
+        {"not JSON", "<html>502</html>", {}, 0},
+        {"cut JSON", "{\"ads\":[{\"id_unit\":1,", {}, 0},
+        {"top level array", "[" + unit(1, "a", "/img/a") + "]", {}, 0},
+        {"no ads", "{\"other\":1}", {}, 0},
+        {"ads not an array", "{\"ads\":{\"id_unit\":1}}", {}, 0},
+        {"empty ads", "{\"ads\":[]}", {}, 0},
+        {"wrong member types count as absent",
+         "{\"ads\":[{\"id_unit\":\"7\",\"name_unit\":5,\"url_image\":3},42,\"x\",{\"id_unit\":3.5,\"name_unit\":\"ok\"},"
+         "{\"id_unit\":99999999999,\"name_unit\":\"big\"}]}",
+         {"0:", "0:ok", "0:big"}, 0},
+        {"names that could leave the folder get no picture",
+         "{\"ads\":[" + unit(1, "../evil", "/img/1") + "," + unit(2, "a/b", "/img/2") + "," + unit(3, "..", "/img/3") +
+             "," + unit(4, "x\\\\y", "/img/4") + "," + unit(5, "", "/img/5") + "," + unit(6, "fine-name.v2", "/img/6") +
+             "]}",
+         {"1:../evil", "2:a/b", "3:..", "4:x\\y", "5:", "6:fine-name.v2"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZeltoCrossAds::reset();
+        size_t picturesBefore = requestsTo("/img/");
+        size_t listsBefore = requestsTo("/cross/v2/ads_request/");
+        list = c.body;
+        startAndSettle();
+        EXPECT_EQ(listed(), c.units);
+        EXPECT_EQ(requestsTo("/img/") - picturesBefore, c.pictures);
+        // A list that arrived is not fetched again, even when it was useless.
+        frames([] { return false; }, 1.0f, 100);
+        EXPECT_EQ(requestsTo("/cross/v2/ads_request/") - listsBefore, 1u);
+        EXPECT_FALSE(ZeltoCrossAds::isLoaded("../evil"));
+    }
+    // Nothing was written outside "internal/", and nothing but the one good picture inside it.
+    std::vector<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(dir.path().parent_path()))
+        if (e.path().string().find("evil") != std::string::npos) files.push_back(e.path().string());
+    EXPECT_TRUE(files.empty());
+    std::vector<std::string> inside;
+    for (auto& e : fs::directory_iterator(dir.path() / "internal")) inside.push_back(e.path().filename().string());
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"ZELAds.json", "unit_fine-name.v2_ads.png"}));
+}
+
+TEST_F(CrossAdsTest, LookupsImpressionsAndClicksUseTheLastUnitOfAName) {
+    list = "{\"ads\":[" + unit(21, "dup", "") + "," + unit(22, "other", "") + "," + unit(23, "dup", "") + "]}";
+    startAndSettle();
+    EXPECT_EQ(ZeltoCrossAds::getAdIdByName("dup"), 23);
+    EXPECT_EQ(ZeltoCrossAds::getAdIdByName("other"), 22);
+    EXPECT_EQ(ZeltoCrossAds::getAdIdByName("nobody"), 0);
+
+    ZeltoCrossAds::registerImpression("dup");
+    ZeltoCrossAds::registerImpression("nobody");
+    ASSERT_TRUE(frames([&] { return requestsTo("/cross/v2/ads_view/") == 2; }));
+    std::vector<std::string> views;
+    for (auto& r : server.requests())
+        if (r.path.rfind("/cross/v2/ads_view/", 0) == 0) views.push_back(r.method + " " + r.path);
+    std::sort(views.begin(), views.end());
+    EXPECT_EQ(views, (std::vector<std::string>{std::string("GET /cross/v2/ads_view/0/") + kPackage + "/android",
+                                               std::string("GET /cross/v2/ads_view/23/") + kPackage + "/android"}));
+
+    zelto::host::HostCallLog::clear();
+    ZeltoCrossAds::open("dup");
+    ZeltoCrossAds::open("nobody");
+    auto recs = zelto::host::HostCallLog::take();
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].method, "openURL");
+    EXPECT_EQ(std::get<std::string>(recs[0].args[0]),
+              server.url(std::string("/cross/v2/ads_click/23/") + kPackage + "/android"));
+    EXPECT_EQ(std::get<std::string>(recs[1].args[0]),
+              server.url(std::string("/cross/v2/ads_click/0/") + kPackage + "/android"));
+}
+
+TEST_F(CrossAdsTest, UnitsWithoutAUsablePictureAreNotLoaded) {
+    list = "{\"ads\":[" + unit(1, "plain", "") + "," + unit(2, "broken", "/img/broken") + "]}";
+    startAndSettle();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"1:plain", "2:broken"}));
+    EXPECT_FALSE(ZeltoCrossAds::isLoaded("plain"));
+    eng::Sprite* empty = ZeltoCrossAds::getSprite("plain");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->getContentSize().width, 0);
+
+    // The undecodable download is on disk until isLoaded looks at it, then it is gone.
+    ASSERT_TRUE(fs::exists(internal("unit_broken_ads.png")));
+    EXPECT_FALSE(ZeltoCrossAds::isLoaded("broken"));
+    EXPECT_FALSE(fs::exists(internal("unit_broken_ads.png")));
+}
+
+TEST_F(CrossAdsTest, DownloadsBeyondTheTwentyFiveSlotsWaitForAFreeOne) {
+    std::string units;
+    const int n = 30;
+    for (int i = 0; i < n; ++i) units += (i ? "," : "") + unit(100 + i, "u" + std::to_string(i), "/img/stall/" + std::to_string(i));
+    list = "{\"ads\":[" + units + "]}";
+    ZeltoCrossAds::initWithPackageName(kPackage);
+    ASSERT_TRUE(frames([&] { return stalled == ZeltoCrossAds::kSlots; }));
+    EXPECT_EQ(ZeltoCrossAds::getIdleDownloader(), -1);
+    EXPECT_EQ(ZeltoCrossAds::queuedDownloads(), static_cast<size_t>(n - ZeltoCrossAds::kSlots));
+    // The busy downloaders stay as they are while frames run.
+    std::vector<eng::network::Downloader*> before;
+    for (auto& d : ZeltoCrossAds::_downloader) before.push_back(d.get());
+    frames([] { return false; }, 1.0f / 60, 200);
+    for (int i = 0; i < ZeltoCrossAds::kSlots; ++i) {
+        EXPECT_EQ(ZeltoCrossAds::_downloader[i].get(), before[i]);
+        EXPECT_EQ(ZeltoCrossAds::_downloader[i]->runningTasks(), 1u);
+    }
+    EXPECT_EQ(stalled.load(), ZeltoCrossAds::kSlots);
+
+    release = true;
+    ASSERT_TRUE(frames([&] { return idle(); }));
+    EXPECT_EQ(requestsTo("/img/stall/"), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(ZeltoCrossAds::isLoaded("u" + std::to_string(i))) << i;
+}
+
+} // namespace
