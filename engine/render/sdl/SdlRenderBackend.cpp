@@ -54,8 +54,12 @@ SDL_BlendMode sdlBlend(BlendMode m) {
     return SDL_BLENDMODE_BLEND;
 }
 
-// Pixel edge for a coordinate: the first pixel whose centre lies at or beyond it.
-int pixelEdge(float v) { return static_cast<int>(std::ceil(v - 0.5f)); }
+// Pixel edge for a coordinate: the first pixel whose centre lies at or beyond it. Far-off and
+// non-finite values are clamped so the conversion to int stays defined.
+int pixelEdge(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::ceil(std::clamp(v, -1e8f, 1e8f) - 0.5f));
+}
 
 template <class T> void appendBytes(std::vector<uint8_t>& out, const T& v) {
     const auto* p = reinterpret_cast<const uint8_t*>(&v);
@@ -267,10 +271,10 @@ const std::vector<PixelRect>& SdlRenderBackend::stencilRects(const Renderer& r, 
     PixelRect area = full;
     if (!m.inverted) {
         if (minX > maxX) area = PixelRect{};
-        else
-            area = full.intersect({static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                                   static_cast<int>(std::ceil(maxX)) - static_cast<int>(std::floor(minX)) + 1,
-                                   static_cast<int>(std::ceil(maxY)) - static_cast<int>(std::floor(minY)) + 1});
+        else {
+            int x0 = pixelEdge(minX) - 1, y0 = pixelEdge(minY) - 1;
+            area = full.intersect({x0, y0, pixelEdge(maxX) + 1 - x0, pixelEdge(maxY) + 1 - y0});
+        }
     }
     if (parentKey) area = area.intersect(boundsOf(parentRects));
     CoverageMap cov(area);

@@ -58,8 +58,15 @@ void CoverageMap::addTriangle(const MaskVertex& a, const MaskVertex& b0, const M
     }
     PixelRect limit = area_.intersect(clip);
     if (limit.empty()) return;
-    float minX = std::min({a.x, b->x, c->x}), maxX = std::max({a.x, b->x, c->x});
-    float minY = std::min({a.y, b->y, c->y}), maxY = std::max({a.y, b->y, c->y});
+    // Bounds clamped to the limit before any conversion to int (coordinates may be huge).
+    auto clampTo = [](float v, int lo, int hi) {
+        return std::clamp(v, static_cast<float>(lo) - 1.0f, static_cast<float>(hi) + 1.0f);
+    };
+    float minX = clampTo(std::min({a.x, b->x, c->x}), limit.x, limit.right());
+    float maxX = clampTo(std::max({a.x, b->x, c->x}), limit.x, limit.right());
+    float minY = clampTo(std::min({a.y, b->y, c->y}), limit.y, limit.bottom());
+    float maxY = clampTo(std::max({a.y, b->y, c->y}), limit.y, limit.bottom());
+    if (!(minX <= maxX && minY <= maxY)) return; // NaN
     // Pixel x is covered when its centre x + 0.5 lies inside.
     int x0 = std::max(limit.x, static_cast<int>(std::ceil(minX - 0.5f)));
     int x1 = std::min(limit.right() - 1, static_cast<int>(std::floor(maxX - 0.5f)));
