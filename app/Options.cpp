@@ -14,6 +14,7 @@ const char* usageText() {
            "  --frames N         stop after N frames\n"
            "  --screenshot PATH  write a PNG of the last frame\n"
            "  --host-settings F  desktop host settings file (key=value lines)\n"
+           "  --service-base URL point the web services at a loopback test server\n"
            "  --automation       JSON commands on stdin, one reply per line on stdout\n";
 }
 
@@ -66,6 +67,8 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             if (!value(o.screenshot)) return false;
         } else if (a == "--host-settings") {
             if (!value(o.hostSettings)) return false;
+        } else if (a == "--service-base") {
+            if (!value(o.serviceBase)) return false;
         } else if (a == "--automation") {
             o.automation = true;
         } else if (a == "--help" || a == "-h") {

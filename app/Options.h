@@ -14,6 +14,7 @@ struct AppOptions {
     int frames = -1;
     std::string screenshot;
     std::string hostSettings;
+    std::string serviceBase;
 };
 
 // Parses the command line; on a bad option prints the usage to stderr and returns false.

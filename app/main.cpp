@@ -14,6 +14,7 @@
 
 #include "Classes/host/HostCallLog.h"
 #include "Classes/shell/GameApp.h"
+#include "Classes/shell/ServiceAddress.h"
 #include "app/Automation.h"
 #include "app/Options.h"
 #include "engine/audio/AudioEngine.h"
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
     fu->setSearchPaths({assets});
     if (!fu->isDirectoryExist(assets)) log("lorvik-botanza: assets folder %s does not exist", assets.c_str());
     if (o.seed) Random::seed(*o.seed);
+    if (!o.serviceBase.empty() && !ServiceAddress::setLoopbackOverride(o.serviceBase)) {
+        std::fprintf(stderr, "lorvik-botanza: --service-base must be a loopback http address\n");
+        return 2;
+    }
 
     EventBuffers events;
     int logHook = addLogHook([&](const std::string& line) {

@@ -5,6 +5,7 @@
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/ServiceAddress.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
@@ -116,7 +117,7 @@ void TKB0700_SceneSplash::sendPings() {
     if (!GlobalVar::jniHasInternet()) return;
     auto ping = [](const std::string& path) {
         auto* req = new network::HttpRequest();
-        req->setUrl(zelto::settings::contentServiceUrl() + path + "?key=" + zelto::settings::contentApiKey() +
+        req->setUrl(ServiceAddress::content() + path + "?key=" + zelto::settings::contentApiKey() +
                     "&platform=android&package=" + GlobalVar::jniGetPackageName());
         req->setRequestType(network::HttpRequest::Type::GET);
         network::HttpClient::getInstance()->send(req);
