@@ -16,6 +16,8 @@ constexpr float kDt = 1.0f / 60;
 class DirectorTest : public ::testing::Test {
 protected:
     void TearDown() override { Director::reset(); }
+    // Outlives TearDown, where the scenes still report their exit.
+    std::vector<std::string> log;
 };
 
 class TracedScene : public Scene {
@@ -81,7 +83,6 @@ TEST(ViewTest, ResolutionPoliciesGiveTheVisibleSize) {
 }
 
 TEST_F(DirectorTest, ReplaceSceneSwapsOnTheNextFrame) {
-    std::vector<std::string> log;
     auto* d = Director::getInstance();
     d->runWithScene(TracedScene::create(&log, "a"));
     d->stepFrame(kDt);
@@ -92,7 +93,6 @@ TEST_F(DirectorTest, ReplaceSceneSwapsOnTheNextFrame) {
 }
 
 TEST_F(DirectorTest, CrossFadeKeepsTheOldSceneUntilItsEndAndBlocksInput) {
-    std::vector<std::string> log;
     auto* d = Director::getInstance();
     d->runWithScene(TracedScene::create(&log, "a"));
     d->stepFrame(kDt);
