@@ -1,0 +1,45 @@
+#pragma once
+// The parental gate: three digits written as words and a keypad; only the three digits pressed
+// in the written order open the way. On success the gate closes and the continuation stored in
+// ZeltoGUI::_callback runs (when the opener reset ZeltoGUI::challengeTarget to 0); the close
+// button and the back key close it without the continuation.
+#include <string>
+
+#include "Classes/dialogs/ZeltoDialog.h"
+
+namespace eng {
+class Label;
+class Menu;
+class Node;
+} // namespace eng
+
+class TKB0700_DialogParentalGate : public ZeltoDialog {
+public:
+    static TKB0700_DialogParentalGate* create();
+    bool init() override;
+
+    int entered = 0;
+    int challenge[3] = {0, 0, 0};
+    int answer[3] = {-1, -1, -1};
+    eng::Menu* keypad = nullptr;
+
+    void playOpening() override;
+    void afterOpening() override;
+    void playClosing() override;
+    void afterClosing() override;
+    // A new challenge: the old answer turns red and fades, digits are locked for 0.36 s.
+    void generateSoal();
+    void writeAnswer(int digit);
+    void ButtonCloseCb(eng::Node* sender);
+
+    void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
+    void describeMembers(SceneMembers& out) const override;
+
+    // The number words of a language (Indonesian for LANG_IN, English otherwise).
+    static std::string numberWord(int digit, int language);
+    bool isKeypadEnabled() const;
+
+private:
+    eng::Label* challengeLabel_ = nullptr;
+    eng::Label* answerLabel_ = nullptr;
+};
