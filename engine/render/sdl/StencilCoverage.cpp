@@ -79,29 +79,52 @@ void CoverageMap::addTriangle(const MaskVertex& a, const MaskVertex& b0, const M
     const uint8_t* px = texture ? texture->getPixels().data() : nullptr;
     const int tw = texture ? texture->getPixelsWide() : 0, th = texture ? texture->getPixelsHigh() : 0;
     const float inv = 1.0f / area;
+    const float ftw = static_cast<float>(tw), fth = static_cast<float>(th);
+
+    // Edge functions are linear in x along a row: E(x) = A * x + B. Each row's inside span is
+    // solved directly, and the barycentric weights are stepped along it.
+    struct Edge {
+        float A, C, D; // E(x, y) = A * x + C * y + D
+    };
+    auto makeEdge = [](const MaskVertex& p, const MaskVertex& q) {
+        // edge(p, q, x, y) = (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)
+        float A = -(q.y - p.y), C = q.x - p.x;
+        return Edge{A, C, -A * p.x - C * p.y};
+    };
+    const Edge ea = makeEdge(*b, *c), eb = makeEdge(*c, a), ec = makeEdge(a, *b);
 
     for (int y = y0; y <= y1; ++y) {
         float py = static_cast<float>(y) + 0.5f;
+        float lo = static_cast<float>(x0) + 0.5f, hi = static_cast<float>(x1) + 0.5f;
+        for (const Edge* e : {&ea, &eb, &ec}) {
+            float B = e->C * py + e->D;
+            if (e->A > 0) lo = std::max(lo, -B / e->A);
+            else if (e->A < 0) hi = std::min(hi, -B / e->A);
+            else if (B < 0) hi = lo - 1;
+        }
+        if (!(lo <= hi)) continue;
+        int sx = std::max(x0, static_cast<int>(std::ceil(lo - 0.5f)));
+        int ex = std::min(x1, static_cast<int>(std::floor(hi - 0.5f)));
+        if (sx > ex) continue;
         uint8_t* row = bits_.data() + static_cast<size_t>(y - area_.y) * area_.w - area_.x;
-        for (int x = x0; x <= x1; ++x) {
-            float pxc = static_cast<float>(x) + 0.5f;
-            float wa = edge(b->x, b->y, c->x, c->y, pxc, py);
-            float wb = edge(c->x, c->y, a.x, a.y, pxc, py);
-            float wc = edge(a.x, a.y, b->x, b->y, pxc, py);
-            if (wa < 0 || wb < 0 || wc < 0) continue;
+        if (geometryOnly) {
+            std::fill(row + sx, row + ex + 1, uint8_t{1});
+            continue;
+        }
+        float pxc = static_cast<float>(sx) + 0.5f;
+        float wa = (ea.A * pxc + ea.C * py + ea.D) * inv, wb = (eb.A * pxc + eb.C * py + eb.D) * inv;
+        float wc = 1.0f - wa - wb;
+        float dwa = ea.A * inv, dwb = eb.A * inv, dwc = -dwa - dwb;
+        for (int x = sx; x <= ex; ++x, wa += dwa, wb += dwb, wc += dwc) {
             if (row[x]) continue;
-            if (geometryOnly) {
-                row[x] = 1;
-                continue;
-            }
-            wa *= inv, wb *= inv, wc *= inv;
             float alpha = wa * a.alpha + wb * b->alpha + wc * c->alpha;
             if (px) {
                 float u = wa * a.u + wb * b->u + wc * c->u;
                 float v = wa * a.v + wb * b->v + wc * c->v;
-                int tx = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(tw))), 0, tw - 1);
-                int ty = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(th))), 0, th - 1);
-                alpha = alpha * px[(static_cast<size_t>(ty) * tw + tx) * 4 + 3] / 255.0f;
+                float fu = u * ftw, fv = v * fth; // written so NaN lands on texel 0
+                int tx = fu > 0 ? (fu < ftw ? static_cast<int>(fu) : tw - 1) : 0;
+                int ty = fv > 0 ? (fv < fth ? static_cast<int>(fv) : th - 1) : 0;
+                alpha = alpha * px[(static_cast<size_t>(ty) * tw + tx) * 4 + 3] * (1.0f / 255.0f);
             }
             if (alpha > limitAlpha) row[x] = 1;
         }
