@@ -180,10 +180,10 @@ SDL_Texture* SdlRenderBackend::textureFor(Texture2D* t) {
     }
     if (it->version != t->getVersion()) {
         SDL_UpdateTexture(it->texture, nullptr, t->getPixels().data(), w * 4);
-        SDL_SetTextureScaleMode(it->texture, t->isLinearFilter() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         it->version = t->getVersion();
         t->backendVersion = it->version;
     }
+    SDL_SetTextureScaleMode(it->texture, t->isLinearFilter() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return it->texture;
 }
 
