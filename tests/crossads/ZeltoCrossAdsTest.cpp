@@ -11,6 +11,7 @@
 #include "Classes/host/HostCallLog.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/base/FrameHooks.h"
+#include "engine/base/Log.h"
 #include "engine/network/Downloader.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Sprite.h"
@@ -157,19 +158,21 @@ TEST_F(CrossAdsTest, TheListAndItsPicturesAreDownloadedAndKeptInTheWritableFolde
 TEST_F(CrossAdsTest, AFailedListIsRetriedEvery25SecondsOfGameTimeUntilItArrives) {
     failuresLeft = 2;
     list = "{\"ads\":[" + unit(5, "side", "") + "]}";
-    ZeltoCrossAds::initWithPackageName(kPackage);
+    // Game time at which the client asks for the list (it logs each attempt).
     std::vector<double> at;
-    ASSERT_TRUE(frames([&] {
-        while (requestsTo("/cross/v2/ads_request/") > at.size()) at.push_back(gameTime);
-        return !ZeltoCrossAds::adsVector.empty();
-    }, 0.1f, 20000));
+    int hook = eng::addLogHook([&](const std::string& line) {
+        if (line == "ZELTOLOG | CROSS ADS - downloadAds") at.push_back(gameTime);
+    });
+    ZeltoCrossAds::initWithPackageName(kPackage);
+    bool arrived = frames([&] { return !ZeltoCrossAds::adsVector.empty(); }, 0.1f, 20000);
+    eng::removeLogHook(hook);
+    ASSERT_TRUE(arrived);
     ASSERT_EQ(at.size(), 3u);
-    EXPECT_LT(at[0], 0.5);
-    // The timer ticks at 25 s and 50 s of game time; the failures were known well before.
-    EXPECT_GT(at[1], 24.5);
-    EXPECT_LT(at[1], 25.5);
-    EXPECT_GT(at[2], 49.5);
-    EXPECT_LT(at[2], 50.5);
+    EXPECT_EQ(at[0], 0.0);
+    // The timer ticks at 25 s and 50 s of game time; both failures were known long before.
+    EXPECT_NEAR(at[1], 25.0, 0.15);
+    EXPECT_NEAR(at[2], 50.0, 0.15);
+    EXPECT_EQ(requestsTo("/cross/v2/ads_request/"), 3u);
     EXPECT_EQ(listed(), std::vector<std::string>{"5:side"});
     EXPECT_FALSE(ZeltoCrossAds::_isFailedDownload);
 }
