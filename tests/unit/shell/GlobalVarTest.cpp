@@ -82,7 +82,9 @@ TEST_F(GlobalVarTest, AddChildFromParentForms) {
         EXPECT_EQ(child->getParent(), parent);
         EXPECT_FLOAT_EQ(child->getPositionX(), c.expected.x) << c.form;
         EXPECT_FLOAT_EQ(child->getPositionY(), c.expected.y) << c.form;
-        if (c.form == 2) EXPECT_EQ(child->getLocalZOrder(), 7);
+        if (c.form == 2) {
+            EXPECT_EQ(child->getLocalZOrder(), 7);
+        }
     }
 }
 
