@@ -1,9 +1,8 @@
 #include "Classes/crossads/ZeltoCrossAds.h"
 
-#include <rapidjson/document.h>
-
 #include <cstdio>
 
+#include "Classes/crossads/CrossAdsList.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"
@@ -182,25 +181,11 @@ void ZeltoCrossAds::downloadAds() {
 
 void ZeltoCrossAds::parseAds() {
     eng::log("ZELTOLOG | CROSS ADS - parseAds");
-    rapidjson::Document doc;
-    doc.Parse(_jsonData.c_str(), _jsonData.size());
-    if (doc.HasParseError() || !doc.IsObject()) return;
-    auto ads = doc.FindMember("ads");
-    if (ads == doc.MemberEnd() || !ads->value.IsArray() || ads->value.Empty()) return;
-    for (const auto& unit : ads->value.GetArray()) {
-        // A member of the wrong type counts as absent; an element that is no object is skipped.
-        if (!unit.IsObject()) continue;
-        AdsStruct ad;
-        auto id = unit.FindMember("id_unit");
-        if (id != unit.MemberEnd() && id->value.IsInt()) ad.id = id->value.GetInt();
-        auto name = unit.FindMember("name_unit");
-        if (name != unit.MemberEnd() && name->value.IsString())
-            ad.name.assign(name->value.GetString(), name->value.GetStringLength());
-        auto url = unit.FindMember("url_image");
-        if (url != unit.MemberEnd() && url->value.IsString())
-            ad.urlImage.assign(url->value.GetString(), url->value.GetStringLength());
-        if (!ad.urlImage.empty()) downloadImage(ad.name, ad.urlImage);
-        adsVector.push_back(std::move(ad));
+    std::vector<CrossAdsUnit> units;
+    if (!readCrossAdsList(_jsonData, units)) return;
+    for (auto& u : units) {
+        if (!u.urlImage.empty()) downloadImage(u.name, u.urlImage);
+        adsVector.push_back({u.id, std::move(u.name), std::move(u.urlImage)});
     }
 }
 
