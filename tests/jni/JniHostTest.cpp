@@ -138,6 +138,22 @@ TEST_F(JniHostTest, EveryHostCallReachesItsStaticMethodWithItsArgumentsAndResult
          {"AdsWrapper.hideBanner()", "AdsWrapper.showBanner()", "AdsWrapper.changeBannerToTop()",
           "AdsWrapper.changeBannerToBottom()", "AdsWrapper.showInterstitial()", "AppOpenAdWrapper.showAdIfAvailable()"},
          ""},
+        {"other ad calls",
+         [] {
+             showCrossPromotion();
+             showInterstitialID();
+             showInterstitialEN();
+             showInterstitialVideo();
+             showRewardVideo();
+             showCloseAds();
+             showCloseAdsMust();
+             showTriggeredAds();
+             return std::string();
+         },
+         {"AdsWrapper.showCrossPromotion()", "AdsWrapper.showInterstitialID()", "AdsWrapper.showInterstitialEN()",
+          "AdsWrapper.showInterstitialVideo()", "AdsWrapper.showRewardVideo()", "AdsWrapper.showCloseAds()",
+          "AdsWrapper.showCloseAdsMust()", "AdsWrapper.showTriggeredAds()"},
+         ""},
         {"ad queries",
          [] {
              std::string r = text(isInterstitialVideoAvailable());

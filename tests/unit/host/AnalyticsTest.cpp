@@ -119,6 +119,7 @@ TEST_F(AnalyticsTest, TheGamesEventsReachTheHostWithPrefixAndOrderedParameters) 
 }
 
 TEST_F(AnalyticsTest, LogScreenRemembersTheScreenAndEventsGoToTheJsonLinesFile) {
+    host->setNetworkUp(false);  // offline: buffering is the host's business, events still go
     EXPECT_EQ(AnalyticsScreen::CURRENT_SCREEN, "scn_menu_v4");
     ZeltoAnalytics::logScreen("scn_settings");
     EXPECT_EQ(AnalyticsScreen::CURRENT_SCREEN, "scn_settings");
