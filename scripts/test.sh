@@ -14,7 +14,7 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs" --timeout 600
 if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ] && [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --preset fuzz
-  cmake --build --preset fuzz -j "$jobs"
+  cmake --build --preset fuzz -j "$jobs" --target fuzzers
   ./tests/fuzz/run-all.sh build/fuzz "${ZELTO_FUZZ_SECONDS:-20}"
 fi
 echo "all tests passed"
