@@ -17,7 +17,7 @@ const Animation& emptyAnimation() {
 }
 
 bool isSwitchTimeline(const Timeline& t) {
-    return dynamic_cast<const AttachmentTimeline*>(&t) || dynamic_cast<const DrawOrderTimeline*>(&t);
+    return t.getType() == TimelineType::Attachment || t.getType() == TimelineType::DrawOrder;
 }
 } // namespace
 
@@ -171,7 +171,7 @@ float AnimationState::applyMixingFrom(TrackEntry* to, Skeleton& skeleton, bool f
         default: tb = MixBlend::Setup; alpha = alphaHold; break;
         }
         if (isSwitchTimeline(t)) {
-            bool keep = dynamic_cast<const AttachmentTimeline*>(&t) ? attachments : drawOrder;
+            bool keep = t.getType() == TimelineType::Attachment ? attachments : drawOrder;
             if (keep) {
                 t.apply(skeleton, animationLast, animationTime, events, alpha, tb, MixDirection::In);
             } else if (mode == TrackEntry::Mode::First) {
@@ -245,7 +245,7 @@ void AnimationState::computeModes(TrackEntry* entry) {
             entry->modes_[k] = TrackEntry::Mode::Subsequent;
             continue;
         }
-        if (!to || isSwitchTimeline(t) || dynamic_cast<const EventTimeline*>(&t)) continue;
+        if (!to || t.getType() != TimelineType::Curve) continue;
         for (uint64_t key : t.getPropertyKeys())
             if (to->animation_->hasProperty(key)) entry->modes_[k] = TrackEntry::Mode::Hold;
     }

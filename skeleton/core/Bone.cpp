@@ -28,9 +28,21 @@ void Bone::setToSetupPose() {
 }
 
 void Bone::updateWorldTransform() {
-    float rx = (rotation + shearX) * kDegRad, ry = (rotation + 90 + shearY) * kDegRad;
-    float la = std::cos(rx) * scaleX, lb = std::cos(ry) * scaleY;
-    float lc = std::sin(rx) * scaleX, ld = std::sin(ry) * scaleY;
+    float la, lb, lc, ld;
+    if (shearX == 0 && shearY == 0) {
+        // The y axis is the x axis turned a quarter: one sine and cosine do.
+        float r = rotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
+        la = cs * scaleX;
+        lb = -sn * scaleY;
+        lc = sn * scaleX;
+        ld = cs * scaleY;
+    } else {
+        float rx = (rotation + shearX) * kDegRad, ry = (rotation + 90 + shearY) * kDegRad;
+        la = std::cos(rx) * scaleX;
+        lb = std::cos(ry) * scaleY;
+        lc = std::sin(rx) * scaleX;
+        ld = std::sin(ry) * scaleY;
+    }
     float sx = skeleton_.scaleX, sy = skeleton_.scaleY;
 
     if (!parent_) {

@@ -22,33 +22,33 @@ namespace {
 float solveBezier(float t0, float v0, float cx1, float cy1, float cx2, float cy2, float t1, float v1, float time) {
     float span = t1 - t0;
     if (span <= 0) return v1;
-    // Control times inside the segment keep the curve a function of time.
-    cx1 = std::clamp(cx1, t0, t1);
-    cx2 = std::clamp(cx2, t0, t1);
+    // In segment units (time 0 … 1); control times inside the segment keep the curve a function
+    // of time.
+    float a1 = std::clamp((cx1 - t0) / span, 0.0f, 1.0f), a2 = std::clamp((cx2 - t0) / span, 0.0f, 1.0f);
+    float x = (time - t0) / span;
     auto bx = [&](float s) {
         float r = 1 - s;
-        return r * r * r * t0 + 3 * r * r * s * cx1 + 3 * r * s * s * cx2 + s * s * s * t1;
+        return 3 * r * s * (r * a1 + s * a2) + s * s * s;
     };
-    float s = (time - t0) / span;
-    float tolerance = span * 1e-5f;
+    float s = x;
     bool solved = false;
-    for (int i = 0; i < 8; ++i) {
-        float f = bx(s) - time;
-        if (std::fabs(f) <= tolerance) { solved = true; break; }
+    for (int i = 0; i < 6; ++i) {
+        float f = bx(s) - x;
+        if (std::fabs(f) <= 1e-5f) { solved = true; break; }
         float r = 1 - s;
-        float dx = 3 * r * r * (cx1 - t0) + 6 * r * s * (cx2 - cx1) + 3 * s * s * (t1 - cx2);
-        if (dx <= 1e-12f) break;
+        float dx = 3 * r * r * a1 + 6 * r * s * (a2 - a1) + 3 * s * s * (1 - a2);
+        if (dx <= 1e-6f) break;
         s = std::clamp(s - f / dx, 0.0f, 1.0f);
     }
     if (!solved) {
         float lo = 0, hi = 1;
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 24; ++i) {
             s = (lo + hi) * 0.5f;
-            if (bx(s) < time) lo = s; else hi = s;
+            if (bx(s) < x) lo = s; else hi = s;
         }
     }
     float r = 1 - s;
-    return r * r * r * v0 + 3 * r * r * s * cy1 + 3 * r * s * s * cy2 + s * s * s * v1;
+    return r * r * r * v0 + 3 * r * s * (r * cy1 + s * cy2) + s * s * s * v1;
 }
 
 float wrap180(float degrees) {
@@ -68,7 +68,8 @@ void mixValue(float& current, float setup, float target, float alpha, MixBlend b
 // ---- CurveTimeline ----
 
 CurveTimeline::CurveTimeline(size_t frameCount, int valueCount)
-    : times_(frameCount, 0.0f), values_(frameCount * valueCount, 0.0f), curves_(frameCount, Linear),
+    : Timeline(TimelineType::Curve), times_(frameCount, 0.0f), values_(frameCount * valueCount, 0.0f),
+      curves_(frameCount, Linear),
       valueCount_(valueCount) {}
 
 void CurveTimeline::setFrame(size_t frame, float time, const float* values) {
@@ -224,7 +225,7 @@ void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<con
 // ---- AttachmentTimeline ----
 
 AttachmentTimeline::AttachmentTimeline(int slotIndex, size_t frameCount)
-    : slotIndex_(slotIndex), times_(frameCount, 0.0f), names_(frameCount) {
+    : Timeline(TimelineType::Attachment), slotIndex_(slotIndex), times_(frameCount, 0.0f), names_(frameCount) {
     keys_.push_back(propertyKey(TimelineProperty::Attachment, slotIndex));
 }
 
@@ -261,7 +262,8 @@ void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vecto
 
 // ---- DrawOrderTimeline ----
 
-DrawOrderTimeline::DrawOrderTimeline(size_t frameCount) : times_(frameCount, 0.0f), orders_(frameCount) {
+DrawOrderTimeline::DrawOrderTimeline(size_t frameCount)
+    : Timeline(TimelineType::DrawOrder), times_(frameCount, 0.0f), orders_(frameCount) {
     keys_.push_back(propertyKey(TimelineProperty::DrawOrder, 0));
 }
 
@@ -295,7 +297,7 @@ void DrawOrderTimeline::apply(Skeleton& skeleton, float, float time, std::vector
 
 // ---- EventTimeline ----
 
-EventTimeline::EventTimeline(size_t frameCount) : events_(frameCount) {
+EventTimeline::EventTimeline(size_t frameCount) : Timeline(TimelineType::Event), events_(frameCount) {
     keys_.push_back(propertyKey(TimelineProperty::Event, 0));
 }
 

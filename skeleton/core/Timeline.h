@@ -28,9 +28,12 @@ constexpr uint64_t propertyKey(TimelineProperty p, int index) {
     return (static_cast<uint64_t>(p) << 32) | static_cast<uint32_t>(index);
 }
 
+enum class TimelineType : unsigned char { Curve, Attachment, DrawOrder, Event };
+
 class Timeline {
 public:
     virtual ~Timeline() = default;
+    TimelineType getType() const { return type_; }
     // `events` collects fired events (null: events are not wanted).
     virtual void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                        MixBlend blend, MixDirection direction) const = 0;
@@ -39,7 +42,11 @@ public:
     const std::vector<uint64_t>& getPropertyKeys() const { return keys_; }
 
 protected:
+    explicit Timeline(TimelineType type) : type_(type) {}
     std::vector<uint64_t> keys_;
+
+private:
+    TimelineType type_;
 };
 
 class CurveTimeline : public Timeline {

@@ -1,0 +1,223 @@
+// Skeleton runtime costs: (1) reading a large generated skeleton file next to a plain RapidJSON
+// parse of the same bytes (goal: within 2x), (2) playing 20 skeletons of 60 bones with two
+// tracks mixing, updated and posed every frame (goal: under 0.5 ms per frame), with and without
+// building their draw list.
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+#include "skeleton/core/AnimationState.h"
+#include "skeleton/core/AnimationStateData.h"
+#include "skeleton/core/Atlas.h"
+#include "skeleton/core/Log.h"
+#include "skeleton/core/Skeleton.h"
+#include "skeleton/core/SkeletonData.h"
+#include "skeleton/core/SkeletonJson.h"
+#include "skeleton/core/TextureLoader.h"
+#include "skeleton/node/SkeletonAnimation.h"
+
+namespace {
+
+const char* kAtlas = "page.png\nsize: 256,256\npart\n  xy: 0, 0\n  size: 32, 32\n";
+
+// A tree of `bones` bones, one region per `slotEvery` bones, `animations` animations keying
+// rotation, translation and scale of every bone with `keys` keys (Bézier curves between them).
+std::string generateSkeleton(int bones, int slotEvery, int animations, int keys) {
+    std::string s;
+    s.reserve(8 << 20);
+    char buf[256];
+    s += R"({"skeleton": {"spine": "3.8.99", "width": 400, "height": 400}, "bones": [{"name": "root"})";
+    for (int b = 1; b < bones; ++b) {
+        std::snprintf(buf, sizeof buf, R"(, {"name": "b%d", "parent": "%s", "length": 20, "x": %d, "y": %d, "rotation": %d})",
+                      b, b < 4 ? "root" : ("b" + std::to_string((b - 1) / 3)).c_str(), 10 + b % 7, b % 5, (b * 37) % 360);
+        s += buf;
+    }
+    s += R"(], "slots": [)";
+    int slots = 0;
+    for (int b = 0; b < bones; b += slotEvery) {
+        std::snprintf(buf, sizeof buf, R"(%s{"name": "s%d", "bone": "%s", "attachment": "part"})", slots ? ", " : "",
+                      slots, b == 0 ? "root" : ("b" + std::to_string(b)).c_str());
+        s += buf;
+        ++slots;
+    }
+    s += R"(], "skins": {"default": {)";
+    for (int i = 0; i < slots; ++i) {
+        std::snprintf(buf, sizeof buf, R"(%s"s%d": {"part": {"width": 32, "height": 32, "rotation": %d}})", i ? ", " : "",
+                      i, i * 10);
+        s += buf;
+    }
+    s += R"(}}, "animations": {)";
+    for (int a = 0; a < animations; ++a) {
+        std::snprintf(buf, sizeof buf, R"(%s"anim%d": {"bones": {)", a ? ", " : "", a);
+        s += buf;
+        for (int b = 0; b < bones; ++b) {
+            std::snprintf(buf, sizeof buf, R"(%s"%s": {)", b ? ", " : "", b == 0 ? "root" : ("b" + std::to_string(b)).c_str());
+            s += buf;
+            const char* kinds[] = {"rotate", "translate", "scale"};
+            for (int k = 0; k < 3; ++k) {
+                s += k ? ", \"" : "\"";
+                s += kinds[k];
+                s += "\": [";
+                for (int i = 0; i < keys; ++i) {
+                    float t = i * 0.1f;
+                    if (k == 0)
+                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "angle": %.2f, "curve": [0.25, 0, 0.75, 1]})",
+                                      i ? ", " : "", t, (i * 13 + b) % 60 - 30.0f);
+                    else if (k == 1)
+                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "x": %.2f, "y": %.2f})", i ? ", " : "", t,
+                                      (i % 3) * 1.5f, (b % 4) * 0.5f);
+                    else
+                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "x": %.3f, "y": %.3f, "curve": [0.5, 0, 0.5, 1]})",
+                                      i ? ", " : "", t, 1 + (i % 2) * 0.05f, 1 - (i % 2) * 0.05f);
+                    s += buf;
+                }
+                s += "]";
+            }
+            s += "}";
+        }
+        s += "}}";
+    }
+    s += "}}";
+    return s;
+}
+
+struct Quiet {
+    Quiet() { skel::setLogFunction([](const std::string&) {}); }
+};
+
+void BM_SkeletonLoad_ReadAndBuild(benchmark::State& state) {
+    static Quiet quiet;
+    std::string json = generateSkeleton(120, 3, 24, 10);
+    auto atlas = skel::Atlas::parse(kAtlas, "", nullptr);
+    size_t bones = 0, animations = 0;
+    for (auto _ : state) {
+        skel::SkeletonJson reader(atlas.get());
+        auto data = reader.readSkeletonData(json);
+        if (!data) state.SkipWithError(reader.getError().c_str());
+        bones = data ? data->bones.size() : 0;
+        animations = data ? data->animations.size() : 0;
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+    state.counters["json_MB"] = json.size() / 1e6;
+    state.counters["bones"] = static_cast<double>(bones);
+    state.counters["animations"] = static_cast<double>(animations);
+}
+BENCHMARK(BM_SkeletonLoad_ReadAndBuild)->Unit(benchmark::kMillisecond);
+
+template <unsigned Flags> void BM_SkeletonLoad_RapidJsonDomOnly(benchmark::State& state) {
+    std::string json = generateSkeleton(120, 3, 24, 10);
+    for (auto _ : state) {
+        rapidjson::Document doc;
+        doc.Parse<Flags>(json.data(), json.size());
+        benchmark::DoNotOptimize(doc.HasParseError());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_SkeletonLoad_RapidJsonDomOnly<rapidjson::kParseDefaultFlags>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonLoad_RapidJsonDomOnly<rapidjson::kParseIterativeFlag>)->Unit(benchmark::kMillisecond);
+
+// Gives every page one shared picture (no files, no display).
+class PixelLoader : public skel::TextureLoader {
+public:
+    void load(skel::AtlasPage& page, const std::string&) override {
+        if (!tex) {
+            tex = eng::Texture2D::createWithPixels(256, 256, std::vector<uint8_t>(256 * 256 * 4, 255));
+        }
+        page.rendererObject = tex;
+    }
+    void unload(void*) override {}
+    ~PixelLoader() override {
+        if (tex) tex->release();
+    }
+    eng::Texture2D* tex = nullptr;
+};
+
+struct PlaySetup {
+    PixelLoader loader;
+    std::unique_ptr<skel::Atlas> atlas;
+    std::unique_ptr<skel::SkeletonData> data;
+
+    PlaySetup() {
+        static Quiet quiet;
+        atlas = skel::Atlas::parse(kAtlas, "", &loader);
+        skel::SkeletonJson reader(atlas.get());
+        data = reader.readSkeletonData(generateSkeleton(60, 3, 6, 10));
+    }
+};
+
+constexpr int kSkeletons = 20;
+constexpr float kDt = 1.0f / 60;
+
+// Track 0 switches animation every 0.5 s with a 0.3 s mix (so it is mixing most of the time);
+// track 1 layers another animation at half strength.
+void startTracks(skel::AnimationState& st, int i) {
+    st.setAnimation(0, "anim" + std::to_string(i % 6), true);
+    st.setAnimation(1, "anim" + std::to_string((i + 3) % 6), true)->setAlpha(0.5f);
+}
+
+void switchIfDue(skel::AnimationState& st, int frame, int i) {
+    if ((frame + i) % 30 == 0) st.setAnimation(0, "anim" + std::to_string((frame / 30 + i) % 6), true);
+}
+
+void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
+    PlaySetup setup;
+    skel::AnimationStateData stateData(setup.data.get());
+    stateData.setDefaultMix(0.3f);
+    std::vector<std::unique_ptr<skel::Skeleton>> skeletons;
+    std::vector<std::unique_ptr<skel::AnimationState>> states;
+    for (int i = 0; i < kSkeletons; ++i) {
+        skeletons.push_back(std::make_unique<skel::Skeleton>(setup.data.get()));
+        states.push_back(std::make_unique<skel::AnimationState>(&stateData));
+        startTracks(*states.back(), i);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (int i = 0; i < kSkeletons; ++i) {
+            switchIfDue(*states[i], frame, i);
+            states[i]->update(kDt);
+            states[i]->apply(*skeletons[i]);
+            skeletons[i]->updateWorldTransform();
+        }
+    }
+    state.counters["bones"] = static_cast<double>(setup.data->bones.size());
+}
+BENCHMARK(BM_Play20Skeletons_TwoTracksMixing)->Unit(benchmark::kMicrosecond);
+
+void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
+    PlaySetup setup;
+    std::vector<skel::SkeletonAnimation*> nodes;
+    for (int i = 0; i < kSkeletons; ++i) {
+        auto* n = skel::SkeletonAnimation::createWithData(setup.data.get());
+        n->retain();
+        n->setDefaultMix(0.3f);
+        startTracks(*n->getState(), i);
+        nodes.push_back(n);
+    }
+    eng::Renderer renderer;
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        renderer.clear();
+        for (int i = 0; i < kSkeletons; ++i) {
+            switchIfDue(*nodes[i]->getState(), frame, i);
+            nodes[i]->update(kDt);
+            nodes[i]->draw(renderer, eng::Affine::identity());
+        }
+        benchmark::DoNotOptimize(renderer.vertices().data());
+    }
+    state.counters["triangles"] = static_cast<double>(renderer.indices().size() / 3);
+    for (auto* n : nodes) n->release();
+}
+BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
