@@ -590,7 +590,7 @@ private:
                 else if (kind == "shear") k = K::Shear;
                 else if (kind == "shearx") k = K::ShearX;
                 else if (kind == "sheary") k = K::ShearY;
-                else fail("unknown bone timeline: " + std::string(kind));
+                else continue; // timelines this runtime does not play (inherit and the like)
                 bool translate = k == K::Translate || k == K::TranslateX || k == K::TranslateY;
                 float valueScale = translate ? scale_ : 1.0f;
                 float curveScale[2] = {valueScale, valueScale};

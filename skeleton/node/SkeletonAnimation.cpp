@@ -256,6 +256,11 @@ void SkeletonAnimation::setTrackEventListener(TrackEntry* entry, EventListener f
 
 // ---- node ----
 
+void SkeletonAnimation::onEnter() {
+    if (state_) scheduleUpdate();
+    Node::onEnter();
+}
+
 void SkeletonAnimation::update(float dt) {
     if (!state_) return;
     KeepAlive keep(this);

@@ -93,6 +93,8 @@ public:
     void setTrackEventListener(TrackEntry* entry, EventListener fn);
 
     // ---- node ----
+    // Playing resumes when the node enters the stage again, even after a removal with cleanup.
+    void onEnter() override;
     void update(float dt) override;
     void draw(eng::Renderer& renderer, const eng::Affine& transform) override;
 

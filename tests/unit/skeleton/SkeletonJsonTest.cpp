@@ -303,8 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"curve_of_three", withAnimation(R"({"bones": {"b": {"rotate": [{"time": 0, "curve": [1, 2, 3]}, {"time": 1}]}}})")},
         BadJson{"unknown_curve", withAnimation(R"({"bones": {"b": {"rotate": [{"time": 0, "curve": "wobbly"}, {"time": 1}]}}})")},
         BadJson{"unknown_event", withAnimation(R"({"events": [{"time": 0, "name": "boom"}]})")},
-        BadJson{"draw_order_out_of_range", withAnimation(R"({"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]})")},
-        BadJson{"unknown_bone_timeline", withAnimation(R"({"bones": {"b": {"wiggle": [{"time": 0}]}}})")}),
+        BadJson{"draw_order_out_of_range", withAnimation(R"({"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]})")}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SkeletonJson, DrawOrderOffsetsMoveSlotsAndKeepTheRestInOrder) {

@@ -174,6 +174,21 @@ TEST_F(SkeletonAnimationTest, TrickPatternCompletesThenLoopsIdleAndMayRemoveTheN
     frames(5);
 }
 
+TEST_F(SkeletonAnimationTest, KeepsPlayingWhenMovedToAnotherParentWithCleanup) {
+    writeRobot("Robot");
+    SkeletonAnimation* node = SkeletonAnimation::createWithJsonFile("spine/Robot.json", "spine/Robot.atlas", 1);
+    node->setAnimation(0, "Idle", false);
+    eng::Scene* scene = stage(node);
+    eng::Node* panel = eng::Node::create();
+    scene->addChild(panel);
+    node->retain();
+    node->removeFromParentAndCleanup(true);
+    panel->addChild(node);
+    node->release();
+    frames(60);
+    EXPECT_NEAR(node->getBoneWorldPosition("hand").y, 20, 1e-3); // the arm has turned upright
+}
+
 TEST_F(SkeletonAnimationTest, MixAndSkinByName) {
     writeRobot("Robot");
     SkeletonAnimation* node = SkeletonAnimation::createWithJsonFile("spine/Robot.json", "spine/Robot.atlas", 1);
