@@ -1,0 +1,618 @@
+#include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+
+#include <fstream>
+
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/gui/ZeltoGUI.h"
+#include "Classes/host/ZeltoAds.h"
+#include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/CustomVar.h"
+#include "Classes/shell/GlobalVar.h"
+#include "Classes/workshop/TKB0700_SceneMenu.h"
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/base/Log.h"
+#include "engine/events/Touch.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuButton.h"
+#include "engine/scene/Sprite.h"
+#include "skeleton/node/SkeletonAnimation.h"
+
+// Step 2 joins the flow as soon as it is part of the tree; until then Next leads to the menu.
+#if __has_include("Classes/workshop/TKB0700_SceneStep2Sirkuit.h")
+#include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
+#define ZELTO_HAS_SCENE_STEP2 1
+#endif
+
+using namespace eng;
+
+std::optional<uint32_t> TKB0700_SceneStep1Rakit::seedForTests;
+
+namespace {
+
+const char* const kEye = "MATA";
+const char* const kEyelid = "KELOPAK_MATA";
+
+std::string doneName(const std::string& partName) {
+    if (partName == kEye) return "DONE_MATA";
+    if (partName == kEyelid) return "DONE_KELOPAK_MATA";
+    return "DONE_BODY";
+}
+
+MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
+    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false)) return b;
+    return MenuButton::create(Sprite::create(), Sprite::create(), Sprite::create(), std::move(cb));
+}
+
+} // namespace
+
+std::vector<TKB0700_SceneStep1Rakit::stDataRobot> TKB0700_SceneStep1Rakit::robotTable() {
+    return {
+        {"A", {512, 394}, {{"", "RobotA1.png", {512, 692}},
+                        {"", "RobotA2.png", {512, 570}},
+                        {"", "RobotA3.png", {421, 148}},
+                        {"", "RobotA4.png", {601, 148}},
+                        {"", "RobotA5.png", {317, 374}},
+                        {"", "RobotA6.png", {706, 373}},
+                        {"", "RobotA7.png", {513, 372}},
+                        {"MATA", "RobotAMata1.png", {460, 588}},
+                        {"MATA", "RobotAMata1.png", {563, 588}},
+                        {"KELOPAK_MATA", "RobotAMata2.png", {460, 588}},
+                        {"KELOPAK_MATA", "RobotAMata2.png", {563, 588}}}},
+        {"B", {512, 412}, {{"", "RobotB1.png", {512, 633}},
+                        {"", "RobotB2.png", {512, 363}},
+                        {"", "RobotB3.png", {283, 335}},
+                        {"", "RobotB4.png", {743, 335}},
+                        {"", "RobotB5.png", {513, 156}},
+                        {"", "RobotB6.png", {395, 151}},
+                        {"", "RobotB6.png", {629, 151}},
+                        {"MATA", "RobotBMata1.png", {512, 509}},
+                        {"KELOPAK_MATA", "RobotBMata2.png", {512, 509}}}},
+        {"C", {512, 376}, {{"", "RobotC1.png", {512, 645}},
+                        {"", "RobotC2.png", {512, 547}},
+                        {"", "RobotC3.png", {677, 541}},
+                        {"", "RobotC4.png", {345, 541}},
+                        {"", "RobotC5.png", {512, 368}},
+                        {"", "RobotC6.png", {512, 169}},
+                        {"MATA", "RobotCMata1.png", {473, 548}},
+                        {"MATA", "RobotCMata1.png", {550, 548}},
+                        {"KELOPAK_MATA", "RobotCMata2.png", {473, 548}},
+                        {"KELOPAK_MATA", "RobotCMata2.png", {550, 548}}}},
+        {"D", {512, 360}, {{"", "RobotD1.png", {585, 667}},
+                        {"", "RobotD2.png", {437, 667}},
+                        {"", "RobotD3.png", {511, 501}},
+                        {"", "RobotD4.png", {513, 299}},
+                        {"", "RobotD5.png", {715, 361}},
+                        {"", "RobotD6.png", {308, 361}},
+                        {"", "RobotD7.png", {685, 117}},
+                        {"", "RobotD8.png", {340, 117}},
+                        {"MATA", "RobotDMata1.png", {464, 500}},
+                        {"MATA", "RobotDMata1.png", {560, 500}},
+                        {"KELOPAK_MATA", "RobotDMata2.png", {464, 500}},
+                        {"KELOPAK_MATA", "RobotDMata2.png", {560, 500}}}},
+        {"E", {461, 625}, {{"", "RobotE1.png", {508, 685}},
+                        {"", "RobotE2.png", {508, 404}},
+                        {"", "RobotE3.png", {743, 461}},
+                        {"", "RobotE4.png", {281, 461}},
+                        {"", "RobotE5.png", {509, 152}},
+                        {"", "RobotE6.png", {652, 73}},
+                        {"", "RobotE7.png", {367, 73}},
+                        {"MATA", "RobotEMata1.png", {471, 715}},
+                        {"MATA", "RobotEMata1.png", {549, 715}},
+                        {"KELOPAK_MATA", "RobotEMata2.png", {471, 715}},
+                        {"KELOPAK_MATA", "RobotEMata2.png", {549, 715}}}},
+        {"F", {512, 397}, {{"", "RobotF1.png", {512, 663}},
+                        {"", "RobotF2.png", {512, 523}},
+                        {"", "RobotF3.png", {633, 521}},
+                        {"", "RobotF4.png", {391, 521}},
+                        {"", "RobotF5.png", {513, 392}},
+                        {"", "RobotF6.png", {631, 331}},
+                        {"", "RobotF7.png", {396, 331}},
+                        {"", "RobotF8.png", {513, 260}},
+                        {"", "RobotF9.png", {551, 121}},
+                        {"", "RobotF10.png", {477, 123}},
+                        {"MATA", "RobotFMata1.png", {481, 503}},
+                        {"MATA", "RobotFMata1.png", {543, 503}},
+                        {"KELOPAK_MATA", "RobotFMata2.png", {481, 503}},
+                        {"KELOPAK_MATA", "RobotFMata2.png", {543, 503}}}},
+        {"G", {512, 384}, {{"", "RobotG1.png", {512, 559}},
+                        {"", "RobotG2.png", {512, 551}},
+                        {"", "RobotG3.png", {651, 557}},
+                        {"", "RobotG4.png", {372, 559}},
+                        {"", "RobotG5.png", {511, 289}},
+                        {"", "RobotG6.png", {692, 235}},
+                        {"", "RobotG7.png", {332, 236}}}},
+        {"H", {512, 449}, {{"", "RobotH1.png", {512, 627}},
+                        {"", "RobotH2.png", {512, 631}},
+                        {"", "RobotH3.png", {512, 427}},
+                        {"", "RobotH4.png", {756, 353}},
+                        {"", "RobotH5.png", {267, 353}},
+                        {"", "RobotH6.png", {631, 192}},
+                        {"", "RobotH7.png", {389, 192}}}},
+        {"I", {512, 384}, {{"", "RobotI1.png", {512, 616}},
+                        {"", "RobotI2.png", {512, 359}},
+                        {"", "RobotI3.png", {769, 385}},
+                        {"", "RobotI4.png", {254, 387}},
+                        {"", "RobotI5.png", {347, 207}},
+                        {"", "RobotI6.png", {512, 127}},
+                        {"", "RobotI7.png", {673, 207}}}},
+        {"J", {512, 320}, {{"", "RobotJ1.png", {512, 627}},
+                        {"", "RobotJ2.png", {512, 597}},
+                        {"", "RobotJ3.png", {512, 343}},
+                        {"", "RobotJ4.png", {741, 189}},
+                        {"", "RobotJ5.png", {283, 191}},
+                        {"", "RobotJ6.png", {587, 95}},
+                        {"", "RobotJ7.png", {437, 95}}}},
+        {"K", {512, 377}, {{"", "RobotK1.png", {512, 596}},
+                        {"", "RobotK2.png", {512, 579}},
+                        {"", "RobotK3.png", {512, 345}},
+                        {"", "RobotK4.png", {745, 364}},
+                        {"", "RobotK6.png", {279, 364}},
+                        {"", "RobotK7.png", {512, 140}},
+                        {"", "RobotK8.png", {404, 137}},
+                        {"", "RobotK8.png", {477, 137}},
+                        {"", "RobotK8.png", {551, 137}},
+                        {"", "RobotK8.png", {624, 137}}}},
+        {"L", {512, 384}, {{"", "RobotL1.png", {512, 673}},
+                        {"", "RobotL2.png", {512, 556}},
+                        {"", "RobotL3.png", {308, 527}},
+                        {"", "RobotL3.png", {721, 525}},
+                        {"", "RobotL4.png", {511, 339}},
+                        {"", "RobotL5.png", {587, 112}},
+                        {"", "RobotL5.png", {437, 112}},
+                        {"", "RobotL6.png", {341, 112}},
+                        {"", "RobotL6.png", {680, 112}}}},
+    };
+}
+
+Scene* TKB0700_SceneStep1Rakit::scene() { return sceneWith<TKB0700_SceneStep1Rakit>(); }
+
+TKB0700_SceneStep1Rakit* TKB0700_SceneStep1Rakit::create() {
+    return createWithPrefix<TKB0700_SceneStep1Rakit>("TKB0700_SceneStep1Rakit/");
+}
+
+uint32_t TKB0700_SceneStep1Rakit::urandomSeed() {
+    if (seedForTests) return *seedForTests;
+    uint32_t seed = 0;
+    std::ifstream in("/dev/urandom", std::ios::binary);
+    if (in.read(reinterpret_cast<char*>(&seed), sizeof seed)) return seed;
+    return std::random_device{}();
+}
+
+void TKB0700_SceneStep1Rakit::shufflePart(std::vector<stPartRobot>& list, std::mt19937& rng) {
+    if (list.size() < 2) return;
+    for (size_t p = 0; p + 1 < list.size(); ++p) {
+        const size_t remaining = list.size() - p;
+        std::uniform_int_distribution<size_t> pick(0, remaining - 1);
+        const size_t k = pick(rng);
+        if (k != 0) std::swap(list[p], list[p + k]);
+    }
+}
+
+void TKB0700_SceneStep1Rakit::initRobot() {
+    robots = robotTable();
+    int id = CustomVar::ID_ROBOT;
+    if (id < 0 || id >= static_cast<int>(robots.size())) {
+        // Only the menu sets the choice; anything else would index past the table.
+        eng::log("ZELTOLOG | robot index %d out of range, building robot 0", id);
+        id = 0;
+    }
+    const stDataRobot& robot = robots[static_cast<size_t>(id)];
+    robotLetter = robot.letter;
+    circuitPosition = robot.position;
+    parts = robot.parts;
+}
+
+Sprite* TKB0700_SceneStep1Rakit::sprite(const std::string& file) {
+    // An empty sprite stands in for a missing file (already logged and flagged by the loader).
+    if (Sprite* s = ZeltoRes::createSprite(assetPrefix + file)) return s;
+    return Sprite::create();
+}
+
+bool TKB0700_SceneStep1Rakit::init() {
+    if (!initScene("scn_step_1_rakit_robot_v4", true, true)) return false;
+    setKind(Kind::Workshop);
+    ZeltoAds::showInterstitial();
+    ZeltoAudio::playGameTheme();
+
+    initRobot();
+    rng_.seed(urandomSeed());
+
+    nextTarget = 0;
+    placedCount = 0;
+    frozen = false;
+    dragging = false;
+    finished = false;
+    activeTouchId = -1;
+    rx = GlobalVar::relativeSize.x;
+
+    background = sprite("BGSceneMenyusunBodyRobots.png");
+    background->setPosition(512 + rx, 384);
+    addChild(background);
+
+    conveyorPanel = sprite("PanelRakit.png");
+    const Size panelBox = conveyorPanel->getBoundingBox().size;
+    conveyorPanel->setPosition(1024 + 2 * rx - panelBox.width / 2, 384);
+    conveyorPanel->setName("conveyorPanel");
+    addChild(conveyorPanel);
+    panelFrame = sprite("PanelRakitFrame.png");
+    panelFrame->setPosition(conveyorPanel->getPositionX() - panelBox.width / 2, conveyorPanel->getPositionY());
+    addChild(panelFrame);
+    GlobalVar::addChildFromParent(sprite("PanelRakit.png"), conveyorPanel, 0.0f, panelBox.height);
+
+    robotShift = GlobalVar::winSize.width <= 1024 ? -65.0f : 0.0f;
+    const Vec2 shift(rx + robotShift, 0);
+
+    robotSkeleton = ZeltoRes::createSkeletonByDataName("TKB0700_Robot" + std::to_string(CustomVar::ID_ROBOT + 1), 1.0f,
+                                                       "samadenganjson");
+    robotSkeleton->setName("robotSkeleton");
+    robotSkeleton->setPosition(512 + rx + robotShift, 384);
+    robotSkeleton->setOpacity(0);
+    if (CustomVar::ID_ROBOT == 5) robotSkeleton->setScale(0.75f);
+    addChild(robotSkeleton);
+
+    circuitImage = sprite("CircuitRobot.png");
+    circuitImage->setName("circuitImage");
+    circuitImage->setPosition(circuitPosition + shift);
+    circuitImage->setOpacity(0);
+    addChild(circuitImage, 99);
+
+    partCount = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const stPartRobot& part = parts[i];
+        const std::string nodeName = part.name.empty() ? part.file : part.name;
+        Sprite* image = sprite(part.file);
+        image->setPosition(part.position + shift);
+        image->setVisible(false);
+        image->setScale(1.2f);
+        image->setTag(static_cast<int>(i));
+        image->setName(nodeName);
+        addChild(image, part.name.empty() ? 1 : 2);
+
+        Sprite* outline = sprite("Rakit" + part.file);
+        outline->setPosition(part.position + shift);
+        outline->setTag(static_cast<int>(i));
+        outline->setName(nodeName);
+        addChild(outline, 1);
+
+        partImages.push_back(image);
+        outlines.push_back(outline);
+        ++partCount;
+    }
+
+    shufflePart(parts, rng_);
+
+    Vec2 cursor(conveyorPanel->getPositionX(), conveyorPanel->getPositionY() + panelBox.height / 2 - 170);
+    for (size_t j = 0; j < parts.size(); ++j) {
+        const stPartRobot& part = parts[j];
+        Sprite* piece = sprite(part.file);
+        float scale = 0.6f;
+        piece->setScale(scale);
+        // Wide parts are shrunk in small steps until they fit the belt.
+        while (piece->getBoundingBox().size.width > 160 && scale > 0.05f) {
+            scale -= 0.05f;
+            piece->setScale(scale);
+        }
+        const float h = piece->getBoundingBox().size.height;
+        cursor.y -= h / 2;
+        piece->setPosition(cursor);
+        cursor.y -= h / 2 + 20;
+        piece->setName(part.name.empty() ? part.file : part.name);
+        piece->setTag(static_cast<int>(j));
+        addChild(piece, 0);
+        conveyorPieces.push_back(piece);
+    }
+
+    captionPanel = sprite("PanelText1.png");
+    captionPanel->setName("captionPanel");
+    captionPanel->setPosition(512 + rx, 100 - captionPanel->getBoundingBox().size.height);
+    addChild(captionPanel);
+    const bool english = GlobalVar::getLanguage() != LANG_IN;
+    const std::string caption =
+        english ? "Oh No...! The Circuit is Missing!! Can you help to make a Circuit"
+                : "Oh Tidak...! Sirkuit Robot menghilang!! Dapatkah kamu membantu membuat sebuah Sirkuit";
+    if (Label* label = ZeltoRes::createLabelTTF(caption, "fonts/Delius-Regular.ttf", 42, Size(664, 113),
+                                                static_cast<int>(TextHAlignment::CENTER),
+                                                static_cast<int>(TextVAlignment::CENTER))) {
+        label->setOverflow(Label::Overflow::SHRINK);
+        label->setTextColor(Color4B(255, 255, 255, 255));
+        label->setName("captionLabel");
+        GlobalVar::addChildFromParent(label, captionPanel, true);
+    }
+
+    dragProxy = sprite("RobotA1.png");
+    dragProxy->setScale(0.4f);
+    dragProxy->setVisible(false);
+    dragProxy->setTag(-1);
+    dragProxy->setName("");
+    addChild(dragProxy, 99);
+
+    buttonMenu = Menu::create();
+    buttonMenu->setPosition(0, 0);
+    addChild(buttonMenu, 100);
+    btnMenu = buttonOrEmpty(assetPrefix + "ButtonMenu.png", [this](Node* n) { btnMenuCb(n); });
+    btnMenu->setName("btnMenu");
+    btnMenu->setPosition(61, 713);
+    btnNext = buttonOrEmpty(assetPrefix + "ButtonBack.png", [this](Node* n) { btnNextCb(n); });
+    btnNext->setName("btnNext");
+    btnNext->setPosition(2 * rx + 970, 713);
+    btnNext->setRotation(90);
+    btnNext->setScale(0);
+    buttonMenu->addChild(btnMenu);
+    buttonMenu->addChild(btnNext);
+
+    hintFinger = sprite("JariPenunjuk.png");
+    hintFinger->setName("hintFinger");
+    hintFinger->setRotation(-90);
+    hintFinger->setVisible(false);
+    addChild(hintFinger, 99);
+    return true;
+}
+
+void TKB0700_SceneStep1Rakit::onEnter() {
+    // The belt starts half a panel low and slides up during the opening.
+    const float h = conveyorPanel->getBoundingBox().size.height;
+    conveyorPanel->setPositionY(conveyorPanel->getPositionY() - h / 2);
+    for (Sprite* piece : conveyorPieces) piece->setPositionY(piece->getPositionY() - h / 2);
+    ZeltoScene::onEnter();
+}
+
+void TKB0700_SceneStep1Rakit::playOpening() {
+    frozen = true;
+    ZeltoAudio::playEffect("sfx/conveyor");
+    const float h = conveyorPanel->getBoundingBox().size.height;
+    conveyorPanel->runAction(Sequence::create(MoveBy::create(4.0f, Vec2(0, h / 2)),
+                                              CallFunc::create([this] { afterOpening(); })));
+    for (Sprite* piece : conveyorPieces) piece->runAction(MoveBy::create(4.0f, Vec2(0, h / 2)));
+}
+
+void TKB0700_SceneStep1Rakit::afterOpening() {
+    frozen = false;
+    if (!conveyorPieces.empty()) {
+        Sprite* first = conveyorPieces.front();
+        Vec2 target;
+        for (Sprite* outline : outlines)
+            if (outline->getName() == first->getName()) {
+                target = outline->getPosition();
+                break;
+            }
+        hintFinger->setOpacity(0);
+        hintFinger->setVisible(true);
+        hintShown_ = true;
+        const Vec2 start = first->getPosition();
+        hintFinger->runAction(RepeatForever::create(Sequence::create({
+            CallFunc::create([this] { hintFinger->setScale(1.2f); }),
+            Place::create(start),
+            Spawn::create(EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)), FadeIn::create(0.3f)),
+            EaseSineInOut::create(MoveTo::create(1.0f, target)),
+            FadeOut::create(0.4f),
+            DelayTime::create(1.0f),
+        })));
+    }
+    ZeltoAudio::playNaration("sfx/quest_bermain1a");
+}
+
+void TKB0700_SceneStep1Rakit::hideHint() {
+    if (hintFinger->isVisible() && hintFinger->getNumberOfRunningActions() > 0) {
+        hintFinger->stopAllActions();
+        hintFinger->setVisible(false);
+        hintShown_ = false;
+    }
+}
+
+void TKB0700_SceneStep1Rakit::stopOutlineBlink() {
+    for (Sprite* outline : outlines) {
+        outline->stopAllActions();
+        outline->setColor(Color3B::white());
+    }
+}
+
+bool TKB0700_SceneStep1Rakit::onTouchBegan(Touch* touch, Event*) {
+    hideHint();
+    if (frozen || finished || activeTouchId != -1) return false;
+    activeTouchId = touch->getId();
+    if (dragging) return true;
+
+    const Vec2 at = convertToNodeSpace(touch->getLocation());
+    Sprite* piece = nullptr;
+    for (Sprite* p : conveyorPieces)
+        if (p->isVisible() && p->getBoundingBox().containsPoint(at)) {
+            piece = p;
+            break;
+        }
+    if (!piece) return true;
+
+    std::string image = piece->getName();
+    if (image == kEye)
+        image = "Robot" + robotLetter + "Mata1.png";
+    else if (image == kEyelid)
+        image = "Robot" + robotLetter + "Mata2.png";
+    piece->setVisible(false);
+    ZeltoRes::initSprite(dragProxy, assetPrefix + image);
+    dragProxy->setPosition(at);
+    dragProxy->setVisible(true);
+    dragProxy->setScale(1.0f);
+    dragProxy->setName(piece->getName());
+    dragProxy->setTag(piece->getTag());
+    ZeltoAudio::playEffect("sfx/cekluk");
+    for (Sprite* outline : outlines)
+        if (outline->getName() == dragProxy->getName())
+            outline->runAction(RepeatForever::create(
+                Sequence::create(TintTo::create(0.4f, Color3B(255, 0, 0)), TintTo::create(0.4f, Color3B::white()))));
+    dragging = true;
+    return true;
+}
+
+void TKB0700_SceneStep1Rakit::onTouchMoved(Touch* touch, Event*) {
+    if (dragging) dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
+}
+
+void TKB0700_SceneStep1Rakit::onTouchEnded(Touch*, Event*) {
+    activeTouchId = -1;
+    if (!dragging) return;
+    frozen = true;
+
+    const int pieceIndex = dragProxy->getTag();
+    Sprite* piece = pieceIndex >= 0 && pieceIndex < static_cast<int>(conveyorPieces.size())
+                        ? conveyorPieces[static_cast<size_t>(pieceIndex)]
+                        : nullptr;
+    const Rect proxyBox = dragProxy->getBoundingBox();
+    const std::string& name = dragProxy->getName();
+
+    Sprite* match = nullptr;
+    for (Sprite* image : partImages)
+        if (image->getName() == name && image->getBoundingBox().intersectsRect(proxyBox)) {
+            match = image;
+            break;
+        }
+    if (match && name == kEyelid) {
+        bool eyeUnder = false;
+        for (Sprite* image : partImages)
+            if (image->getName() == "DONE_MATA" && image->isVisible() && image->getBoundingBox().intersectsRect(proxyBox)) {
+                eyeUnder = true;
+                break;
+            }
+        if (!eyeUnder) match = nullptr;
+    }
+
+    if (match && piece)
+        dropAccepted(piece, match);
+    else
+        dropRejected(piece);
+    stopOutlineBlink();
+    dragging = false;
+}
+
+void TKB0700_SceneStep1Rakit::dropAccepted(Sprite* piece, Sprite* image) {
+    ++placedCount;
+    image->setName(doneName(dragProxy->getName()));
+
+    const float gap = piece->getBoundingBox().size.height + 20;
+    for (size_t j = static_cast<size_t>(piece->getTag()) + 1; j < conveyorPieces.size(); ++j)
+        conveyorPieces[j]->runAction(MoveBy::create(0.3f, Vec2(0, gap)));
+
+    dragProxy->runAction(Sequence::create(
+        EaseSineInOut::create(MoveTo::create(0.3f, image->getPosition())), CallFunc::create([this, image] {
+            outlines[static_cast<size_t>(image->getTag())]->setVisible(false);
+            dragProxy->setScale(0.4f);
+            dragProxy->setVisible(false);
+            dragProxy->setTag(-1);
+            dragProxy->setName("");
+            image->setVisible(true);
+            image->runAction(Sequence::create(EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)),
+                                              CallFunc::create([this] {
+                                                  frozen = false;
+                                                  ZeltoAudio::playEffect("sfx/tempel_robot");
+                                                  if (placedCount == partCount) Finish();
+                                              })));
+        })));
+}
+
+void TKB0700_SceneStep1Rakit::dropRejected(Sprite* piece) {
+    dragProxy->runAction(Sequence::create(
+        EaseBackIn::create(ScaleTo::create(0.15f, 0)), CallFunc::create([piece] {
+            if (!piece) return;
+            const float own = piece->getScale();
+            piece->setScale(0);
+            piece->setVisible(true);
+            piece->runAction(Spawn::create(EaseBackOut::create(ScaleTo::create(0.15f, own)),
+                                           EaseSineOut::create(JumpBy::create(0.15f, Vec2(0, 0), 10, 1))));
+        }),
+        DelayTime::create(0.15f), CallFunc::create([this] { frozen = false; })));
+}
+
+void TKB0700_SceneStep1Rakit::Finish() {
+    frozen = true;
+    finished = true;
+    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
+    ZeltoAudio::playEffect("sfx/cring");
+    ZeltoAudio::playEffect("sfx/Robot_Rangkai");
+
+    const float away = conveyorPanel->getBoundingBox().size.width + 20;
+    conveyorPanel->runAction(EaseSineInOut::create(MoveBy::create(0.5f, Vec2(away, 0))));
+    panelFrame->runAction(EaseSineInOut::create(MoveBy::create(0.5f, Vec2(away, 0))));
+
+    robotSkeleton->setAnimation(0, "Rangkai", false);
+    robotSkeleton->runAction(FadeIn::create(0.2f));
+    for (Sprite* image : partImages) image->runAction(FadeOut::create(0.3f));
+
+    runAction(Sequence::create({
+        DelayTime::create(1.6f),
+        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
+        DelayTime::create(2.3f),
+        CallFunc::create([this] {
+            frozen = false;
+            ZeltoAudio::playNaration("sfx/quest_bermain1b");
+            captionPanel->runAction(EaseSineOut::create(
+                MoveBy::create(0.5f, Vec2(0, captionPanel->getBoundingBox().size.height))));
+            circuitImage->runAction(
+                RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.2f))));
+            btnNext->runAction(Sequence::create(
+                Spawn::create(EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
+                              EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
+                              EaseSineInOut::create(RotateTo::create(0.4f, 180))),
+                CallFunc::create([this] {
+                    btnNext->runAction(RepeatForever::create(Sequence::create(
+                        DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
+                        EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f), DelayTime::create(1.0f),
+                        ScaleTo::create(0.15f, 0.8f, 1.2f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
+                })));
+        }),
+    }));
+}
+
+void TKB0700_SceneStep1Rakit::afterClosing() {
+    if (nextTarget == 1) {
+#ifdef ZELTO_HAS_SCENE_STEP2
+        Director::getInstance()->replaceScene(TKB0700_SceneStep2Sirkuit::scene());
+#else
+        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
+#endif
+    } else if (nextTarget == 0) {
+        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
+    }
+}
+
+void TKB0700_SceneStep1Rakit::onKeyPressed(KeyCode code, Event*) {
+    if (code != KeyCode::KEY_ENTER) return;
+    for (Sprite* outline : outlines)
+        eng::log("ZELTOLOG | Name: %s, X: %f, Y: %f", outline->getName().c_str(), outline->getPositionX(),
+                 outline->getPositionY());
+    eng::log("ZELTOLOG | Name: %s, X: %f, Y: %f", circuitImage->getName().c_str(), circuitImage->getPositionX(),
+             circuitImage->getPositionY());
+}
+
+void TKB0700_SceneStep1Rakit::describeMembers(SceneMembers& out) const {
+    ZeltoScene::describeMembers(out);
+    out.add("partCount", partCount);
+    out.add("placedCount", placedCount);
+    out.add("activeTouchId", activeTouchId);
+    out.add("dragging", dragging);
+    out.add("finished", finished);
+    out.add("robotLetter", robotLetter);
+    out.add("robotShift", robotShift);
+    out.add("hintShown", hintShown_);
+    for (size_t j = 0; j < conveyorPieces.size(); ++j) {
+        const Sprite* p = conveyorPieces[j];
+        const Rect b = p->getWorldBoundingBox();
+        const std::string k = "piece." + std::to_string(j);
+        out.add(k + ".name", p->getName());
+        out.add(k + ".x", b.midX());
+        out.add(k + ".y", b.midY());
+        out.add(k + ".visible", p->isVisible());
+    }
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        const Sprite* o = outlines[i];
+        const Rect b = o->getWorldBoundingBox();
+        const std::string k = "outline." + std::to_string(i);
+        out.add(k + ".name", o->getName());
+        out.add(k + ".x", b.midX());
+        out.add(k + ".y", b.midY());
+        out.add(k + ".visible", o->isVisible());
+        out.add("part." + std::to_string(i) + ".name", partImages[i]->getName());
+    }
+    out.add("proxy.name", dragProxy->getName());
+}

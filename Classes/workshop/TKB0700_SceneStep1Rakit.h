@@ -1,0 +1,113 @@
+#pragma once
+// Workshop step 1: assembling the robot body. The chosen robot (CustomVar::ID_ROBOT) stands in
+// the middle as outlines ("Rakit" images); its parts lie shuffled on a conveyor at the right
+// edge. The child drags each part onto its outline, eyes before their eyelids. When all are
+// placed the robot's skeleton plays "Rangkai", the mini result dialog praises the child and the
+// Next button appears.
+//
+// Node names a driver can look for: a conveyor piece, its outline and its part image all carry
+// the part's name (the part's file name, or "MATA" / "KELOPAK_MATA" for eyes and eyelids);
+// describeMembers lists them with their world centres ("piece.<j>.*", "outline.<i>.*").
+// A placed part image is renamed "DONE_BODY", "DONE_MATA" or "DONE_KELOPAK_MATA". The proxy
+// under the finger takes the piece's name during a drag (and "" otherwise); the buttons are
+// "btnMenu" and "btnNext".
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Classes/shell/ZeltoScene.h"
+#include "engine/base/Types.h"
+
+namespace eng {
+class Menu;
+class Sprite;
+} // namespace eng
+namespace skel {
+class SkeletonAnimation;
+}
+
+class TKB0700_SceneStep1Rakit : public ZeltoScene {
+public:
+    struct stPartRobot {
+        std::string name; // "" body part, "MATA" eye, "KELOPAK_MATA" eyelid
+        std::string file;
+        eng::Vec2 position;
+    };
+    struct stDataRobot {
+        std::string letter;
+        eng::Vec2 position; // centre of the circuit picture
+        std::vector<stPartRobot> parts;
+    };
+
+    static eng::Scene* scene();
+    static TKB0700_SceneStep1Rakit* create();
+    bool init() override;
+
+    // The twelve robots, in menu order.
+    static std::vector<stDataRobot> robotTable();
+    // Builds `robots` and selects the entry at CustomVar::ID_ROBOT.
+    void initRobot();
+
+    // Where the conveyor's shuffle takes its seed. Unset: one value from /dev/urandom. Tests set
+    // a fixed seed to get a known order.
+    static std::optional<uint32_t> seedForTests;
+    // The forward Fisher–Yates pass the conveyor uses (k drawn from 0 … remaining - 1).
+    static void shufflePart(std::vector<stPartRobot>& parts, std::mt19937& rng);
+
+    // ---- state (frozen, nextTarget: 0 menu, 1 step 2 — from ZeltoScene) ----
+    int partCount = 0;
+    int placedCount = 0;
+    int activeTouchId = -1;
+    float rx = 0;
+    float robotShift = 0;
+    bool dragging = false;
+    bool finished = false;
+    std::string robotLetter;
+    eng::Vec2 circuitPosition;
+    std::vector<stPartRobot> parts;   // shuffled after the outlines are built
+    std::vector<stDataRobot> robots;
+    std::vector<eng::Sprite*> conveyorPieces; // conveyor order; tag = index here
+    std::vector<eng::Sprite*> partImages;     // table order; tag = table index
+    std::vector<eng::Sprite*> outlines;       // table order; tag = table index
+    eng::Sprite* background = nullptr;
+    eng::Sprite* circuitImage = nullptr;
+    eng::Sprite* dragProxy = nullptr;
+    eng::Sprite* captionPanel = nullptr;
+    eng::Sprite* conveyorPanel = nullptr;
+    eng::Sprite* panelFrame = nullptr;
+    eng::Sprite* hintFinger = nullptr;
+    skel::SkeletonAnimation* robotSkeleton = nullptr;
+    eng::Menu* buttonMenu = nullptr;
+
+    void onEnter() override;
+    void playOpening() override;
+    void afterOpening() override;
+    void afterClosing() override;
+    void Finish();
+
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    void onKeyPressed(eng::KeyCode code, eng::Event* event) override;
+
+    // frozen, nextTarget, partCount, placedCount, activeTouchId, dragging, finished, robotLetter,
+    // robotShift, hintShown; "piece.<j>.name/.x/.y/.visible" for each conveyor piece (world
+    // centre: where to press to pick it up); "outline.<i>.name/.x/.y/.visible" for each outline
+    // in table order (where to drop; an eyelid goes on a placed eye, "part.<i>.name" shows
+    // which are done); "proxy.name".
+    void describeMembers(SceneMembers& out) const override;
+
+private:
+    eng::Sprite* sprite(const std::string& file);
+    void hideHint();
+    void stopOutlineBlink();
+    void dropAccepted(eng::Sprite* piece, eng::Sprite* image);
+    void dropRejected(eng::Sprite* piece);
+    static uint32_t urandomSeed();
+
+    std::mt19937 rng_;
+    bool hintShown_ = false;
+};
