@@ -107,6 +107,19 @@ TEST_F(ArmPose, CrossFadeBetweenAnimations) {
     EXPECT_EQ(state->getCurrent(0)->getMixingFrom(), nullptr);
 }
 
+TEST_F(ArmPose, CrossFadeOfTheSameProperty) {
+    stateData->setMix("turn", "lift", 0.5f);
+    state->setAnimation(0, "turn", false);
+    step(0.5f);
+    state->setAnimation(0, "lift", false);
+    // "turn" is held at its own value (67.5 degrees at 0.75 s) and "lift" (10 degrees) is mixed
+    // in over it by half: 67.5 + (10 - 67.5) / 2.
+    step(0.25f);
+    expectHandAt(10 + 20 * std::cos(38.75f * kDeg), 20 * std::sin(38.75f * kDeg));
+    step(0.25f);
+    expectHandAt(10 + 20 * std::cos(10 * kDeg), 20 * std::sin(10 * kDeg));
+}
+
 TEST_F(ArmPose, HigherTrackOverridesByItsAlpha) {
     state->setAnimation(0, "turn", false);
     skel::TrackEntry* lift = state->setAnimation(1, "lift", true);
