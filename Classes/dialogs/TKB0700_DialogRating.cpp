@@ -161,8 +161,10 @@ void TKB0700_DialogRating::ratingStep() {
     ZeltoAnalytics::addParameter(AnalyticsParam::ITEM_CATEGORY, AnalyticsCategory::CATEGORY_ACTION);
     ZeltoAnalytics::logEvent("rate_inside_app");
     if (stars <= 3) {
-        // The feedback form takes this dialog's place; the manager removes this dialog, so
-        // nothing here may run after the call.
+        // The feedback form takes this dialog's place and the manager removes this dialog from
+        // inside its own action: keep it alive to the end of the frame.
+        retain();
+        autorelease();
         Node* layer = Director::getInstance()->getMainLayer();
         ZeltoGUI::showDialog(layer ? layer : getParent(), DLG_FEEDBACK, true, false);
         return;
