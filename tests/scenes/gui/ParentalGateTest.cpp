@@ -1,0 +1,251 @@
+// The parental gate, driven by taps on its keypad and the back key: the challenge rules, every
+// wrong order, repeated digits, the locks, success with and without the reset, the back key.
+#include <set>
+
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuButton.h"
+#include "scenes/gui/GuiFixture.h"
+
+namespace guitest {
+namespace {
+
+class Gate : public GuiTest {
+protected:
+    // Opens the gate the way the menu does and waits until it takes digits.
+    TKB0700_DialogParentalGate* open(bool waitForKeypad = true) {
+        ZeltoGUI::challengeTarget = 0;
+        ZeltoGUI::_callback = [this] { ++continued; };
+        ZeltoGUI::showDialog(main, DLG_PARENTAL_GATE, true, false);
+        gate = dynamic_cast<TKB0700_DialogParentalGate*>(ZeltoGUI::_currDialog);
+        if (gate && waitForKeypad) step(0.5f);
+        return gate;
+    }
+    eng::MenuButton* digitButton(int digit) {
+        for (eng::Node* c : gate->keypad->getChildren())
+            if (c->getTag() == digit && c->getPositionX() != 61) return dynamic_cast<eng::MenuButton*>(c);
+        return nullptr;
+    }
+    eng::MenuButton* closeButton() {
+        for (eng::Node* c : gate->keypad->getChildren())
+            if (c->getPositionX() == 61 && c->getPositionY() == 713) return dynamic_cast<eng::MenuButton*>(c);
+        return nullptr;
+    }
+    void press(int digit) {
+        eng::MenuButton* b = digitButton(digit);
+        ASSERT_TRUE(b) << digit;
+        tapNode(b);
+    }
+    void pressAll(std::initializer_list<int> digits) {
+        for (int d : digits) press(d);
+    }
+    bool closed() const { return ZeltoGUI::CURR_DIALOG == DLG_NONE && !gate->getParent(); }
+    std::vector<int> challenge() const { return {gate->challenge[0], gate->challenge[1], gate->challenge[2]}; }
+
+    TKB0700_DialogParentalGate* gate = nullptr;
+    int continued = 0;
+};
+
+TEST_F(Gate, ShowsTheChallengeInWordsOfTheLanguage) {
+    for (int lang : {LANG_IN, LANG_EN}) {
+        GlobalVar::setLanguage(lang);
+        ASSERT_TRUE(open());
+        SceneMembers m;
+        gate->describeMembers(m);
+        std::string text;
+        for (auto& [k, v] : m.items)
+            if (k == "challengeText") text = std::get<std::string>(v);
+        const auto c = challenge();
+        EXPECT_EQ(text, TKB0700_DialogParentalGate::numberWord(c[0], lang) + ", " +
+                            TKB0700_DialogParentalGate::numberWord(c[1], lang) + ", " +
+                            TKB0700_DialogParentalGate::numberWord(c[2], lang));
+        ZeltoGUI::resetState();
+        gate->removeFromParent();
+    }
+    EXPECT_EQ(TKB0700_DialogParentalGate::numberWord(7, LANG_IN), "Tujuh");
+    EXPECT_EQ(TKB0700_DialogParentalGate::numberWord(7, LANG_EN), "Seven");
+    EXPECT_EQ(TKB0700_DialogParentalGate::numberWord(0, LANG_IN), "Nol");
+    EXPECT_EQ(TKB0700_DialogParentalGate::numberWord(9, LANG_EN), "Nine");
+}
+
+TEST_F(Gate, LogsItsScreen) {
+    ASSERT_TRUE(open(false));
+    bool seen = false;
+    for (auto& r : analytics()) seen |= r.event == "v4_dialog_parental_gate";
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(Gate, ChallengeDigitsAreAlwaysDifferentAndZeroCanBeAnywhere) {
+    ASSERT_TRUE(open());
+    std::set<int> zeroAt;
+    for (int i = 0; i < 400; ++i) {
+        gate->generateSoal();
+        const auto c = challenge();
+        ASSERT_NE(c[0], c[1]);
+        ASSERT_NE(c[0], c[2]);
+        ASSERT_NE(c[1], c[2]);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(c[k], 0);
+            ASSERT_LE(c[k], 9);
+            if (c[k] == 0) zeroAt.insert(k);
+        }
+    }
+    EXPECT_EQ(zeroAt.size(), 3u);
+}
+
+TEST_F(Gate, TheRightOrderOpensTheWayOnce) {
+    ASSERT_TRUE(open());
+    const auto c = challenge();
+    takeAudio();
+    pressAll({c[0], c[1]});
+    EXPECT_EQ(gate->entered, 2);
+    press(c[2]);
+    auto p = played();
+    EXPECT_NE(std::find(p.begin(), p.end(), "sfx/uix/ui_validasi_buttonangka1.ogg"), p.end());
+    EXPECT_NE(std::find(p.begin(), p.end(), "sfx/uix/ui_validasi_buttonangka2.ogg"), p.end());
+    EXPECT_NE(std::find(p.begin(), p.end(), "sfx/uix/ui_validasi_buttonangka3.ogg"), p.end());
+    EXPECT_EQ(ZeltoGUI::challengeTarget, 10);
+    EXPECT_FALSE(gate->isKeypadEnabled());
+    eng::RefPtr<eng::Node> keep(gate);
+    EXPECT_EQ(continued, 0);
+    step(0.15f);
+    EXPECT_EQ(continued, 1);
+    EXPECT_TRUE(closed());
+    step(1.0f);
+    EXPECT_EQ(continued, 1);
+}
+
+// Every way of pressing three digits that is not the challenge in its order.
+std::vector<std::vector<int>> wrongAnswers(const std::vector<int>& c) {
+    const int other = [&] {
+        for (int d = 0; d <= 9; ++d)
+            if (d != c[0] && d != c[1] && d != c[2]) return d;
+        return 0;
+    }();
+    return {
+        {c[0], c[2], c[1]}, {c[1], c[0], c[2]}, {c[1], c[2], c[0]}, {c[2], c[0], c[1]}, {c[2], c[1], c[0]},
+        {c[0], c[0], c[1]}, {c[0], c[1], c[1]}, {c[0], c[0], c[0]}, {c[2], c[2], c[2]}, {c[0], c[1], other},
+        {other, c[1], c[2]},
+    };
+}
+
+TEST_F(Gate, EveryWrongOrderAndRepeatedDigitGivesANewChallenge) {
+    ASSERT_TRUE(open());
+    for (size_t k = 0; k < 11; ++k) {
+        const auto c = challenge();
+        const auto wrong = wrongAnswers(c)[k];
+        SCOPED_TRACE(::testing::Message() << "case " << k << ": " << wrong[0] << wrong[1] << wrong[2]);
+        for (int d : wrong) press(d);
+        EXPECT_FALSE(gate->isKeypadEnabled());
+        EXPECT_EQ(gate->entered, 3) << "locked while the wrong answer fades";
+        EXPECT_EQ(gate->answer[0], -1);
+        step(0.36f);
+        EXPECT_TRUE(gate->isKeypadEnabled());
+        EXPECT_EQ(gate->entered, 0);
+        EXPECT_FALSE(closed());
+        EXPECT_EQ(continued, 0);
+        EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_PARENTAL_GATE);
+    }
+}
+
+TEST_F(Gate, DigitsDuringTheOpeningAreIgnored) {
+    ASSERT_TRUE(open(false));
+    const auto c = challenge();
+    step(0.3f);
+    pressAll({c[0], c[1], c[2]});
+    EXPECT_EQ(gate->answer[0], -1);
+    EXPECT_EQ(gate->entered, 3) << "nothing is taken before the first challenge is ready";
+    EXPECT_FALSE(closed());
+    step(0.07f);
+    EXPECT_EQ(gate->entered, 0);
+    pressAll({c[0], c[1], c[2]});
+    step(0.2f);
+    EXPECT_EQ(continued, 1) << "taken once the lock is over";
+}
+
+TEST_F(Gate, DigitsDuringTheLockAfterAWrongAnswerAreIgnored) {
+    ASSERT_TRUE(open());
+    auto c = challenge();
+    pressAll({c[1], c[0], c[2]});
+    const auto next = challenge();
+    step(0.2f);
+    pressAll({next[0], next[1], next[2]});
+    EXPECT_EQ(gate->entered, 3);
+    step(0.16f);
+    EXPECT_EQ(gate->entered, 0);
+    EXPECT_EQ(challenge(), next) << "the ignored taps left the challenge alone";
+    step(0.5f);
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(continued, 0);
+}
+
+TEST_F(Gate, ExtraTapsWhileTheAnswerIsJudgedCannotLetAnyoneThrough) {
+    ASSERT_TRUE(open());
+    auto c = challenge();
+    // Three wrong digits and, in the same frame, the right ones as fast as a finger can.
+    pressAll({c[1], c[0], c[2], c[0], c[1], c[2]});
+    gate->writeAnswer(challenge()[0]);
+    EXPECT_EQ(gate->entered, 3);
+    step(0.5f);
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(continued, 0);
+}
+
+TEST_F(Gate, SuccessWithoutTheResetClosesWithoutTheContinuation) {
+    ASSERT_TRUE(open());
+    ZeltoGUI::challengeTarget = 10;
+    const auto c = challenge();
+    eng::RefPtr<eng::Node> keep(gate);
+    pressAll({c[0], c[1], c[2]});
+    step(0.5f);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(continued, 0);
+    EXPECT_FALSE(ZeltoGUI::_callback);
+}
+
+TEST_F(Gate, TheCloseButtonDiscardsTheContinuation) {
+    ASSERT_TRUE(open());
+    eng::RefPtr<eng::Node> keep(gate);
+    ASSERT_TRUE(closeButton());
+    takeAudio();
+    tapNode(closeButton());
+    EXPECT_TRUE(wasPlayed("sfx/touch.ogg"));
+    step(0.5f);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(continued, 0);
+    EXPECT_EQ(ZeltoGUI::challengeTarget, 10);
+}
+
+TEST_F(Gate, TheBackKeyClosesOnlyWhileTheKeypadIsEnabled) {
+    ASSERT_TRUE(open(false));
+    eng::RefPtr<eng::Node> keep(gate);
+    step(0.2f);
+    backKey();
+    step(0.2f);
+    EXPECT_FALSE(closed()) << "frozen while opening";
+
+    step(0.2f);
+    auto c = challenge();
+    pressAll({c[2], c[1], c[0]});
+    backKey();
+    step(0.2f);
+    EXPECT_FALSE(closed()) << "the keypad is locked after a wrong answer";
+
+    step(0.2f);
+    ASSERT_TRUE(gate->isKeypadEnabled());
+    backKey();
+    step(0.2f);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(continued, 0);
+}
+
+TEST_F(Gate, TheBackKeyOfAnotherDialogKindIsIgnored) {
+    ASSERT_TRUE(open());
+    ZeltoGUI::CURR_DIALOG = DLG_FEEDBACK; // a stacked dialog over the gate
+    backKey();
+    step(0.3f);
+    EXPECT_TRUE(gate->getParent());
+}
+
+} // namespace
+} // namespace guitest
