@@ -451,14 +451,36 @@ bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& r
         for (const auto& bv : spec["bones"].GetArray())
             bones.push_back({str(bv, "name"), str(bv, "parent", "root"), str(bv, "role", "extra"),
                              num(bv, "x", 0) * scale, num(bv, "y", 0) * scale});
+    {
+        std::set<std::string> names;
+        for (const auto& b : bones) names.insert(b.name);
+        for (const auto& b : bones)
+            if (!b.parent.empty() && !names.count(b.parent)) {
+                error = "bone '" + b.name + "' has an unknown parent '" + b.parent + "'";
+                for (auto& r : regions) cairo_surface_destroy(r.surface);
+                return false;
+            }
+        // The format lists every bone after its parent; keep the given order otherwise.
+        std::vector<Bone> ordered;
+        std::set<std::string> placed;
+        while (ordered.size() < bones.size()) {
+            bool progress = false;
+            for (const auto& b : bones)
+                if (!placed.count(b.name) && (b.parent.empty() || placed.count(b.parent))) {
+                    ordered.push_back(b);
+                    placed.insert(b.name);
+                    progress = true;
+                }
+            if (!progress) {
+                error = "the bones' parents form a cycle";
+                for (auto& r : regions) cairo_surface_destroy(r.surface);
+                return false;
+            }
+        }
+        bones.swap(ordered);
+    }
     std::map<std::string, const Bone*> byName;
     for (const auto& b : bones) byName[b.name] = &b;
-    for (const auto& b : bones)
-        if (!b.parent.empty() && !byName.count(b.parent)) {
-            error = "bone '" + b.name + "' has an unknown parent '" + b.parent + "'";
-            for (auto& r : regions) cairo_surface_destroy(r.surface);
-            return false;
-        }
 
     // Animations.
     std::map<std::string, Anim> anims;
