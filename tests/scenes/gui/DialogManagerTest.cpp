@@ -156,6 +156,31 @@ TEST_F(DialogManager, TheContinuationRunsOnceAfterTheCloseWithTheDialogKindUpdat
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(DialogManager, ClosingFadesTheContentThreeLevelsDeep) {
+    ZeltoGUI::showDialog(main, DLG_RATING, true, false);
+    eng::Node* d = ZeltoGUI::_currDialog;
+    eng::Node* child = eng::Node::create();
+    eng::Node* grand = eng::Node::create();
+    eng::Node* great = eng::Node::create();
+    eng::Node* fourth = eng::Node::create();
+    d->addChild(child);
+    child->addChild(grand);
+    grand->addChild(great);
+    great->addChild(fourth);
+    step(0.3f);
+    ZeltoGUI::closeDialog(d);
+    // Eight frames into a 0.14 s fade (the dialog goes at 0.15 s): 95 % of the way.
+    step(8.0f / 60);
+    for (eng::Node* n : {child, grand, great}) {
+        EXPECT_GT(n->getOpacity(), 5);
+        EXPECT_LT(n->getOpacity(), 20);
+    }
+    EXPECT_NEAR(child->getScale(), 1.19f, 0.005f);
+    EXPECT_FLOAT_EQ(grand->getScale(), 1.0f) << "only the first level grows";
+    EXPECT_EQ(fourth->getOpacity(), 255) << "the fourth level fades with its parent only";
+    EXPECT_TRUE(great->isCascadeOpacityEnabled());
+}
+
 TEST_F(DialogManager, TheFirstDialogFadesInAndAReplacementShowsAtOnce) {
     ZeltoGUI::showDialog(main, DLG_INFO_AWAL, true, false);
     eng::RefPtr<eng::Node> first(ZeltoGUI::_currDialog);
