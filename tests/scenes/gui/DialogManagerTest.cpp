@@ -263,6 +263,26 @@ TEST_F(DialogManager, ClosedDialogsLeaveNoHoldersBehind) {
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
 }
 
+TEST_F(DialogManager, ADialogThatAsksToCloseTwiceClosesOnce) {
+    ZeltoGUI::showDialog(main, DLG_RATING, true, false);
+    ProbeDialog* below = current();
+    step(0.3f);
+    ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, true);
+    auto* above = dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialogAdder);
+    ASSERT_TRUE(above);
+    step(0.3f);
+    takeAudio();
+    above->playClosing();
+    above->playClosing(); // a late tap or key during the fade
+    EXPECT_TRUE(above->isClosing());
+    int closes = 0;
+    for (auto& p : played()) closes += p == "sfx/uix/ui_dialog_close.ogg";
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ZeltoGUI::_currDialog, below) << "the dialog below is still known";
+    step(0.2f);
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_RATING);
+}
+
 TEST_F(DialogManager, ResetStateForgetsWithoutRunningTheContinuation) {
     ZeltoGUI::showDialog(main, DLG_RATING, true, false);
     ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, true);

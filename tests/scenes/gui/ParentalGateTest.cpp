@@ -179,6 +179,21 @@ TEST_F(Gate, DigitsDuringTheLockAfterAWrongAnswerAreIgnored) {
     EXPECT_EQ(continued, 0);
 }
 
+TEST_F(Gate, TheLockHoldsUntilTheKeypadIsBack) {
+    ASSERT_TRUE(open());
+    auto c = challenge();
+    pressAll({c[2], c[0], c[1]});
+    // The wrong answer has faded (0.35 s) but the keypad returns only at 0.36 s.
+    step(0.35f);
+    ASSERT_EQ(gate->entered, 0);
+    ASSERT_FALSE(gate->isKeypadEnabled());
+    const auto next = challenge();
+    for (int d : next) gate->writeAnswer(d);
+    EXPECT_EQ(gate->entered, 0);
+    step(0.5f);
+    EXPECT_FALSE(closed());
+}
+
 TEST_F(Gate, ExtraTapsWhileTheAnswerIsJudgedCannotLetAnyoneThrough) {
     ASSERT_TRUE(open());
     auto c = challenge();
