@@ -79,7 +79,6 @@ bool TKB0700_SceneMenu::init() {
 
     offsetX = GlobalVar::relativeSize.x;
     const float rx = offsetX;
-    const std::string& p = assetPrefix;
 
     if (GlobalVar::winSize.width > 1024 && !GlobalVar::isHMSServiceAvailable()) ZeltoCrossAdsSide::add(this, 101);
 
@@ -90,25 +89,25 @@ bool TKB0700_SceneMenu::init() {
     frozen = false;
     dragging = false;
 
-    background = place(this, spriteOrEmpty(p + "BGSceneMenu.png"), Vec2(rx + 512, 384), 0.75f);
+    background = place(this, spriteOrEmpty(assetPrefix + "BGSceneMenu.png"), Vec2(rx + 512, 384), 0.75f);
 
-    screenPanel = spriteOrEmpty(p + "PanelLayar.png");
+    screenPanel = spriteOrEmpty(assetPrefix + "PanelLayar.png");
     screenPanel->setAnchorPoint(Vec2(0.5f, 1));
     place(this, screenPanel, Vec2(rx + 512, 768), 0.75f);
 
-    panelMiddle = place(this, spriteOrEmpty(p + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
+    panelMiddle = place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
     panelMiddle->setScale(0, 0.75f);
 
-    panelLeft = spriteOrEmpty(p + "PanelPlayKiri.png");
+    panelLeft = spriteOrEmpty(assetPrefix + "PanelPlayKiri.png");
     panelLeft->setAnchorPoint(Vec2(1, 0.5f));
     place(this, panelLeft, Vec2(rx + 514, 320), 0.75f);
 
-    panelRight = spriteOrEmpty(p + "PanelPlayKiri.png");
+    panelRight = spriteOrEmpty(assetPrefix + "PanelPlayKiri.png");
     panelRight->setFlippedX(true);
     panelRight->setAnchorPoint(Vec2(0, 0.5f));
     place(this, panelRight, Vec2(rx + 510, 320), 0.75f);
 
-    Sprite* stencil = spriteOrEmpty(p + "PanelPlayLayarPanjang.png");
+    Sprite* stencil = spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png");
     robotStrip = ClippingNode::create(stencil);
     robotStrip->setAlphaThreshold(0);
     robotStrip->setName("robotStrip");
@@ -118,7 +117,7 @@ bool TKB0700_SceneMenu::init() {
     robotStrip->setOpacity(0);
     addChild(robotStrip);
 
-    stripArea = place(this, spriteOrEmpty(p + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
+    stripArea = place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
     stripArea->setOpacity(0);
     stripArea->setName("stripArea");
 
@@ -136,7 +135,7 @@ bool TKB0700_SceneMenu::init() {
     diza->setAnimation(0, "Idle", true);
     addChild(diza);
 
-    table = spriteOrEmpty(p + "Meja.png");
+    table = spriteOrEmpty(assetPrefix + "Meja.png");
     table->setAnchorPoint(Vec2(0.5f, 0));
     place(this, table, Vec2(rx + 367, 0), 1);
 
@@ -151,19 +150,19 @@ bool TKB0700_SceneMenu::init() {
     GlobalVar::setAnchor(title, Vec2(0.5f, 0));
 
     const std::string panelTitleFile = GlobalVar::getLanguage() == LANG_IN ? "TitlePilihRobot.png" : "EN_TitlePilihRobot.png";
-    panelTitle = place(this, spriteOrEmpty(p + panelTitleFile), Vec2(rx + 512, 615), 0.75f);
+    panelTitle = place(this, spriteOrEmpty(assetPrefix + panelTitleFile), Vec2(rx + 512, 615), 0.75f);
     panelTitle->setName("panelTitle");
     panelTitle->setOpacity(0);
 
-    bigScrew = place(this, spriteOrEmpty(p + "BautBesar.png"), Vec2(rx + 611, 59), 1);
+    bigScrew = place(this, spriteOrEmpty(assetPrefix + "BautBesar.png"), Vec2(rx + 611, 59), 1);
     bigScrew->setName("bigScrew");
-    smallScrew = place(this, spriteOrEmpty(p + "BautKecil.png"), Vec2(rx + 745, 48), 1);
+    smallScrew = place(this, spriteOrEmpty(assetPrefix + "BautKecil.png"), Vec2(rx + 745, 48), 1);
     smallScrew->setName("smallScrew");
-    screwdriver = place(this, spriteOrEmpty(p + "Obeng.png"), Vec2(rx - 100, 89), 1);
+    screwdriver = place(this, spriteOrEmpty(assetPrefix + "Obeng.png"), Vec2(rx - 100, 89), 1);
     screwdriver->setName("screwdriver");
-    screwdriverHolder = place(this, spriteOrEmpty(p + "WadahObeng.png"), Vec2(rx - 100, 25), 1);
+    screwdriverHolder = place(this, spriteOrEmpty(assetPrefix + "WadahObeng.png"), Vec2(rx - 100, 25), 1);
 
-    beam = spriteOrEmpty(p + "SinarRobot.png");
+    beam = spriteOrEmpty(assetPrefix + "SinarRobot.png");
     beam->setAnchorPoint(Vec2(0.5f, 1));
     place(this, beam, Vec2(rx + 255, 828), 1);
 
@@ -183,17 +182,17 @@ bool TKB0700_SceneMenu::init() {
     btnSetting->setName("btnSetting");
     btnSetting->setPosition(2 * rx + 954, 693);
 
-    btnPlay = buttonOrEmpty(p + "ButtonPlay.png", [this](Node* n) { ButtonPlayCallback(n); });
+    btnPlay = buttonOrEmpty(assetPrefix + "ButtonPlay.png", [this](Node* n) { ButtonPlayCallback(n); });
     btnPlay->setName("btnPlay");
     btnPlay->setPosition(rx + 512, 314);
 
-    btnNextRobot = buttonOrEmpty(p + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
+    btnNextRobot = buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
     btnNextRobot->setName("btnNextRobot");
     btnNextRobot->setPosition(rx + 642, 220);
     btnNextRobot->setRotation(90);
     btnNextRobot->setScale(0);
 
-    btnPrevRobot = buttonOrEmpty(p + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
+    btnPrevRobot = buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
     btnPrevRobot->setName("btnPrevRobot");
     btnPrevRobot->setPosition(rx + 382, 220);
     btnPrevRobot->setRotation(90);
@@ -347,28 +346,28 @@ void TKB0700_SceneMenu::animTitle() {
 
 void TKB0700_SceneMenu::animRobot() {
     showRobot->setTag(kBusy);
-    const std::string anim = "Klik";
-    skel::TrackEntry* entry = showRobot->setAnimation(1, anim, false);
+    skel::TrackEntry* entry = showRobot->setAnimation(1, "Klik", false);
     showRobot->addAnimation(1, "Idle", true);
     if (entry) {
         showRobot->setTrackCompleteListener(entry, [this](skel::TrackEntry*) { showRobot->setTag(kIdle); });
     } else {
         showRobot->setTag(kIdle); // a skeleton without the animation never completes it
     }
-    ZeltoAudio::playEffect("sfx/TKB0700_RobotMenu_" + anim);
+    ZeltoAudio::playEffect("sfx/TKB0700_RobotMenu_Klik");
 }
 
 void TKB0700_SceneMenu::animDiza() {
     diza->setTag(kBusy);
-    const std::string anim = "Klik" + std::to_string(Random::intInRange(1, 2));
-    skel::TrackEntry* entry = diza->setAnimation(1, anim, false);
+    const bool first = Random::intInRange(1, 2) == 1;
+    skel::TrackEntry* entry = diza->setAnimation(1, first ? "Klik1" : "Klik2", false);
     diza->addAnimation(1, "Idle", true);
     if (entry) {
         diza->setTrackCompleteListener(entry, [this](skel::TrackEntry*) { diza->setTag(kIdle); });
     } else {
         diza->setTag(kIdle);
     }
-    ZeltoAudio::playEffect("sfx/TKB0700_Diza_" + anim);
+    // The sound is named after the animation.
+    ZeltoAudio::playEffect(first ? "sfx/TKB0700_Diza_Klik1" : "sfx/TKB0700_Diza_Klik2");
 }
 
 void TKB0700_SceneMenu::hopLoosePart(Sprite* part) {
