@@ -4,16 +4,10 @@
 #include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/dialogs/TKB0700_DialogResultBintang.h"
 #include "Classes/dialogs/TKB0700_DialogExit.h"
+#include "Classes/dialogs/TKB0700_DialogExitAds.h"
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
 #include "Classes/dialogs/TKB0700_DialogInfoAwal.h"
 #include "Classes/dialogs/TKB0700_DialogRating.h"
-
-// The exit dialog with promotion joins the table as soon as its class's header is in the tree
-// (a build dir made before the header appeared must rebuild this file once).
-#if __has_include("Classes/dialogs/TKB0700_DialogExitAds.h")
-#include "Classes/dialogs/TKB0700_DialogExitAds.h"
-#define ZELTO_HAS_DIALOG_EXIT_ADS 1
-#endif
 
 namespace {
 using Maker = eng::Node* (*)();
@@ -28,9 +22,7 @@ const Row kRows[] = {
     {DLG_FEEDBACK, &make<TKB0700_DialogFeedback>},
     {DLG_RATING, &make<TKB0700_DialogRating>},
     {DLG_EXIT, &make<TKB0700_DialogExit>},
-#ifdef ZELTO_HAS_DIALOG_EXIT_ADS
     {DLG_EXIT_ADS, &make<TKB0700_DialogExitAds>},
-#endif
     {DLG_INFO_AWAL, &make<TKB0700_DialogInfoAwal>},
     {DLG_PARENTAL_GATE, &make<TKB0700_DialogParentalGate>},
     {DLG_RESULT_BINTANG, &make<TKB0700_DialogResultBintang>},

@@ -12,6 +12,7 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
@@ -28,10 +29,6 @@
 #include "engine/scene/Sprite.h"
 #include "skeleton/node/SkeletonAnimation.h"
 
-#if __has_include("Classes/workshop/TKB0700_SceneMenu.h")
-#include "Classes/workshop/TKB0700_SceneMenu.h"
-#define ZELTO_HAS_SCENE_MENU 1
-#endif
 
 using namespace eng;
 
@@ -324,9 +321,7 @@ void TKB0700_DialogResultBintang::leave() {
     const bool again = replay;
     ZeltoGUI::_callback = [again] {
         Scene* next = sceneAfter ? sceneAfter(again) : nullptr;
-#ifdef ZELTO_HAS_SCENE_MENU
         if (!next) next = TKB0700_SceneMenu::scene();
-#endif
         if (next)
             Director::getInstance()->replaceScene(next);
         else

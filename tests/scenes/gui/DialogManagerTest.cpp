@@ -311,7 +311,7 @@ TEST_F(DialogManager, AKindWithoutADialogChangesNothing) {
 }
 
 TEST(DialogFactoryTable, BuildsTheGameDialogKindsOnly) {
-    for (DIALOG_ID id : {DLG_FEEDBACK, DLG_RATING, DLG_EXIT, DLG_INFO_AWAL, DLG_PARENTAL_GATE, DLG_RESULT_BINTANG,
+    for (DIALOG_ID id : {DLG_FEEDBACK, DLG_RATING, DLG_EXIT, DLG_EXIT_ADS, DLG_INFO_AWAL, DLG_PARENTAL_GATE, DLG_RESULT_BINTANG,
                          DLG_MINI_RESULT})
         EXPECT_TRUE(hasDialogClass(id)) << id;
     for (int id : {0, 3, 4, 5, 6, 10, 11, 13, 16, -1})
