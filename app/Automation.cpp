@@ -111,6 +111,8 @@ void Automation::writeState(JsonWriter& w) {
     w.Int(CustomVar::ID_ROBOT);
     key(w, "ID_SOLDER");
     w.Int(CustomVar::ID_SOLDER);
+    key(w, "inputEnabled");
+    w.Bool(EventDispatcher::instance().isEnabled());
     w.EndObject();
     key(w, "members");
     w.StartObject();

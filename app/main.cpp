@@ -97,8 +97,23 @@ int main(int argc, char** argv) {
         if (events.log.size() > 2000) events.log.pop_front();
     });
     network::HttpClient::getInstance()->addSendObserver([&](const network::HttpRequest& r) {
+        // Query values carry an API key or what a user typed: only the keys are kept.
+        std::string url = r.getUrl();
+        auto q = url.find('?');
+        if (q != std::string::npos) {
+            std::string keys, query = url.substr(q + 1);
+            size_t start = 0;
+            while (start <= query.size()) {
+                size_t end = query.find('&', start);
+                std::string part = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                keys += (keys.empty() ? "" : "&") + part.substr(0, part.find('=')) + "=...";
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            url = url.substr(0, q + 1) + keys;
+        }
         std::lock_guard<std::mutex> lock(events.mutex);
-        events.http.emplace_back(r.getRequestType() == network::HttpRequest::Type::GET ? "GET" : "POST", r.getUrl());
+        events.http.emplace_back(r.getRequestType() == network::HttpRequest::Type::GET ? "GET" : "POST", url);
     });
 
     zelto::desktop::DesktopHost* host = zelto::desktop::installDesktopHost(o.hostSettings);

@@ -4,6 +4,7 @@
 
 #include "Classes/crossads/CrossAdsList.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/ServiceAddress.h"
 #include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"
 #include "engine/network/Downloader.h"
@@ -68,7 +69,7 @@ std::string reportUrl(const char* kind, int id, const std::string& packageName) 
 } // namespace
 
 std::string ZeltoCrossAds::serviceBaseUrl() {
-    return baseUrlOverride().empty() ? zelto::settings::crossPromoServiceUrl() : baseUrlOverride();
+    return baseUrlOverride().empty() ? ServiceAddress::crossPromo() : baseUrlOverride();
 }
 
 void ZeltoCrossAds::setServiceBaseUrl(const std::string& url) { baseUrlOverride() = url; }

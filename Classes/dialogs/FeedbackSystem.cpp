@@ -1,5 +1,6 @@
 #include "Classes/dialogs/FeedbackSystem.h"
 
+#include "Classes/shell/ServiceAddress.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/base/Log.h"
@@ -107,7 +108,7 @@ bool isLoopbackHttp(const std::string& base) {
 } // namespace
 
 std::string FeedbackSystem::serviceBase() {
-    return testBase_.empty() ? zelto::settings::feedbackServiceUrl() : testBase_;
+    return testBase_.empty() ? ServiceAddress::feedback() : testBase_;
 }
 
 bool FeedbackSystem::setServiceBaseForTests(const std::string& base) {
@@ -118,7 +119,7 @@ bool FeedbackSystem::setServiceBaseForTests(const std::string& base) {
 
 bool FeedbackSystem::isAllowedBase(const std::string& base) {
     if (startsWith(base, "https://") && base.size() > 8) return true;
-    return !testBase_.empty() && base == testBase_ && isLoopbackHttp(base);
+    return ((!testBase_.empty() && base == testBase_) || ServiceAddress::isOverridden()) && isLoopbackHttp(base);
 }
 
 bool FeedbackSystem::sendFeedback(const Request& request) {
