@@ -1,17 +1,19 @@
 #include "Classes/dialogs/DialogFactory.h"
 
-#include "Classes/dialogs/TKB0700_DialogMiniResult.h"
-#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
-#include "Classes/dialogs/TKB0700_DialogResultBintang.h"
 #include "Classes/dialogs/TKB0700_DialogExit.h"
 #include "Classes/dialogs/TKB0700_DialogExitAds.h"
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
 #include "Classes/dialogs/TKB0700_DialogInfoAwal.h"
+#include "Classes/dialogs/TKB0700_DialogMiniResult.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/dialogs/TKB0700_DialogRating.h"
+#include "Classes/dialogs/TKB0700_DialogResultBintang.h"
 
 namespace {
 using Maker = eng::Node* (*)();
-template <class T> eng::Node* make() { return T::create(); }
+template <class T> eng::Node* make() {
+    return T::create();
+}
 
 struct Row {
     DIALOG_ID id;
@@ -31,7 +33,8 @@ const Row kRows[] = {
 
 const Row* find(DIALOG_ID id) {
     for (const Row& r : kRows)
-        if (r.id == id) return &r;
+        if (r.id == id)
+            return &r;
     return nullptr;
 }
 } // namespace
@@ -41,4 +44,6 @@ eng::Node* createDialogById(DIALOG_ID id) {
     return r ? r->maker() : nullptr;
 }
 
-bool hasDialogClass(DIALOG_ID id) { return find(id) != nullptr; }
+bool hasDialogClass(DIALOG_ID id) {
+    return find(id) != nullptr;
+}

@@ -27,7 +27,8 @@ const TKB0700_DialogMiniResult::Praise kPraise[4] = {
 } // namespace
 
 const TKB0700_DialogMiniResult::Praise& TKB0700_DialogMiniResult::praiseFor(int index) {
-    if (index < 1 || index > 4) index = 1;
+    if (index < 1 || index > 4)
+        index = 1;
     return kPraise[index - 1];
 }
 
@@ -42,7 +43,8 @@ TKB0700_DialogMiniResult* TKB0700_DialogMiniResult::create() {
 }
 
 bool TKB0700_DialogMiniResult::init() {
-    if (!initDialog("", false)) return false;
+    if (!initDialog("", false))
+        return false;
     ZeltoAudio::stop(ZeltoGUI::sDialog);
     frozen = false;
     praiseIndex = Random::intInRange(1, 4);
@@ -56,7 +58,9 @@ bool TKB0700_DialogMiniResult::init() {
         addChild(diza);
     }
     ZeltoAudio::playEffect("sfx/starhit3");
-    if (diza) diza->setAnimation(0, GlobalVar::getLanguage() == LANG_IN ? praise.animationIn : praise.animationEn, true);
+    if (diza)
+        diza->setAnimation(0, GlobalVar::getLanguage() == LANG_IN ? praise.animationIn : praise.animationEn,
+                           true);
 
     buttonMenu = Menu::create();
     buttonMenu->setPosition(0, 0);
@@ -84,7 +88,8 @@ void TKB0700_DialogMiniResult::playClosing() {
 }
 
 void TKB0700_DialogMiniResult::afterClosing() {
-    if (isClosing()) return;
+    if (isClosing())
+        return;
     closeSelf();
     // The closing sound closeDialog has just started stays silent for this dialog.
     ZeltoAudio::stop(ZeltoGUI::sDialog);

@@ -18,8 +18,10 @@
 using namespace eng;
 
 namespace {
-const char* const kWordsIn[10] = {"Nol", "Satu", "Dua", "Tiga", "Empat", "Lima", "Enam", "Tujuh", "Delapan", "Sembilan"};
-const char* const kWordsEn[10] = {"Zero", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"};
+const char* const kWordsIn[10] = {"Nol",  "Satu", "Dua",   "Tiga",    "Empat",
+                                  "Lima", "Enam", "Tujuh", "Delapan", "Sembilan"};
+const char* const kWordsEn[10] = {"Zero", "One", "Two",   "Three", "Four",
+                                  "Five", "Six", "Seven", "Eight", "Nine"};
 
 Label* gateLabel(const std::string& text, float size, const Size& box) {
     Label* l = ZeltoRes::createLabelTTF(text, "fonts/milkrun.ttf", size, box, 1, 1);
@@ -39,12 +41,14 @@ TKB0700_DialogParentalGate* TKB0700_DialogParentalGate::create() {
 }
 
 std::string TKB0700_DialogParentalGate::numberWord(int digit, int language) {
-    if (digit < 0 || digit > 9) return "";
+    if (digit < 0 || digit > 9)
+        return "";
     return language == LANG_IN ? kWordsIn[digit] : kWordsEn[digit];
 }
 
 bool TKB0700_DialogParentalGate::init() {
-    if (!initDialog("dialog_parental_gate")) return false;
+    if (!initDialog("dialog_parental_gate"))
+        return false;
     frozen = false;
     const float rx = GlobalVar::relativeSize.x;
     const bool indonesian = GlobalVar::getLanguage() == LANG_IN;
@@ -56,8 +60,8 @@ bool TKB0700_DialogParentalGate::init() {
     Label* heading = gateLabel(indonesian ? "Khusus Orang Tua" : "For Parents", 80, Size(432, 100));
     heading->setPosition(rx + 512, 660);
     addChild(heading);
-    Label* instruction = gateLabel(indonesian ? "Untuk melanjutkan, silakan tekan" : "To continue, please press", 50,
-                                   Size(432, 40));
+    Label* instruction = gateLabel(
+        indonesian ? "Untuk melanjutkan, silakan tekan" : "To continue, please press", 50, Size(432, 40));
     instruction->setPosition(rx + 511, 592);
     addChild(instruction);
     challengeLabel_ = gateLabel("", 40, Size(400, 50));
@@ -73,18 +77,21 @@ bool TKB0700_DialogParentalGate::init() {
     keypad = Menu::create();
     keypad->setPosition(0, 0);
     addChild(keypad);
-    if (MenuButton* close = ZeltoRes::createButton("ButtonClose.png", [this](Node* s) { ButtonCloseCb(s); })) {
+    if (MenuButton* close =
+            ZeltoRes::createButton("ButtonClose.png", [this](Node* s) { ButtonCloseCb(s); })) {
         close->setPosition(61, 713);
         keypad->addChild(close);
     }
     const float columns[3] = {rx + 392, rx + 512, rx + 632};
     const float rows[3] = {376, 281, 186};
     for (int digit = 0; digit <= 9; ++digit) {
-        MenuButton* b = ZeltoRes::createButton("TKB0700_DialogParentalGate/ButtonAngka" + std::to_string(digit) + ".png",
-                                               [this](Node* sender) {
-                                                   if (!frozen) writeAnswer(sender->getTag());
-                                               });
-        if (!b) continue;
+        MenuButton* b = ZeltoRes::createButton(
+            "TKB0700_DialogParentalGate/ButtonAngka" + std::to_string(digit) + ".png", [this](Node* sender) {
+                if (!frozen)
+                    writeAnswer(sender->getTag());
+            });
+        if (!b)
+            continue;
         b->setTag(digit);
         if (digit == 0)
             b->setPosition(GlobalVar::winSize.width / 2, 91);
@@ -103,28 +110,33 @@ void TKB0700_DialogParentalGate::playOpening() {
     runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] { afterOpening(); })));
 }
 
-void TKB0700_DialogParentalGate::afterOpening() { frozen = false; }
+void TKB0700_DialogParentalGate::afterOpening() {
+    frozen = false;
+}
 
 void TKB0700_DialogParentalGate::generateSoal() {
     entered = 3;
-    for (int& a : answer) a = -1;
+    for (int& a : answer)
+        a = -1;
 
     answerLabel_->stopAllActions();
     answerLabel_->setColor(Color3B(255, 0, 0));
     answerLabel_->runAction(Sequence::create(FadeTo::create(0.35f, 0), CallFunc::create([this] {
-        answerLabel_->setString("");
-        answerLabel_->setOpacity(255);
-        answerLabel_->setColor(Color3B(0, 0, 0));
-        entered = 0;
-    })));
+                                                 answerLabel_->setString("");
+                                                 answerLabel_->setOpacity(255);
+                                                 answerLabel_->setColor(Color3B(0, 0, 0));
+                                                 entered = 0;
+                                             })));
     challengeLabel_->stopAllActions();
     challengeLabel_->setOpacity(0);
     challengeLabel_->runAction(FadeTo::create(0.35f, 255));
 
     challenge[0] = Random::intInRange(0, 9);
-    do challenge[1] = Random::intInRange(0, 9);
+    do
+        challenge[1] = Random::intInRange(0, 9);
     while (challenge[1] == challenge[0]);
-    do challenge[2] = Random::intInRange(0, 9);
+    do
+        challenge[2] = Random::intInRange(0, 9);
     while (challenge[2] == challenge[0] || challenge[2] == challenge[1]);
 
     const int lang = GlobalVar::getLanguage();
@@ -132,16 +144,19 @@ void TKB0700_DialogParentalGate::generateSoal() {
                                numberWord(challenge[2], lang));
 
     runAction(Sequence::create(DelayTime::create(0.36f), CallFunc::create([this] {
-        frozen = false;
-        keypad->setEnabled(true);
-    })));
+                                   frozen = false;
+                                   keypad->setEnabled(true);
+                               })));
 }
 
-bool TKB0700_DialogParentalGate::isKeypadEnabled() const { return keypad && keypad->isEnabled(); }
+bool TKB0700_DialogParentalGate::isKeypadEnabled() const {
+    return keypad && keypad->isEnabled();
+}
 
 void TKB0700_DialogParentalGate::writeAnswer(int digit) {
     // Digits count only while the keypad takes them and a challenge waits for its answer.
-    if (frozen || !isKeypadEnabled() || entered < 0 || entered >= 3 || isClosing()) return;
+    if (frozen || !isKeypadEnabled() || entered < 0 || entered >= 3 || isClosing())
+        return;
     answerLabel_->setString(answerLabel_->getString() + std::to_string(digit));
     answer[entered] = digit;
     entered += 1;
@@ -160,7 +175,8 @@ void TKB0700_DialogParentalGate::writeAnswer(int digit) {
 }
 
 void TKB0700_DialogParentalGate::ButtonCloseCb(Node*) {
-    if (frozen) return;
+    if (frozen)
+        return;
     ZeltoGUI::_callback = nullptr;
     frozen = true;
     afterClosing();
@@ -168,8 +184,10 @@ void TKB0700_DialogParentalGate::ButtonCloseCb(Node*) {
 }
 
 void TKB0700_DialogParentalGate::onKeyReleased(KeyCode code, Event*) {
-    if (code != KeyCode::KEY_BACK) return;
-    if (!frozen && isKeypadEnabled() && ZeltoGUI::CURR_DIALOG == DLG_PARENTAL_GATE) ButtonCloseCb(nullptr);
+    if (code != KeyCode::KEY_BACK)
+        return;
+    if (!frozen && isKeypadEnabled() && ZeltoGUI::CURR_DIALOG == DLG_PARENTAL_GATE)
+        ButtonCloseCb(nullptr);
 }
 
 void TKB0700_DialogParentalGate::playClosing() {
@@ -178,7 +196,8 @@ void TKB0700_DialogParentalGate::playClosing() {
 }
 
 void TKB0700_DialogParentalGate::afterClosing() {
-    if (isClosing()) return;
+    if (isClosing())
+        return;
     stopAllActions();
     if (ZeltoGUI::challengeTarget == 10)
         ZeltoGUI::_callback = nullptr;
@@ -190,8 +209,10 @@ void TKB0700_DialogParentalGate::afterClosing() {
 void TKB0700_DialogParentalGate::describeMembers(SceneMembers& out) const {
     ZeltoDialog::describeMembers(out);
     out.add("entered", entered);
-    for (int i = 0; i < 3; ++i) out.add("challenge" + std::to_string(i), challenge[i]);
-    for (int i = 0; i < 3; ++i) out.add("answer" + std::to_string(i), answer[i]);
+    for (int i = 0; i < 3; ++i)
+        out.add("challenge" + std::to_string(i), challenge[i]);
+    for (int i = 0; i < 3; ++i)
+        out.add("answer" + std::to_string(i), answer[i]);
     out.add("keypadEnabled", isKeypadEnabled());
     out.add("challengeText", challengeLabel_ ? challengeLabel_->getString() : std::string());
     out.add("answerText", answerLabel_ ? answerLabel_->getString() : std::string());

@@ -29,7 +29,6 @@
 #include "engine/scene/Sprite.h"
 #include "skeleton/node/SkeletonAnimation.h"
 
-
 using namespace eng;
 
 std::function<Scene*(bool)> TKB0700_DialogResultBintang::sceneAfter;
@@ -38,7 +37,8 @@ namespace {
 const char* const kStarImage = "TKB0700_DialogResultBintang/Bintang.png";
 
 Size screenSize() {
-    if (GlobalVar::winSize.width > 0 && GlobalVar::winSize.height > 0) return GlobalVar::winSize;
+    if (GlobalVar::winSize.width > 0 && GlobalVar::winSize.height > 0)
+        return GlobalVar::winSize;
     return Director::getInstance()->getWinSize();
 }
 
@@ -64,14 +64,18 @@ TKB0700_DialogResultBintang* TKB0700_DialogResultBintang::create() {
 
 std::vector<Vec2> TKB0700_DialogResultBintang::starLayout(int stars, float rx) {
     switch (stars) {
-    case 2: return {Vec2(rx + 425, 636), Vec2(rx + 598, 636)};
-    case 3: return {Vec2(rx + 345, 636), Vec2(rx + 512, 664), Vec2(rx + 678, 636)};
-    default: return {Vec2(rx + 512, 664)};
+    case 2:
+        return {Vec2(rx + 425, 636), Vec2(rx + 598, 636)};
+    case 3:
+        return {Vec2(rx + 345, 636), Vec2(rx + 512, 664), Vec2(rx + 678, 636)};
+    default:
+        return {Vec2(rx + 512, 664)};
     }
 }
 
 bool TKB0700_DialogResultBintang::init() {
-    if (!initDialog("", false)) return false;
+    if (!initDialog("", false))
+        return false;
     // A star count outside 0..3 has no layout: it is held to the nearest count shown.
     stars = std::clamp(GlobalVar::resultsStar, 0, 3);
     const int xp = ZeltoDB::getUserXP();
@@ -111,7 +115,8 @@ bool TKB0700_DialogResultBintang::init() {
     const std::vector<Vec2> layout = starLayout(stars, rx);
     for (int i = 0; i < stars; ++i) {
         Sprite* star = ZeltoRes::createSprite(kStarImage);
-        if (!star) star = Sprite::create(); // keeps the timeline (and the counter) without the picture
+        if (!star)
+            star = Sprite::create(); // keeps the timeline (and the counter) without the picture
         star->setColor(Color3B::gray());
         star->setOpacity(0);
         star->setRotation(0);
@@ -176,7 +181,8 @@ void TKB0700_DialogResultBintang::playOpening() {
     ZeltoAudio::stopBackgroundMusic();
 
     const int n = stars;
-    const Vec2 panelPos = starPanel ? starPanel->getPosition() : Vec2(2 * GlobalVar::relativeSize.x + 948, 715);
+    const Vec2 panelPos =
+        starPanel ? starPanel->getPosition() : Vec2(2 * GlobalVar::relativeSize.x + 948, 715);
     static const int kStarSound[3] = {1, 3, 5};
     for (int i = 0; i < n; ++i) {
         Sprite* star = starSprites[i].get();
@@ -221,7 +227,8 @@ void TKB0700_DialogResultBintang::playOpening() {
              EaseBackOut::create(ScaleTo::create(0.15f, 1.0f)), showCopy, DelayTime::create(0.5f * n + 1.25f),
              takeOff,
              Spawn::create({JumpTo::create(0.25f, panelPos, -100, 1),
-                            EaseSineIn::create(RotateBy::create(0.25f, -540)), ScaleTo::create(0.25f, 0.25f)}),
+                            EaseSineIn::create(RotateBy::create(0.25f, -540)),
+                            ScaleTo::create(0.25f, 0.25f)}),
              CallFunc::create([this] { starLands(); }), FadeTo::create(0.15f, 0)}));
     }
 
@@ -243,8 +250,9 @@ void TKB0700_DialogResultBintang::playOpening() {
             narration = "sfx/ux_result_bintang2_" + std::to_string(a);
         }
         ZeltoAudio::playNaration(narration);
-        const std::string prefix = GlobalVar::getLanguage() == LANG_IN ? "TKB0700_DialogResultBintang/TextResult"
-                                                                       : "TKB0700_DialogResultBintang/EN_TextResult";
+        const std::string prefix = GlobalVar::getLanguage() == LANG_IN
+                                       ? "TKB0700_DialogResultBintang/TextResult"
+                                       : "TKB0700_DialogResultBintang/EN_TextResult";
         if (Sprite* text = ZeltoRes::createSprite(prefix + std::to_string(caption) + ".png")) {
             const Size s = screenSize();
             text->setPosition(s.width / 2, s.height / 2 + 300);
@@ -255,46 +263,51 @@ void TKB0700_DialogResultBintang::playOpening() {
         }
     });
     if (character) {
-        character->runAction(Sequence::create(
-            {DelayTime::create(0.25f),
-             Spawn::create(FadeTo::create(0.25f, 255), EaseBackOut::create(MoveBy::create(0.25f, Vec2(0, 100)))),
-             verdict}));
+        character->runAction(
+            Sequence::create({DelayTime::create(0.25f),
+                              Spawn::create(FadeTo::create(0.25f, 255),
+                                            EaseBackOut::create(MoveBy::create(0.25f, Vec2(0, 100)))),
+                              verdict}));
     } else {
         runAction(Sequence::create({DelayTime::create(0.25f), DelayTime::create(0.25f), verdict}));
     }
 
     // The opening ends with the buttons: the child chooses where to go.
-    runAction(Sequence::create(DelayTime::create(1.5f * n + 1.5f), CallFunc::create([this] { afterOpening(); })));
+    runAction(
+        Sequence::create(DelayTime::create(1.5f * n + 1.5f), CallFunc::create([this] { afterOpening(); })));
 }
 
 void TKB0700_DialogResultBintang::afterOpening() {
     CustomVar::idBackgroundMusic = CustomVar::idBackgroundMusic == 1 ? 2 : 1;
     ZeltoAudio::playGameTheme(CustomVar::idBackgroundMusic);
     if (buttonHome)
-        buttonHome->runAction(Sequence::create(DelayTime::create(0.01f),
-                                               EaseBackOut::create(ScaleTo::create(0.25f, 1.0f))));
+        buttonHome->runAction(
+            Sequence::create(DelayTime::create(0.01f), EaseBackOut::create(ScaleTo::create(0.25f, 1.0f))));
     if (buttonReplay)
-        buttonReplay->runAction(Sequence::create(DelayTime::create(0.16f),
-                                                 EaseBackOut::create(ScaleTo::create(0.25f, 1.0f))));
+        buttonReplay->runAction(
+            Sequence::create(DelayTime::create(0.16f), EaseBackOut::create(ScaleTo::create(0.25f, 1.0f))));
     runAction(Sequence::create(DelayTime::create(0.01f), CallFunc::create([this] { frozen = false; })));
 }
 
 void TKB0700_DialogResultBintang::ButtonHomeCallback(Node*) {
-    if (frozen) return;
+    if (frozen)
+        return;
     replay = false;
     playClosing();
     ZeltoAudio::playEffect("sfx/touch");
 }
 
 void TKB0700_DialogResultBintang::ButtonReplayCallback(Node*) {
-    if (frozen) return;
+    if (frozen)
+        return;
     replay = true;
     playClosing();
     ZeltoAudio::playEffect("sfx/touch");
 }
 
 void TKB0700_DialogResultBintang::onKeyReleased(KeyCode code, Event*) {
-    if (code != KeyCode::KEY_BACK) return;
+    if (code != KeyCode::KEY_BACK)
+        return;
     if (ZeltoGUI::CURR_DIALOG == DLG_RESULT_BINTANG && !ZeltoCrossAdsInterstitial::isShowingInterstitial() &&
         buttonReplay)
         buttonReplay->activate();
@@ -305,7 +318,8 @@ void TKB0700_DialogResultBintang::playClosing() {
     auto& dispatcher = EventDispatcher::instance();
     dispatcher.removeEventListenersForType(EventListener::Type::TOUCH_ONE_BY_ONE);
     dispatcher.removeEventListenersForType(EventListener::Type::KEYBOARD);
-    if (replay) ZeltoAudio::stopBackgroundMusic();
+    if (replay)
+        ZeltoAudio::stopBackgroundMusic();
     stopAllActions();
     ZeltoAudio::stopAllEffects();
     ZeltoGUI::resetState();
@@ -313,15 +327,19 @@ void TKB0700_DialogResultBintang::playClosing() {
     leave();
 }
 
-void TKB0700_DialogResultBintang::afterClosing() { leave(); }
+void TKB0700_DialogResultBintang::afterClosing() {
+    leave();
+}
 
 void TKB0700_DialogResultBintang::leave() {
-    if (leaving_) return;
+    if (leaving_)
+        return;
     leaving_ = true;
     const bool again = replay;
     ZeltoGUI::_callback = [again] {
         Scene* next = sceneAfter ? sceneAfter(again) : nullptr;
-        if (!next) next = TKB0700_SceneMenu::scene();
+        if (!next)
+            next = TKB0700_SceneMenu::scene();
         if (next)
             Director::getInstance()->replaceScene(next);
         else

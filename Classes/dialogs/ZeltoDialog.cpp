@@ -6,9 +6,12 @@
 #include "engine/events/EventDispatcher.h"
 
 bool ZeltoDialog::initDialog(const std::string& screenName, bool hideBanner) {
-    if (!eng::Layer::init()) return false;
-    if (!screenName.empty()) ZeltoAnalytics::logScreen(screenName);
-    if (hideBanner) ZeltoAds::hideBanner();
+    if (!eng::Layer::init())
+        return false;
+    if (!screenName.empty())
+        ZeltoAnalytics::logScreen(screenName);
+    if (hideBanner)
+        ZeltoAds::hideBanner();
     auto& dispatcher = eng::EventDispatcher::instance();
     touchListener_ = eng::EventListenerTouchOneByOne::create();
     touchListener_->setSwallowTouches(true);
@@ -32,7 +35,8 @@ void ZeltoDialog::playClosing() {
 }
 
 void ZeltoDialog::closeSelf() {
-    if (closing_) return;
+    if (closing_)
+        return;
     closing_ = true;
     stopAllActions();
     ZeltoGUI::closeDialog(this);

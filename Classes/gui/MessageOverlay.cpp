@@ -37,7 +37,8 @@ Label* boldLabel(const std::string& text, float size, const Size& box) {
 } // namespace
 
 bool MessageOverlay::init() {
-    if (!Layer::init()) return false;
+    if (!Layer::init())
+        return false;
     const float rx = GlobalVar::relativeSize.x;
     auto& dispatcher = EventDispatcher::instance();
 
@@ -45,12 +46,14 @@ bool MessageOverlay::init() {
     touch->setSwallowTouches(true);
     touch->onTouchBegan = [](Touch*, Event*) { return true; };
     touch->onTouchEnded = [](Touch*, Event*) {
-        if (duration == 0) ZeltoGUI::hideMessageOverlay();
+        if (duration == 0)
+            ZeltoGUI::hideMessageOverlay();
     };
     dispatcher.addEventListenerWithSceneGraphPriority(touch, this);
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [](KeyCode code, Event*) {
-        if (code == KeyCode::KEY_BACK) ZeltoGUI::hideMessageOverlay();
+        if (code == KeyCode::KEY_BACK)
+            ZeltoGUI::hideMessageOverlay();
     };
     dispatcher.addEventListenerWithSceneGraphPriority(keys, this);
 
@@ -69,10 +72,11 @@ bool MessageOverlay::init() {
     ZeltoAudio::playEffect("sfx/uix/ui_dialog_open");
     ZeltoAudio::playEffect("sfx/chara_diza_melompat");
     runAction(Sequence::create(DelayTime::create(0.7f), CallFunc::create([] {
-        ZeltoAudio::playEffect("sfx/chara_diza_tertawa_usil1");
-    })));
+                                   ZeltoAudio::playEffect("sfx/chara_diza_tertawa_usil1");
+                               })));
 
-    if (skel::SkeletonAnimation* diza = ZeltoRes::createSkeletonByDataName("Dialog/Diza", 0.8f, "samadenganjson")) {
+    if (skel::SkeletonAnimation* diza =
+            ZeltoRes::createSkeletonByDataName("Dialog/Diza", 0.8f, "samadenganjson")) {
         diza->setMix("Setting/Idle1", "Setting/Idle2", 0.2f);
         diza->setMix("Setting/Idle2", "Setting/Idle1", 0.2f);
         diza->setAnimation(0, "Setting/Idle2", false);

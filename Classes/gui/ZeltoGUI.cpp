@@ -50,7 +50,8 @@ const char* const kDialogHolder = "ZELTO_DIALOG_HOLDER";
 // The visible size the layouts use: the launch stores it in GlobalVar; a run that skipped the
 // launch (tools, tests) takes the director's.
 Size screenSize() {
-    if (GlobalVar::winSize.width > 0 && GlobalVar::winSize.height > 0) return GlobalVar::winSize;
+    if (GlobalVar::winSize.width > 0 && GlobalVar::winSize.height > 0)
+        return GlobalVar::winSize;
     return Director::getInstance()->getWinSize();
 }
 
@@ -82,7 +83,8 @@ void addFullScreenBackdrop(Node* target, bool animated) {
 
 Sprite* makeCurtain(bool leftHand) {
     Sprite* c = ZeltoRes::createSprite("Curtain.png");
-    if (!c) return nullptr;
+    if (!c)
+        return nullptr;
     c->setScale(1.5f, 1.1f);
     if (leftHand) {
         c->setFlippedX(true);
@@ -101,13 +103,16 @@ void setParticleColours(ParticleSystem* ps) {
     ps->setBlendAdditive(false);
 }
 
-std::string confettiTexture(int i) { return "particles/Partikel" + std::to_string(i) + ".png"; }
+std::string confettiTexture(int i) {
+    return "particles/Partikel" + std::to_string(i) + ".png";
+}
 
 // 16 fireworks emitters at a trumpet's bell.
 void burstFireworks(Node* holder, skel::SkeletonAnimation* player) {
     Vec2 local = player->getBoneWorldPosition("BoneTerompet");
     float boneRotation = 0;
-    if (skel::Bone* bone = player->findBone("BoneTerompet")) boneRotation = bone->getWorldRotationX();
+    if (skel::Bone* bone = player->findBone("BoneTerompet"))
+        boneRotation = bone->getWorldRotationX();
     Vec2 world = player->convertToWorldSpace(Vec2(local.x, local.y + 20));
     Vec2 at = holder->convertToNodeSpace(world);
     for (int i = 1; i <= 16; ++i) {
@@ -127,7 +132,9 @@ void burstFireworks(Node* holder, skel::SkeletonAnimation* player) {
 
 } // namespace
 
-void ZeltoGUI::setDialogFactory(DialogFactory factory) { factorySlot() = std::move(factory); }
+void ZeltoGUI::setDialogFactory(DialogFactory factory) {
+    factorySlot() = std::move(factory);
+}
 
 // ---- dialogs ----
 
@@ -141,12 +148,14 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
     if (mainLayer) {
         dispatcher.pauseEventListenersForTarget(mainLayer, true);
         mainLayer->runAction(Sequence::create(DelayTime::create(0.25f), CallFunc::create([mainLayer] {
-            EventDispatcher::instance().resumeEventListenersForTarget(mainLayer, true);
-        })));
+                                                  EventDispatcher::instance().resumeEventListenersForTarget(
+                                                      mainLayer, true);
+                                              })));
     }
 
     const DIALOG_ID oldCurr = CURR_DIALOG, oldPrev = PREV_DIALOG;
-    if (stacked) PREV_DIALOG = CURR_DIALOG;
+    if (stacked)
+        PREV_DIALOG = CURR_DIALOG;
     CURR_DIALOG = id;
 
     Node* parent = layer;
@@ -155,15 +164,18 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
         Node* old = _currDialogAdder;
         _currDialogAdder = nullptr;
         removeDialogNode(old);
-        if (mainLayer) parent = mainLayer;
+        if (mainLayer)
+            parent = mainLayer;
     } else if (_currDialog && !stacked) {
         Node* old = _currDialog;
         _currDialog = nullptr;
         removeDialogNode(old);
-        if (mainLayer) parent = mainLayer;
+        if (mainLayer)
+            parent = mainLayer;
         animate = false;
     }
-    if (!parent) parent = mainLayer;
+    if (!parent)
+        parent = mainLayer;
 
     ZeltoAudio::stop(sThemeDialog);
     ZeltoAudio::stop(sDialog);
@@ -172,7 +184,8 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
     if (!resultDialog) {
         ZeltoAudio::stopAllEffects();
         ZeltoAudio::pauseBackgroundMusic();
-        if (ZeltoAudio::isMusicEnabled()) sThemeDialog = ZeltoAudio::playEffectLoop("sfx/uix/ux_music_panel");
+        if (ZeltoAudio::isMusicEnabled())
+            sThemeDialog = ZeltoAudio::playEffectLoop("sfx/uix/ux_music_panel");
     }
 
     Layer* holder = Layer::create();
@@ -194,7 +207,8 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
         return;
     }
 
-    if (withBackdrop) addFullScreenBackdrop(dialog, animate);
+    if (withBackdrop)
+        addFullScreenBackdrop(dialog, animate);
     holder->addChild(dialog, 200);
     if (stacked)
         _currDialogAdder = dialog;
@@ -205,20 +219,20 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
     if (animate) {
         holder->setOpacity(0);
         holder->setCascadeOpacityEnabled(true);
-        holder->runAction(Spawn::create(FadeTo::create(0.152f, 255),
-                                        EaseSineOut::create(ScaleTo::create(0.15f, 1.0f))));
+        holder->runAction(
+            Spawn::create(FadeTo::create(0.152f, 255), EaseSineOut::create(ScaleTo::create(0.15f, 1.0f))));
     } else {
         holder->runAction(EaseSineOut::create(ScaleTo::create(0.15f, 1.0f)));
     }
 }
 
 void ZeltoGUI::closeDialog(Node* dialog) {
-    if (!dialog) return;
+    if (!dialog)
+        return;
     if (Node* mainLayer = Director::getInstance()->getMainLayer()) {
         EventDispatcher::instance().setEnabled(false);
-        mainLayer->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([] {
-            EventDispatcher::instance().setEnabled(true);
-        })));
+        mainLayer->runAction(Sequence::create(
+            DelayTime::create(0.5f), CallFunc::create([] { EventDispatcher::instance().setEnabled(true); })));
     }
 
     // Fade the content out three levels deep; the first level also grows a little.
@@ -234,7 +248,8 @@ void ZeltoGUI::closeDialog(Node* dialog) {
         fade(child, true);
         for (Node* grand : std::vector<Node*>(child->getChildren())) {
             fade(grand, false);
-            for (Node* great : std::vector<Node*>(grand->getChildren())) fade(great, false);
+            for (Node* great : std::vector<Node*>(grand->getChildren()))
+                fade(great, false);
         }
     }
 
@@ -251,18 +266,20 @@ void ZeltoGUI::closeDialog(Node* dialog) {
     ZeltoAudio::resumeBackgroundMusic();
 
     dialog->runAction(Sequence::create(DelayTime::create(0.15f), CallFunc::create([dialog] {
-        // Keep the dialog alive to the end of the frame: this action belongs to it.
-        dialog->retain();
-        dialog->autorelease();
-        removeDialogNode(dialog);
-        if (PREV_DIALOG != DLG_NONE) {
-            CURR_DIALOG = PREV_DIALOG;
-            PREV_DIALOG = DLG_NONE;
-        } else {
-            CURR_DIALOG = DLG_NONE;
-        }
-        if (auto cb = takeCallback()) cb();
-    })));
+                                           // Keep the dialog alive to the end of the frame: this action
+                                           // belongs to it.
+                                           dialog->retain();
+                                           dialog->autorelease();
+                                           removeDialogNode(dialog);
+                                           if (PREV_DIALOG != DLG_NONE) {
+                                               CURR_DIALOG = PREV_DIALOG;
+                                               PREV_DIALOG = DLG_NONE;
+                                           } else {
+                                               CURR_DIALOG = DLG_NONE;
+                                           }
+                                           if (auto cb = takeCallback())
+                                               cb();
+                                       })));
 }
 
 void ZeltoGUI::resetState() {
@@ -281,17 +298,20 @@ void ZeltoGUI::resetState() {
 
 void ZeltoGUI::showTransitionIn(Node* layer, bool) {
     Node* mainLayer = Director::getInstance()->getMainLayer();
-    if (mainLayer) EventDispatcher::instance().pauseEventListenersForTarget(mainLayer, false);
+    if (mainLayer)
+        EventDispatcher::instance().pauseEventListenersForTarget(mainLayer, false);
     ZeltoAds::hideBanner();
     shouldShowTransition = true;
     ZeltoAudio::playEffect("sfx/run");
 
-    if (!layer) layer = mainLayer;
+    if (!layer)
+        layer = mainLayer;
     std::function<void()> cb = takeCallback();
     if (!layer) {
         // Nothing to draw the curtain over: carry on at once.
         log("ZeltoGUI::showTransitionIn: no layer");
-        if (cb) cb();
+        if (cb)
+            cb();
         return;
     }
     const Size s = screenSize();
@@ -311,7 +331,8 @@ void ZeltoGUI::showTransitionIn(Node* layer, bool) {
     }
 
     auto finish = CallFunc::create([cb] {
-        if (cb) cb();
+        if (cb)
+            cb();
     });
     if (Sprite* title = ZeltoRes::createSprite("Title.png")) {
         title->setPosition(W / 2, H / 2);
@@ -330,16 +351,20 @@ void ZeltoGUI::showTransitionIn(Node* layer, bool) {
 }
 
 void ZeltoGUI::showTransitionOut(Node* layer) {
-    if (!shouldShowTransition) return;
+    if (!shouldShowTransition)
+        return;
     shouldShowTransition = false;
     Node* mainLayer = Director::getInstance()->getMainLayer();
-    if (mainLayer) EventDispatcher::instance().setEnabled(false);
-    if (!layer) layer = mainLayer;
+    if (mainLayer)
+        EventDispatcher::instance().setEnabled(false);
+    if (!layer)
+        layer = mainLayer;
     std::function<void()> cb = takeCallback();
     if (!layer) {
         log("ZeltoGUI::showTransitionOut: no layer");
         EventDispatcher::instance().setEnabled(true);
-        if (cb) cb();
+        if (cb)
+            cb();
         return;
     }
     const Size s = screenSize();
@@ -362,11 +387,13 @@ void ZeltoGUI::showTransitionOut(Node* layer) {
         title->setOpacity(255);
         title->setScale(1.0f);
         holder->addChild(title);
-        title->runAction(Spawn::create(FadeTo::create(0.1f, 0), EaseSineIn::create(ScaleTo::create(0.15f, 1.5f))));
+        title->runAction(
+            Spawn::create(FadeTo::create(0.1f, 0), EaseSineIn::create(ScaleTo::create(0.15f, 1.5f))));
     }
     holder->runAction(Sequence::create({DelayTime::create(0.3f), CallFunc::create([cb] {
                                             EventDispatcher::instance().setEnabled(true);
-                                            if (cb) cb();
+                                            if (cb)
+                                                cb();
                                         }),
                                         RemoveSelf::create()}));
 }
@@ -374,7 +401,8 @@ void ZeltoGUI::showTransitionOut(Node* layer) {
 // ---- celebrations ----
 
 void ZeltoGUI::showPartikel(Node* layer, const Vec2& position, float count, const Vec2& spread) {
-    if (!layer) return;
+    if (!layer)
+        return;
     const Size s = screenSize();
     ColorLayer* holder = ColorLayer::create(Color4B(0, 0, 0, 0), s.width, s.height);
     layer->addChild(holder, 100);
@@ -397,7 +425,8 @@ void ZeltoGUI::showPartikel(Node* layer, const Vec2& position, float count, cons
 }
 
 void ZeltoGUI::showPopper(Node* layer, int zOrder) {
-    if (!layer) return;
+    if (!layer)
+        return;
     ZeltoAudio::playEffect("sfx/uix/ux_result_terompet");
     Layer* holder = Layer::create();
     layer->addChild(holder, zOrder);
@@ -412,8 +441,10 @@ void ZeltoGUI::showPopper(Node* layer, int zOrder) {
         float hold;
     };
     for (const Player& p : {Player{"BicaDepan", -1, 1.9f}, Player{"KabiDepan", +1, 2.0f}}) {
-        skel::SkeletonAnimation* player = ZeltoRes::createSkeletonByDataName(p.skeleton, 1.0f, "samadenganjson");
-        if (!player) continue;
+        skel::SkeletonAnimation* player =
+            ZeltoRes::createSkeletonByDataName(p.skeleton, 1.0f, "samadenganjson");
+        if (!player)
+            continue;
         const Vec2 start(cx + p.side * 150 * w, -300);
         const Vec2 target(cx + p.side * 300 * w, 200);
         player->setAnimation(0, "Terompet", true);
@@ -426,13 +457,14 @@ void ZeltoGUI::showPopper(Node* layer, int zOrder) {
         const bool left = p.side < 0;
         auto fire = CallFunc::create([holder, player, left] {
             burstFireworks(holder, player);
-            if (left) ZeltoAudio::playEffect("sfx/trumphet_new_year");
+            if (left)
+                ZeltoAudio::playEffect("sfx/trumphet_new_year");
         });
         const float wait = 0.05f + 0.15f * Random::float01();
         player->runAction(Sequence::create(
             {DelayTime::create(wait),
-             Spawn::create(FadeTo::create(0.2f, 255), EaseBackOut::create(MoveTo::create(0.3f, target))), fire,
-             DelayTime::create(p.hold),
+             Spawn::create(FadeTo::create(0.2f, 255), EaseBackOut::create(MoveTo::create(0.3f, target))),
+             fire, DelayTime::create(p.hold),
              Spawn::create(Sequence::create(DelayTime::create(0.1f), FadeTo::create(0.2f, 0)),
                            EaseBackOut::create(MoveTo::create(0.3f, start))),
              RemoveSelf::create()}));
@@ -449,7 +481,8 @@ void ZeltoGUI::showPopper(Node* layer, int zOrder) {
 }
 
 void ZeltoGUI::addBasicUI(Node* layer, bool animated) {
-    if (layer) addFullScreenBackdrop(layer, animated);
+    if (layer)
+        addFullScreenBackdrop(layer, animated);
 }
 
 // ---- the message overlay ----
@@ -465,14 +498,16 @@ void ZeltoGUI::showMessageOverlay(const std::string& title, const std::string& m
     MessageOverlay::messageTitle = title;
     MessageOverlay::message = message;
     MessageOverlay* overlay = MessageOverlay::create();
-    if (!overlay) return;
+    if (!overlay)
+        return;
     addFullScreenBackdrop(overlay, true);
     mainLayer->addChild(overlay, 301);
     _messageOverLay = overlay;
 }
 
 void ZeltoGUI::hideMessageOverlay() {
-    if (!_messageOverLay) return;
+    if (!_messageOverLay)
+        return;
     Node* overlay = _messageOverLay;
     _messageOverLay = nullptr;
     overlay->stopAllActions();
@@ -485,4 +520,6 @@ void ZeltoGUI::hideMessageOverlay() {
     MessageOverlay::message.clear();
 }
 
-bool ZeltoGUI::isMessageOverlayShown() { return _messageOverLay != nullptr; }
+bool ZeltoGUI::isMessageOverlayShown() {
+    return _messageOverLay != nullptr;
+}

@@ -11,7 +11,8 @@ using Celebration = GuiTest;
 template <class T> std::vector<T*> childrenOf(eng::Node* n) {
     std::vector<T*> out;
     for (eng::Node* c : n->getChildren())
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c))
+            out.push_back(t);
     return out;
 }
 

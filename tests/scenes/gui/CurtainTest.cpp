@@ -11,7 +11,8 @@ protected:
     // The holder the curtain adds to the layer (z-order 1000) and its two curtains and title.
     eng::Node* holderIn(eng::Node* layer) const {
         for (eng::Node* c : layer->getChildren())
-            if (c->getLocalZOrder() == 1000) return c;
+            if (c->getLocalZOrder() == 1000)
+                return c;
         return nullptr;
     }
 };

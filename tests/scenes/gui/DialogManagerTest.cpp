@@ -67,7 +67,7 @@ TEST_F(DialogManager, ADialogTakesEveryTouchFromTheSceneBelow) {
 struct MusicCase {
     DIALOG_ID id;
     bool musicOn;
-    bool keepsMusic;   // music not paused, other effects not stopped
+    bool keepsMusic; // music not paused, other effects not stopped
     bool panelMusic;
 };
 
@@ -89,11 +89,14 @@ TEST_P(DialogMusic, OpeningFollowsTheMusicRules) {
     EXPECT_TRUE(wasPlayed("sfx/uix/ui_dialog_open.ogg"));
     EXPECT_EQ(wasPlayed("sfx/uix/ux_music_panel.ogg"), c.panelMusic);
     bool musicPaused = false, effectStopped = false;
-    for (auto& r : ops("pause")) musicPaused |= r.id == music;
-    for (auto& r : ops("stop")) effectStopped |= r.id == effect;
+    for (auto& r : ops("pause"))
+        musicPaused |= r.id == music;
+    for (auto& r : ops("stop"))
+        effectStopped |= r.id == effect;
     EXPECT_EQ(musicPaused, !c.keepsMusic);
     EXPECT_EQ(effectStopped, !c.keepsMusic);
-    if (c.keepsMusic) EXPECT_NE(ZeltoGUI::sDialog, -1) << "the opening sound is left playing";
+    if (c.keepsMusic)
+        EXPECT_NE(ZeltoGUI::sDialog, -1) << "the opening sound is left playing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DialogMusic,
@@ -115,7 +118,8 @@ TEST_F(DialogManager, ClosingSwitchesInputOffForHalfASecondAndResumesTheMusic) {
     EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
     EXPECT_TRUE(wasPlayed("sfx/uix/ui_dialog_close.ogg"));
     bool resumed = false;
-    for (auto& r : ops("resume")) resumed |= r.id == music;
+    for (auto& r : ops("resume"))
+        resumed |= r.id == music;
     EXPECT_TRUE(resumed);
     EXPECT_EQ(ZeltoGUI::_currDialog, nullptr);
     step(0.5f - 1.0f / 60);
@@ -276,7 +280,8 @@ TEST_F(DialogManager, ADialogThatAsksToCloseTwiceClosesOnce) {
     above->playClosing(); // a late tap or key during the fade
     EXPECT_TRUE(above->isClosing());
     int closes = 0;
-    for (auto& p : played()) closes += p == "sfx/uix/ui_dialog_close.ogg";
+    for (auto& p : played())
+        closes += p == "sfx/uix/ui_dialog_close.ogg";
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(ZeltoGUI::_currDialog, below) << "the dialog below is still known";
     step(0.2f);
@@ -311,8 +316,8 @@ TEST_F(DialogManager, AKindWithoutADialogChangesNothing) {
 }
 
 TEST(DialogFactoryTable, BuildsTheGameDialogKindsOnly) {
-    for (DIALOG_ID id : {DLG_FEEDBACK, DLG_RATING, DLG_EXIT, DLG_EXIT_ADS, DLG_INFO_AWAL, DLG_PARENTAL_GATE, DLG_RESULT_BINTANG,
-                         DLG_MINI_RESULT})
+    for (DIALOG_ID id : {DLG_FEEDBACK, DLG_RATING, DLG_EXIT, DLG_EXIT_ADS, DLG_INFO_AWAL, DLG_PARENTAL_GATE,
+                         DLG_RESULT_BINTANG, DLG_MINI_RESULT})
         EXPECT_TRUE(hasDialogClass(id)) << id;
     for (int id : {0, 3, 4, 5, 6, 10, 11, 13, 16, -1})
         EXPECT_FALSE(hasDialogClass(static_cast<DIALOG_ID>(id))) << id;

@@ -66,7 +66,8 @@ inline std::vector<Picture> pictures() {
         p.push_back({"gfx/TKB0700_DialogResultBintang/TextResult" + std::to_string(n) + ".png", 300, 80});
         p.push_back({"gfx/TKB0700_DialogResultBintang/EN_TextResult" + std::to_string(n) + ".png", 300, 80});
     }
-    for (int n = 1; n <= 16; ++n) p.push_back({"particles/Partikel" + std::to_string(n) + ".png", 8, 8});
+    for (int n = 1; n <= 16; ++n)
+        p.push_back({"particles/Partikel" + std::to_string(n) + ".png", 8, 8});
     return p;
 }
 
@@ -101,7 +102,8 @@ inline std::vector<std::pair<std::string, double>> sounds() {
     // Spoken words live in the language folders only.
     for (const char* lang : {"voices_id", "voices_en"}) {
         const std::string dir = std::string("sfx/") + lang + "/";
-        for (int i = 1; i <= 4; ++i) s.push_back({dir + "ux_result" + std::to_string(i) + ".ogg", 0.8});
+        for (int i = 1; i <= 4; ++i)
+            s.push_back({dir + "ux_result" + std::to_string(i) + ".ogg", 0.8});
         for (int a = 1; a <= 3; ++a) {
             s.push_back({dir + "ux_result_bintang1_" + std::to_string(a) + ".ogg", 0.8});
             s.push_back({dir + "ux_result_bintang2_" + std::to_string(a) + ".ogg", 0.8});
@@ -115,25 +117,31 @@ inline std::vector<std::pair<std::string, double>> sounds() {
 inline std::string skeletonJson(const std::vector<std::string>& animations) {
     std::string anims;
     for (const auto& a : animations) {
-        if (!anims.empty()) anims += ",";
-        anims += "\"" + a + "\": {\"bones\": {\"root\": {\"rotate\": [{\"time\": 0, \"angle\": 0}, {\"time\": 1, \"angle\": 0}]}}}";
+        if (!anims.empty())
+            anims += ",";
+        anims += "\"" + a +
+                 "\": {\"bones\": {\"root\": {\"rotate\": [{\"time\": 0, \"angle\": 0}, {\"time\": 1, "
+                 "\"angle\": 0}]}}}";
     }
     return R"({"skeleton": {"spine": "3.8.99"},
       "bones": [{"name": "root"}, {"name": "BoneTerompet", "parent": "root", "x": 40, "y": 120, "rotation": 30}],
       "slots": [{"name": "body", "bone": "root", "attachment": "body"}],
       "skins": {"default": {"body": {"body": {"path": "body", "width": 100, "height": 200}}}, "NoSkin": {}},
-      "animations": {)" + anims + "}}";
+      "animations": {)" +
+           anims + "}}";
 }
 
 inline std::string atlasText(const std::string& page) {
-    return "\n" + page + "\nsize: 64,64\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\nbody\n  rotate: false\n"
+    return "\n" + page +
+           "\nsize: 64,64\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\nbody\n  rotate: false\n"
            "  xy: 0, 0\n  size: 32, 64\n  orig: 32, 64\n  offset: 0, 0\n  index: -1\n";
 }
 
 inline bool writePng(const std::filesystem::path& file, int w, int h) {
     std::filesystem::create_directories(file.parent_path());
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
+    if (!s)
+        return false;
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 120, 60, 255));
     bool ok = IMG_SavePNG(s, file.c_str()) == 0;
     SDL_FreeSurface(s);
@@ -150,14 +158,16 @@ inline const std::filesystem::path& resourceDir() {
     static std::filesystem::path dir = [] {
         auto d = std::filesystem::temp_directory_path() / ("zelto_gui_res_" + std::to_string(getpid()));
         std::filesystem::remove_all(d);
-        for (const auto& p : pictures()) writePng(d / p.path, p.w, p.h);
+        for (const auto& p : pictures())
+            writePng(d / p.path, p.w, p.h);
         for (const auto& [path, seconds] : sounds()) {
             std::filesystem::create_directories((d / path).parent_path());
             testaudio::writeTone((d / path).string(), seconds);
         }
         const std::map<std::string, std::vector<std::string>> skeletons = {
-            {"DizaResult", {"Result3_Bagus", "Result4_Hebat", "Result2_Pintar", "Result1_LuarBiasa", "EN_Result4_Hebat",
-                            "EN_Result2_Pintar", "EN_Result3_Bagus", "EN_Result1_LuarBiasa"}},
+            {"DizaResult",
+             {"Result3_Bagus", "Result4_Hebat", "Result2_Pintar", "Result1_LuarBiasa", "EN_Result4_Hebat",
+              "EN_Result2_Pintar", "EN_Result3_Bagus", "EN_Result1_LuarBiasa"}},
             {"Dialog/Diza", {"Setting/Idle1", "Setting/Idle2"}},
             {"ResultTogether", {"ResultDepan"}},
             {"BicaDepan", {"Terompet"}},
@@ -291,21 +301,25 @@ protected:
             eng::Director::getInstance()->stepFrame(1.0f / 60);
             ++frame_;
             auto recs = audio_->takeRecords();
-            for (auto& r : recs) audioLog.push_back({r, frame_});
+            for (auto& r : recs)
+                audioLog.push_back({r, frame_});
         }
     }
     int frame() const { return frame_; }
 
     void takeAudio() {
-        for (auto& r : audio_->takeRecords()) audioLog.push_back({r, frame_});
+        for (auto& r : audio_->takeRecords())
+            audioLog.push_back({r, frame_});
         audioLog.clear();
     }
     // Sounds started since the last takeAudio, as paths relative to the resource folder.
     std::vector<std::string> played() {
-        for (auto& r : audio_->takeRecords()) audioLog.push_back({r, frame_});
+        for (auto& r : audio_->takeRecords())
+            audioLog.push_back({r, frame_});
         std::vector<std::string> out;
         for (auto& e : audioLog)
-            if (e.rec.op == "play2d") out.push_back(relative(e.rec.path));
+            if (e.rec.op == "play2d")
+                out.push_back(relative(e.rec.path));
         return out;
     }
     bool wasPlayed(const std::string& rel) {
@@ -321,7 +335,8 @@ protected:
         played();
         std::vector<eng::AudioBackend::Record> out;
         for (auto& e : audioLog)
-            if (e.rec.op == op) out.push_back(e.rec);
+            if (e.rec.op == op)
+                out.push_back(e.rec);
         return out;
     }
 
@@ -333,7 +348,9 @@ protected:
         d.dispatchTouch(eng::TouchPhase::BEGAN, id, at);
         d.dispatchTouch(eng::TouchPhase::ENDED, id, at);
     }
-    void tapNode(eng::Node* n) { tap(n->convertToWorldSpace(eng::Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2))); }
+    void tapNode(eng::Node* n) {
+        tap(n->convertToWorldSpace(eng::Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2)));
+    }
     void backKey() {
         auto& d = eng::EventDispatcher::instance();
         d.dispatchKey(eng::KeyCode::KEY_BACK, true);
@@ -341,7 +358,8 @@ protected:
     }
     bool logged(const std::string& part) const {
         for (auto& l : logLines)
-            if (l.find(part) != std::string::npos) return true;
+            if (l.find(part) != std::string::npos)
+                return true;
         return false;
     }
 

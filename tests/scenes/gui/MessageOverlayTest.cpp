@@ -11,7 +11,8 @@ protected:
     int overlaysOnMain() const {
         int n = 0;
         for (eng::Node* c : main->getChildren())
-            if (dynamic_cast<MessageOverlay*>(c)) ++n;
+            if (dynamic_cast<MessageOverlay*>(c))
+                ++n;
         return n;
     }
     void expectGone() {
@@ -32,7 +33,8 @@ TEST_F(Overlay, ShowsTitleMessageAndDizaOverADarkenedScreen) {
     EXPECT_EQ(overlay->getLocalZOrder(), 301);
     std::vector<std::string> texts;
     for (eng::Node* c : overlay->getChildren())
-        if (auto* l = dynamic_cast<eng::Label*>(c)) texts.push_back(l->getString());
+        if (auto* l = dynamic_cast<eng::Label*>(c))
+            texts.push_back(l->getString());
     EXPECT_EQ(texts, (std::vector<std::string>{"Thank you", "Sent!"}));
     auto* diza = dynamic_cast<skel::SkeletonAnimation*>(overlay->getChildByTag(1));
     ASSERT_TRUE(diza);
@@ -66,10 +68,18 @@ TEST_P(OverlayWaysOut, ClosesOnlyTheWayItShould) {
     ZeltoGUI::showMessageOverlay("Title", "Message", c.duration);
     step(0.5f);
     switch (c.way) {
-    case WayOut::Tap: tap(eng::Vec2(500, 300)); break;
-    case WayOut::BackKey: backKey(); break;
-    case WayOut::Hide: ZeltoGUI::hideMessageOverlay(); break;
-    case WayOut::Timer: step(c.duration - 0.5f); break;
+    case WayOut::Tap:
+        tap(eng::Vec2(500, 300));
+        break;
+    case WayOut::BackKey:
+        backKey();
+        break;
+    case WayOut::Hide:
+        ZeltoGUI::hideMessageOverlay();
+        break;
+    case WayOut::Timer:
+        step(c.duration - 0.5f);
+        break;
     }
     step(1.0f / 60);
     if (c.removes) {
@@ -81,13 +91,11 @@ TEST_P(OverlayWaysOut, ClosesOnlyTheWayItShould) {
     EXPECT_EQ(main->touches, 0) << "the overlay swallows every touch";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OverlayWaysOut,
-                         ::testing::Values(OverlayCase{2.0f, WayOut::Tap, false},
-                                           OverlayCase{2.0f, WayOut::BackKey, true},
-                                           OverlayCase{2.0f, WayOut::Hide, true},
-                                           OverlayCase{2.0f, WayOut::Timer, true},
-                                           OverlayCase{0.0f, WayOut::Tap, true},
-                                           OverlayCase{0.0f, WayOut::BackKey, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlayWaysOut,
+    ::testing::Values(OverlayCase{2.0f, WayOut::Tap, false}, OverlayCase{2.0f, WayOut::BackKey, true},
+                      OverlayCase{2.0f, WayOut::Hide, true}, OverlayCase{2.0f, WayOut::Timer, true},
+                      OverlayCase{0.0f, WayOut::Tap, true}, OverlayCase{0.0f, WayOut::BackKey, true}));
 
 TEST_F(Overlay, TheTimerRemovesItAfterItsDurationAndNotBefore) {
     ZeltoGUI::showMessageOverlay("T", "M", 2.0f);

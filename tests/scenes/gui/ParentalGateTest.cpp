@@ -18,17 +18,20 @@ protected:
         ZeltoGUI::_callback = [this] { ++continued; };
         ZeltoGUI::showDialog(main, DLG_PARENTAL_GATE, true, false);
         gate = dynamic_cast<TKB0700_DialogParentalGate*>(ZeltoGUI::_currDialog);
-        if (gate && waitForKeypad) step(0.5f);
+        if (gate && waitForKeypad)
+            step(0.5f);
         return gate;
     }
     eng::MenuButton* digitButton(int digit) {
         for (eng::Node* c : gate->keypad->getChildren())
-            if (c->getTag() == digit && c->getPositionX() != 61) return dynamic_cast<eng::MenuButton*>(c);
+            if (c->getTag() == digit && c->getPositionX() != 61)
+                return dynamic_cast<eng::MenuButton*>(c);
         return nullptr;
     }
     eng::MenuButton* closeButton() {
         for (eng::Node* c : gate->keypad->getChildren())
-            if (c->getPositionX() == 61 && c->getPositionY() == 713) return dynamic_cast<eng::MenuButton*>(c);
+            if (c->getPositionX() == 61 && c->getPositionY() == 713)
+                return dynamic_cast<eng::MenuButton*>(c);
         return nullptr;
     }
     void press(int digit) {
@@ -37,10 +40,13 @@ protected:
         tapNode(b);
     }
     void pressAll(std::initializer_list<int> digits) {
-        for (int d : digits) press(d);
+        for (int d : digits)
+            press(d);
     }
     bool closed() const { return ZeltoGUI::CURR_DIALOG == DLG_NONE && !gate->getParent(); }
-    std::vector<int> challenge() const { return {gate->challenge[0], gate->challenge[1], gate->challenge[2]}; }
+    std::vector<int> challenge() const {
+        return {gate->challenge[0], gate->challenge[1], gate->challenge[2]};
+    }
 
     TKB0700_DialogParentalGate* gate = nullptr;
     int continued = 0;
@@ -54,7 +60,8 @@ TEST_F(Gate, ShowsTheChallengeInWordsOfTheLanguage) {
         gate->describeMembers(m);
         std::string text;
         for (auto& [k, v] : m.items)
-            if (k == "challengeText") text = std::get<std::string>(v);
+            if (k == "challengeText")
+                text = std::get<std::string>(v);
         const auto c = challenge();
         EXPECT_EQ(text, TKB0700_DialogParentalGate::numberWord(c[0], lang) + ", " +
                             TKB0700_DialogParentalGate::numberWord(c[1], lang) + ", " +
@@ -71,7 +78,8 @@ TEST_F(Gate, ShowsTheChallengeInWordsOfTheLanguage) {
 TEST_F(Gate, LogsItsScreen) {
     ASSERT_TRUE(open(false));
     bool seen = false;
-    for (auto& r : analytics()) seen |= r.event == "v4_dialog_parental_gate";
+    for (auto& r : analytics())
+        seen |= r.event == "v4_dialog_parental_gate";
     EXPECT_TRUE(seen);
 }
 
@@ -87,7 +95,8 @@ TEST_F(Gate, ChallengeDigitsAreAlwaysDifferentAndZeroCanBeAnywhere) {
         for (int k = 0; k < 3; ++k) {
             ASSERT_GE(c[k], 0);
             ASSERT_LE(c[k], 9);
-            if (c[k] == 0) zeroAt.insert(k);
+            if (c[k] == 0)
+                zeroAt.insert(k);
         }
     }
     EXPECT_EQ(zeroAt.size(), 3u);
@@ -119,13 +128,14 @@ TEST_F(Gate, TheRightOrderOpensTheWayOnce) {
 std::vector<std::vector<int>> wrongAnswers(const std::vector<int>& c) {
     const int other = [&] {
         for (int d = 0; d <= 9; ++d)
-            if (d != c[0] && d != c[1] && d != c[2]) return d;
+            if (d != c[0] && d != c[1] && d != c[2])
+                return d;
         return 0;
     }();
     return {
-        {c[0], c[2], c[1]}, {c[1], c[0], c[2]}, {c[1], c[2], c[0]}, {c[2], c[0], c[1]}, {c[2], c[1], c[0]},
-        {c[0], c[0], c[1]}, {c[0], c[1], c[1]}, {c[0], c[0], c[0]}, {c[2], c[2], c[2]}, {c[0], c[1], other},
-        {other, c[1], c[2]},
+        {c[0], c[2], c[1]}, {c[1], c[0], c[2]},  {c[1], c[2], c[0]},  {c[2], c[0], c[1]},
+        {c[2], c[1], c[0]}, {c[0], c[0], c[1]},  {c[0], c[1], c[1]},  {c[0], c[0], c[0]},
+        {c[2], c[2], c[2]}, {c[0], c[1], other}, {other, c[1], c[2]},
     };
 }
 
@@ -135,7 +145,8 @@ TEST_F(Gate, EveryWrongOrderAndRepeatedDigitGivesANewChallenge) {
         const auto c = challenge();
         const auto wrong = wrongAnswers(c)[k];
         SCOPED_TRACE(::testing::Message() << "case " << k << ": " << wrong[0] << wrong[1] << wrong[2]);
-        for (int d : wrong) press(d);
+        for (int d : wrong)
+            press(d);
         EXPECT_FALSE(gate->isKeypadEnabled());
         EXPECT_EQ(gate->entered, 3) << "locked while the wrong answer fades";
         EXPECT_EQ(gate->answer[0], -1);
@@ -188,7 +199,8 @@ TEST_F(Gate, TheLockHoldsUntilTheKeypadIsBack) {
     ASSERT_EQ(gate->entered, 0);
     ASSERT_FALSE(gate->isKeypadEnabled());
     const auto next = challenge();
-    for (int d : next) gate->writeAnswer(d);
+    for (int d : next)
+        gate->writeAnswer(d);
     EXPECT_EQ(gate->entered, 0);
     step(0.5f);
     EXPECT_FALSE(closed());

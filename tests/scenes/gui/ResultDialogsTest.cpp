@@ -41,9 +41,11 @@ TEST_F(MiniResult, PraisesAndClosesItselfWhileTheMusicPlaysOn) {
     EXPECT_TRUE(d->frozen);
     EXPECT_TRUE(wasPlayed("sfx/starhit3.ogg"));
     EXPECT_TRUE(ops("pause").empty());
-    for (auto& r : ops("stop")) EXPECT_NE(r.id, effect) << "other effects keep playing";
+    for (auto& r : ops("stop"))
+        EXPECT_NE(r.id, effect) << "other effects keep playing";
     bool openStopped = false;
-    for (auto& r : ops("stop")) openStopped |= r.id == ZeltoGUI::sDialog;
+    for (auto& r : ops("stop"))
+        openStopped |= r.id == ZeltoGUI::sDialog;
     EXPECT_TRUE(openStopped) << "the dialog silences the opening sound";
 
     const auto& praise = TKB0700_DialogMiniResult::praiseFor(d->praiseIndex);
@@ -64,10 +66,12 @@ TEST_F(MiniResult, PraisesAndClosesItselfWhileTheMusicPlaysOn) {
     EXPECT_TRUE(d->isClosing()) << "1.65 s after opening";
     EXPECT_TRUE(wasPlayed("sfx/uix/ui_dialog_close.ogg"));
     bool closeStopped = false;
-    for (auto& r : ops("stop")) closeStopped |= r.id == ZeltoGUI::sDialog;
+    for (auto& r : ops("stop"))
+        closeStopped |= r.id == ZeltoGUI::sDialog;
     EXPECT_TRUE(closeStopped) << "the closing sound is stopped at once";
     bool musicResumed = false;
-    for (auto& r : ops("resume")) musicResumed |= r.id == music;
+    for (auto& r : ops("resume"))
+        musicResumed |= r.id == music;
     EXPECT_TRUE(musicResumed);
 
     step(0.15f);
@@ -181,7 +185,8 @@ TEST_P(StarResultCounts, StarsFlyIntoTheCounterAndIntoTheStore) {
     EXPECT_EQ(d->starLabel->getString(), "5");
     ASSERT_EQ(d->starSprites.size(), static_cast<size_t>(n));
     const auto layout = TKB0700_DialogResultBintang::starLayout(n, GlobalVar::relativeSize.x);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(d->starSprites[i]->getPosition(), layout[i]);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(d->starSprites[i]->getPosition(), layout[i]);
 
     // The parameters ride on the next event.
     ZeltoAnalytics::logEvent("probe");
@@ -212,7 +217,8 @@ TEST_P(StarResultCounts, StarsFlyIntoTheCounterAndIntoTheStore) {
     EXPECT_EQ(d->counterValue(), 5 + n);
     EXPECT_EQ(d->starLabel->getString(), std::to_string(5 + n));
     const char* hits[3] = {"sfx/starhit1.ogg", "sfx/starhit3.ogg", "sfx/starhit5.ogg"};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(wasPlayed(hits[i]), i < n) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(wasPlayed(hits[i]), i < n) << i;
     EXPECT_EQ(wasPlayed("sfx/cring.ogg"), n > 0);
     if (n > 0) {
         EXPECT_GT(d->character->getTag(), 0);
