@@ -1,5 +1,6 @@
 // The curtain between scenes: closing with its timings and continuation, opening with the input
 // switched off until 0.3 s, and a scene change through both halves.
+#include "Classes/shell/ZeltoScene.h"
 #include "engine/scene/Sprite.h"
 #include "scenes/gui/GuiFixture.h"
 
@@ -148,7 +149,6 @@ TEST_F(Curtain, ASceneChangeThroughBothHalves) {
     };
     ZeltoGUI::showTransitionIn(main, false);
     step(0.55f);
-    step(1.0f / 60); // the replacement happens in the next frame
     ASSERT_EQ(eng::Director::getInstance()->getMainLayer(), nextMain);
     ZeltoGUI::showTransitionOut(nextMain);
     EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
@@ -156,6 +156,49 @@ TEST_F(Curtain, ASceneChangeThroughBothHalves) {
     EXPECT_TRUE(opened);
     backKey();
     EXPECT_EQ(nextMain->keys, 1);
+}
+
+// A game scene with the shared life cycle, counting its openings.
+class OpeningScene : public ZeltoScene {
+public:
+    static OpeningScene* create() { return createWithPrefix<OpeningScene>("OpeningScene/"); }
+    bool init() override { return initScene("scn_test", true, true); }
+    void playOpening() override {
+        ++openings;
+        inputOnAtOpening = eng::EventDispatcher::instance().isEnabled();
+        ZeltoScene::playOpening();
+    }
+    int openings = 0;
+    bool inputOnAtOpening = false;
+};
+
+TEST_F(Curtain, AGameSceneOpensTheCurtainBeforeItsOpening) {
+    eng::RefPtr<eng::Scene> next(ZeltoScene::sceneWith<OpeningScene>());
+    auto* layer = dynamic_cast<OpeningScene*>(next->getChildByTag(1));
+    ASSERT_TRUE(layer);
+    ZeltoGUI::_callback = [&] { eng::Director::getInstance()->replaceScene(next.get()); };
+    ZeltoGUI::showTransitionIn(main, false);
+    step(0.55f); // the scene change happens at the end of the frame that asked for it
+    ASSERT_EQ(eng::Director::getInstance()->getMainLayer(), layer);
+    EXPECT_FALSE(ZeltoGUI::shouldShowTransition);
+    EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
+    step(0.3f - 1.0f / 60);
+    EXPECT_EQ(layer->openings, 0);
+    step(1.0f / 60);
+    EXPECT_EQ(layer->openings, 1);
+    EXPECT_TRUE(layer->inputOnAtOpening);
+}
+
+TEST_F(Curtain, AGameSceneWithoutACurtainOpensAfterAShortDelay) {
+    eng::RefPtr<eng::Scene> next(ZeltoScene::sceneWith<OpeningScene>());
+    auto* layer = dynamic_cast<OpeningScene*>(next->getChildByTag(1));
+    eng::Director::getInstance()->replaceScene(next.get());
+    step(1.0f / 60);
+    ASSERT_EQ(eng::Director::getInstance()->getMainLayer(), layer);
+    step(0.05f - 1.0f / 60);
+    EXPECT_EQ(layer->openings, 0);
+    step(1.0f / 60);
+    EXPECT_EQ(layer->openings, 1);
 }
 
 } // namespace
