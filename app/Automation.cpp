@@ -114,6 +114,24 @@ void Automation::writeState(JsonWriter& w) {
     key(w, "inputEnabled");
     w.Bool(EventDispatcher::instance().isEnabled());
     w.EndObject();
+    // Touch listeners by node, for diagnosing input that goes nowhere.
+    key(w, "touchListeners");
+    w.StartArray();
+    for (EventListener* l : EventDispatcher::instance().listeners()) {
+        if (l->getType() != EventListener::Type::TOUCH_ONE_BY_ONE) continue;
+        w.StartObject();
+        key(w, "node");
+        Node* n = l->getAssociatedNode();
+        w.String(n ? n->getClassName().c_str() : "");
+        key(w, "paused");
+        w.Bool(l->isPaused());
+        key(w, "enabled");
+        w.Bool(l->isEnabled());
+        key(w, "running");
+        w.Bool(n && n->isRunning());
+        w.EndObject();
+    }
+    w.EndArray();
     key(w, "members");
     w.StartObject();
     if (auto* scene = dynamic_cast<ZeltoScene*>(main)) {

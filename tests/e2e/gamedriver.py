@@ -150,6 +150,11 @@ class Game:
             self.advance(seconds=step)
             waited += step
 
+    def wait_ready(self, seconds=20, what="the scene to take input"):
+        """Waits until input is delivered and the scene is not frozen."""
+        return self.wait_for(lambda s: s["globals"].get("inputEnabled") and not s["members"].get("frozen"),
+                             seconds, what=what)
+
     def wait_scene(self, name, seconds=60):
         return self.wait_for(lambda s: s.get("scene") == name, seconds, what="scene " + name)
 

@@ -43,7 +43,7 @@ def first_launch(binary, data, server):
 
         # The opening ends by itself and the curtain leads to the menu.
         s = g.wait_scene("TKB0700_SceneMenu", 30)
-        g.wait_for(lambda s: not s["members"].get("frozen"), 10, what="the menu to open")
+        g.wait_ready(what="the menu to open")
 
         choose_robot(g, 7)
         assemble(g)
@@ -53,7 +53,7 @@ def first_launch(binary, data, server):
                    what="the praise dialog to close")
         g.key(KEY_BACK)
         s = g.wait_scene("TKB0700_SceneMenu", 30)
-        g.wait_for(lambda s: not s["members"].get("frozen"), 10, what="the menu to open again")
+        g.wait_ready(what="the menu to open again")
 
         # Back key in the home view: the exit dialog; leave through its exit button.
         g.key(KEY_BACK)
@@ -84,15 +84,15 @@ def choose_robot(g, number):
     tree = g.nodes()
     play = node_named(tree, "btnPlay")
     g.tap(*centre(play))
-    g.wait_for(lambda s: s["members"].get("panelOpen") == 1 and not s["members"].get("frozen"), 10,
-               what="the robot panel")
+    g.wait_for(lambda s: s["members"].get("panelOpen") == 1 and not s["members"].get("frozen")
+               and s["globals"].get("inputEnabled"), 10, what="the robot panel")
     for _ in range(12):
         s = g.state()
         if s["members"].get("centreRobot") == number:
             break
         tree = g.nodes()
         g.tap(*centre(node_named(tree, "btnNextRobot")))
-        g.wait_for(lambda s: not s["members"].get("frozen"), 5, what="the strip to slide")
+        g.wait_ready(5, what="the strip to slide")
     s = g.state()
     check(s["members"].get("centreRobot") == number, "robot %d never reached the centre" % number)
     x, y = s["members"]["centreRobot.x"], s["members"]["centreRobot.y"]
@@ -102,7 +102,7 @@ def choose_robot(g, number):
 
 
 def assemble(g):
-    g.wait_for(lambda s: not s["members"].get("frozen"), 20, what="step 1 to open")
+    g.wait_ready(20, what="step 1 to open")
     for _ in range(40):
         s = g.state()
         if s["members"].get("finished"):
