@@ -181,7 +181,7 @@ TEST_F(Step1Test, RobotAreaShiftsLeftOnNarrowScreens) {
         SCOPED_TRACE(c.screen.width);
         setScreen(c.screen);
         Step* s = start(0, false);
-        const auto& parts = Step::robotTable()[0].parts;
+        const auto parts = Step::robotTable()[0].parts;
         EXPECT_NEAR(s->rx, c.rx, 0.01);
         EXPECT_EQ(s->robotShift, c.shift);
         for (size_t i = 0; i < parts.size(); ++i) {

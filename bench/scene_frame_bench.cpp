@@ -1,0 +1,161 @@
+// Frame cost of two busy game scenes, headless: the robot menu's panel view while the strip is
+// dragged, and workshop step 1 while a part is dragged over the robot. One iteration is one
+// director frame at 1/60 s (actions, skeleton updates, touch handling and the draw list; no
+// back end presents it). Needs the generated content set: <build>/content/gen beside the bench
+// folder, or the folder named by ZELTO_CONTENT_DIR.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/dialogs/FeedbackSystem.h"
+#include "Classes/gui/ZeltoGUI.h"
+#include "Classes/persistence/ZeltoUserData.h"
+#include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/CustomVar.h"
+#include "Classes/shell/GameApp.h"
+#include "Classes/shell/GlobalVar.h"
+#include "Classes/workshop/TKB0700_SceneMenu.h"
+#include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/recording/RecordingAudioBackend.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/View.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/MenuButton.h"
+#include "engine/scene/Sprite.h"
+#include "engine/storage/UserDefault.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+fs::path contentDir() {
+    if (const char* c = std::getenv("ZELTO_CONTENT_DIR")) return c;
+    char exe[PATH_MAX] = {};
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return {};
+    return fs::path(std::string(exe, static_cast<size_t>(n))).parent_path().parent_path() / "content" / "gen";
+}
+
+// The game's globals on a 16:9 view, a store in a temporary folder and silent audio.
+bool setUpGame(benchmark::State& state, fs::path& tmp) {
+    const fs::path content = contentDir();
+    if (!fs::exists(content / "gfx")) {
+        state.SkipWithError("no generated content set (build the content target or set ZELTO_CONTENT_DIR)");
+        return false;
+    }
+    tmp = fs::temp_directory_path() / ("scene-frame-bench-" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    eng::setLogToStderr(false);
+    FileUtils::getInstance()->setWritablePath(tmp.string());
+    FileUtils::getInstance()->setSearchPaths({content.string()});
+    UserDefault::setStorePath((tmp / "store.sqlite").string());
+    UserDefault::destroyInstance();
+    ZeltoUserData::init();
+    FeedbackSystem::init();
+    ZeltoRes::respath = content.string() + "/";
+    AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
+    Director::reset();
+    Director::getInstance()->setView(std::make_unique<View>("bench", Size(1280, 720)));
+    GameApp::setupDesignResolution();
+    ZeltoGUI::shouldShowTransition = false;
+    return true;
+}
+
+void tearDownGame(const fs::path& tmp) {
+    Director::reset();
+    AutoreleasePool::instance().drain();
+    AudioEngine::end();
+    UserDefault::destroyInstance();
+    fs::remove_all(tmp);
+    eng::setLogToStderr(true);
+}
+
+void frames(int n) {
+    for (int i = 0; i < n; ++i) Director::getInstance()->stepFrame(kDt);
+}
+
+Vec2 centre(const Node* n) {
+    Rect b = n->getWorldBoundingBox();
+    return {b.midX(), b.midY()};
+}
+
+// The panel view: the strip with its clipping stencil, Diza and the blinking arrows; the
+// finger drags the strip slowly left and right (small steps, so nothing is browsed).
+void BM_MenuPanelFrameWhileDragging(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp)) return;
+    Director::getInstance()->runWithScene(TKB0700_SceneMenu::scene());
+    frames(10);
+    auto* menu = dynamic_cast<TKB0700_SceneMenu*>(Director::getInstance()->getMainLayer());
+    const Vec2 play = centre(menu->btnPlay);
+    auto& events = EventDispatcher::instance();
+    events.dispatchTouch(TouchPhase::BEGAN, 1, play);
+    frames(1);
+    events.dispatchTouch(TouchPhase::ENDED, 1, play);
+    frames(90);
+    Rect c = menu->stripRobots[1]->getWorldBoundingBox();
+    Rect r = menu->stripRobots[2]->getWorldBoundingBox();
+    Vec2 at((c.maxX() + r.minX()) / 2, c.midY());
+    events.dispatchTouch(TouchPhase::BEGAN, 1, at);
+    frames(1);
+    int i = 0;
+    for (auto _ : state) {
+        at.x += (i++ / 30) % 2 ? 8.0f : -8.0f;
+        events.dispatchTouch(TouchPhase::MOVED, 1, at);
+        Director::getInstance()->stepFrame(kDt);
+    }
+    events.dispatchTouch(TouchPhase::ENDED, 1, at);
+    state.counters["draw_commands"] = static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_MenuPanelFrameWhileDragging)->Unit(benchmark::kMicrosecond);
+
+// Step 1 with the robot of most parts (F: ten body parts, two eyes, two eyelids): a part is
+// held and circled over the robot while every outline of its name blinks.
+void BM_Step1FrameWhileDragging(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp)) return;
+    CustomVar::ID_ROBOT = static_cast<int>(state.range(0));
+    TKB0700_SceneStep1Rakit::seedForTests = 7;
+    Director::getInstance()->runWithScene(TKB0700_SceneStep1Rakit::scene());
+    frames(260);
+    auto* s = dynamic_cast<TKB0700_SceneStep1Rakit*>(Director::getInstance()->getMainLayer());
+    auto& events = EventDispatcher::instance();
+    events.dispatchTouch(TouchPhase::BEGAN, 1, centre(s->conveyorPieces[0]));
+    frames(1);
+    if (!s->dragging) {
+        state.SkipWithError("the piece was not picked up");
+        tearDownGame(tmp);
+        return;
+    }
+    const Vec2 middle(GlobalVar::relativeSize.x + 512, 384);
+    int i = 0;
+    for (auto _ : state) {
+        const float a = static_cast<float>(i++) * 0.05f;
+        events.dispatchTouch(TouchPhase::MOVED, 1, middle + Vec2(std::cos(a), std::sin(a)) * 200.0f);
+        Director::getInstance()->stepFrame(kDt);
+    }
+    state.counters["draw_commands"] = static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    events.dispatchTouch(TouchPhase::CANCELLED, 1, middle);
+    TKB0700_SceneStep1Rakit::seedForTests.reset();
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step1FrameWhileDragging)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
