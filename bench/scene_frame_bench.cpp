@@ -43,10 +43,12 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 fs::path contentDir() {
-    if (const char* c = std::getenv("ZELTO_CONTENT_DIR")) return c;
+    if (const char* c = std::getenv("ZELTO_CONTENT_DIR"))
+        return c;
     char exe[PATH_MAX] = {};
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
+    if (n <= 0)
+        return {};
     return fs::path(std::string(exe, static_cast<size_t>(n))).parent_path().parent_path() / "content" / "gen";
 }
 
@@ -85,7 +87,8 @@ void tearDownGame(const fs::path& tmp) {
 }
 
 void frames(int n) {
-    for (int i = 0; i < n; ++i) Director::getInstance()->stepFrame(kDt);
+    for (int i = 0; i < n; ++i)
+        Director::getInstance()->stepFrame(kDt);
 }
 
 Vec2 centre(const Node* n) {
@@ -97,7 +100,8 @@ Vec2 centre(const Node* n) {
 // finger drags the strip slowly left and right (small steps, so nothing is browsed).
 void BM_MenuPanelFrameWhileDragging(benchmark::State& state) {
     fs::path tmp;
-    if (!setUpGame(state, tmp)) return;
+    if (!setUpGame(state, tmp))
+        return;
     Director::getInstance()->runWithScene(TKB0700_SceneMenu::scene());
     frames(10);
     auto* menu = dynamic_cast<TKB0700_SceneMenu*>(Director::getInstance()->getMainLayer());
@@ -119,7 +123,8 @@ void BM_MenuPanelFrameWhileDragging(benchmark::State& state) {
         Director::getInstance()->stepFrame(kDt);
     }
     events.dispatchTouch(TouchPhase::ENDED, 1, at);
-    state.counters["draw_commands"] = static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    state.counters["draw_commands"] =
+        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
     tearDownGame(tmp);
 }
 BENCHMARK(BM_MenuPanelFrameWhileDragging)->Unit(benchmark::kMicrosecond);
@@ -128,7 +133,8 @@ BENCHMARK(BM_MenuPanelFrameWhileDragging)->Unit(benchmark::kMicrosecond);
 // held and circled over the robot while every outline of its name blinks.
 void BM_Step1FrameWhileDragging(benchmark::State& state) {
     fs::path tmp;
-    if (!setUpGame(state, tmp)) return;
+    if (!setUpGame(state, tmp))
+        return;
     CustomVar::ID_ROBOT = static_cast<int>(state.range(0));
     TKB0700_SceneStep1Rakit::seedForTests = 7;
     Director::getInstance()->runWithScene(TKB0700_SceneStep1Rakit::scene());
@@ -149,7 +155,8 @@ void BM_Step1FrameWhileDragging(benchmark::State& state) {
         events.dispatchTouch(TouchPhase::MOVED, 1, middle + Vec2(std::cos(a), std::sin(a)) * 200.0f);
         Director::getInstance()->stepFrame(kDt);
     }
-    state.counters["draw_commands"] = static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    state.counters["draw_commands"] =
+        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
     events.dispatchTouch(TouchPhase::CANCELLED, 1, middle);
     TKB0700_SceneStep1Rakit::seedForTests.reset();
     tearDownGame(tmp);

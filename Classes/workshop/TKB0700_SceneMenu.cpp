@@ -42,12 +42,14 @@ constexpr int kIdle = 1;
 // A sprite from the resource folders; an empty sprite when the file is missing (the loader has
 // already logged it and flagged the resources for a new extraction), so the layout stays whole.
 Sprite* spriteOrEmpty(const std::string& name, bool rawPath = false) {
-    if (Sprite* s = ZeltoRes::createSprite(name, rawPath)) return s;
+    if (Sprite* s = ZeltoRes::createSprite(name, rawPath))
+        return s;
     return Sprite::create();
 }
 
 MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
-    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false)) return b;
+    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false))
+        return b;
     return MenuButton::create(Sprite::create(), Sprite::create(), Sprite::create(), std::move(cb));
 }
 
@@ -60,27 +62,36 @@ Sprite* place(Node* parent, Sprite* s, const Vec2& pos, float scale, int z = 0) 
 
 } // namespace
 
-Scene* TKB0700_SceneMenu::scene() { return sceneWith<TKB0700_SceneMenu>(); }
+Scene* TKB0700_SceneMenu::scene() {
+    return sceneWith<TKB0700_SceneMenu>();
+}
 
-TKB0700_SceneMenu* TKB0700_SceneMenu::create() { return createWithPrefix<TKB0700_SceneMenu>("TKB0700_SceneMenu/"); }
+TKB0700_SceneMenu* TKB0700_SceneMenu::create() {
+    return createWithPrefix<TKB0700_SceneMenu>("TKB0700_SceneMenu/");
+}
 
 float TKB0700_SceneMenu::homeButtonX(float rx, float w) {
-    if (w <= 1024) return rx + 180;
-    if (w <= 1366) return rx + 60;
-    if (w >= 1664) return rx - 60;
+    if (w <= 1024)
+        return rx + 180;
+    if (w <= 1366)
+        return rx + 60;
+    if (w >= 1664)
+        return rx - 60;
     // Between the two wide layouts the button slides along with the width.
     return rx + 60 - 120 * (w - 1366) / (1664 - 1366);
 }
 
 bool TKB0700_SceneMenu::init() {
-    if (!initScene("scn_menu_v4", true, true)) return false;
+    if (!initScene("scn_menu_v4", true, true))
+        return false;
     setKind(Kind::Menu);
     ZeltoAudio::playMainTheme();
 
     offsetX = GlobalVar::relativeSize.x;
     const float rx = offsetX;
 
-    if (GlobalVar::winSize.width > 1024 && !GlobalVar::isHMSServiceAvailable()) ZeltoCrossAdsSide::add(this, 101);
+    if (GlobalVar::winSize.width > 1024 && !GlobalVar::isHMSServiceAvailable())
+        ZeltoCrossAdsSide::add(this, 101);
 
     lastTouchX = 0;
     tapWindow = false;
@@ -95,7 +106,8 @@ bool TKB0700_SceneMenu::init() {
     screenPanel->setAnchorPoint(Vec2(0.5f, 1));
     place(this, screenPanel, Vec2(rx + 512, 768), 0.75f);
 
-    panelMiddle = place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
+    panelMiddle =
+        place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
     panelMiddle->setScale(0, 0.75f);
 
     panelLeft = spriteOrEmpty(assetPrefix + "PanelPlayKiri.png");
@@ -117,7 +129,8 @@ bool TKB0700_SceneMenu::init() {
     robotStrip->setOpacity(0);
     addChild(robotStrip);
 
-    stripArea = place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
+    stripArea =
+        place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
     stripArea->setOpacity(0);
     stripArea->setName("stripArea");
 
@@ -149,7 +162,8 @@ bool TKB0700_SceneMenu::init() {
     title->setName("title");
     GlobalVar::setAnchor(title, Vec2(0.5f, 0));
 
-    const std::string panelTitleFile = GlobalVar::getLanguage() == LANG_IN ? "TitlePilihRobot.png" : "EN_TitlePilihRobot.png";
+    const std::string panelTitleFile =
+        GlobalVar::getLanguage() == LANG_IN ? "TitlePilihRobot.png" : "EN_TitlePilihRobot.png";
     panelTitle = place(this, spriteOrEmpty(assetPrefix + panelTitleFile), Vec2(rx + 512, 615), 0.75f);
     panelTitle->setName("panelTitle");
     panelTitle->setOpacity(0);
@@ -171,7 +185,8 @@ bool TKB0700_SceneMenu::init() {
     addChild(buttonMenu, 99);
 
     looseParts = {bigScrew, smallScrew, screwdriver};
-    for (Sprite* s : looseParts) loosePartHomes.push_back(s->getPosition());
+    for (Sprite* s : looseParts)
+        loosePartHomes.push_back(s->getPosition());
 
     btnHome = buttonOrEmpty("ButtonMenu.png", [this](Node* n) { ButtonMenuCb(n); });
     btnHome->setName("btnHome");
@@ -186,19 +201,22 @@ bool TKB0700_SceneMenu::init() {
     btnPlay->setName("btnPlay");
     btnPlay->setPosition(rx + 512, 314);
 
-    btnNextRobot = buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
+    btnNextRobot =
+        buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
     btnNextRobot->setName("btnNextRobot");
     btnNextRobot->setPosition(rx + 642, 220);
     btnNextRobot->setRotation(90);
     btnNextRobot->setScale(0);
 
-    btnPrevRobot = buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
+    btnPrevRobot =
+        buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
     btnPrevRobot->setName("btnPrevRobot");
     btnPrevRobot->setPosition(rx + 382, 220);
     btnPrevRobot->setRotation(90);
     btnPrevRobot->setScale(0);
 
-    for (MenuButton* b : {btnHome, btnSetting, btnPlay, btnNextRobot, btnPrevRobot}) buttonMenu->addChild(b);
+    for (MenuButton* b : {btnHome, btnSetting, btnPlay, btnNextRobot, btnPrevRobot})
+        buttonMenu->addChild(b);
 
     // Idle loops: the two arrows blink in opposite phase, the settings button wobbles, the beam
     // sways and the play button twitches.
@@ -221,25 +239,27 @@ Sprite* TKB0700_SceneMenu::makeRobotPicture(int number) {
 
 void TKB0700_SceneMenu::idleSetting() {
     btnSetting->runAction(RepeatForever::create(Sequence::create(
-        DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f),
-        DelayTime::create(1.0f), ScaleTo::create(0.15f, 0.8f, 1.2f),
-        EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
+        DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
+        EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f), DelayTime::create(1.0f),
+        ScaleTo::create(0.15f, 0.8f, 1.2f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
 }
 
 void TKB0700_SceneMenu::idleBeam() {
-    beam->runAction(RepeatForever::create(Sequence::create(EaseSineInOut::create(SkewTo::create(3.0f, -5, 0)),
-                                                           EaseSineInOut::create(SkewTo::create(3.0f, 10, 0)))));
+    beam->runAction(
+        RepeatForever::create(Sequence::create(EaseSineInOut::create(SkewTo::create(3.0f, -5, 0)),
+                                               EaseSineInOut::create(SkewTo::create(3.0f, 10, 0)))));
 }
 
 void TKB0700_SceneMenu::idlePlay() {
-    btnPlay->runAction(RepeatForever::create(Sequence::create(EaseBackInOut::create(RotateBy::create(0.25f, 70)),
-                                                              EaseElasticOut::create(RotateTo::create(1.75f, 0), 0.3f),
-                                                              DelayTime::create(2.5f))));
+    btnPlay->runAction(RepeatForever::create(
+        Sequence::create(EaseBackInOut::create(RotateBy::create(0.25f, 70)),
+                         EaseElasticOut::create(RotateTo::create(1.75f, 0), 0.3f), DelayTime::create(2.5f))));
 }
 
 void TKB0700_SceneMenu::titleBreath() {
-    title->runAction(RepeatForever::create(Sequence::create(EaseSineInOut::create(ScaleTo::create(3.0f, 0.8f)),
-                                                            EaseSineInOut::create(ScaleTo::create(3.0f, 0.85f)))));
+    title->runAction(
+        RepeatForever::create(Sequence::create(EaseSineInOut::create(ScaleTo::create(3.0f, 0.8f)),
+                                               EaseSineInOut::create(ScaleTo::create(3.0f, 0.85f)))));
 }
 
 bool TKB0700_SceneMenu::feedbackDue() const {
@@ -247,7 +267,8 @@ bool TKB0700_SceneMenu::feedbackDue() const {
 }
 
 void TKB0700_SceneMenu::openInvitationIfDue() {
-    if (feedbackDue()) ZeltoGUI::showDialog(this, DLG_INFO_AWAL, true, false);
+    if (feedbackDue())
+        ZeltoGUI::showDialog(this, DLG_INFO_AWAL, true, false);
 }
 
 // ---- life cycle ----
@@ -271,7 +292,8 @@ void TKB0700_SceneMenu::playClosing() {
     GlobalVar::layerCleanup(this);
     ZeltoAudio::stopAllEffects();
     // Going to the workshop ends the menu theme; going to settings keeps it.
-    if (nextTarget == 1) ZeltoAudio::stopBackgroundMusic();
+    if (nextTarget == 1)
+        ZeltoAudio::stopBackgroundMusic();
 
     if (panelOpen == 1) {
         // The layer is zoomed, so the curtain is drawn inside it; the next scene opens it.
@@ -327,8 +349,9 @@ void TKB0700_SceneMenu::animTitle() {
     title->stopAllActions();
     auto scaleTo = [](float sy) { return EaseSineInOut::create(ScaleTo::create(0.3f, 0.85f, sy)); };
     auto toeng = [] { return CallFunc::create([] { ZeltoAudio::playEffect("sfx/toeng"); }); };
-    auto* squash = Sequence::create({EaseBackInOut::create(ScaleTo::create(0.3f, 0.85f, 0.75f)), toeng(), scaleTo(0.9f),
-                                     scaleTo(0.75f), toeng(), scaleTo(0.9f), scaleTo(0.75f), scaleTo(0.85f)});
+    auto* squash =
+        Sequence::create({EaseBackInOut::create(ScaleTo::create(0.3f, 0.85f, 0.75f)), toeng(), scaleTo(0.9f),
+                          scaleTo(0.75f), toeng(), scaleTo(0.9f), scaleTo(0.75f), scaleTo(0.85f)});
     auto* sway = Sequence::create(EaseSineInOut::create(RotateTo::create(0.6f, -15)),
                                   EaseSineInOut::create(RotateTo::create(0.6f, 15)),
                                   EaseSineInOut::create(RotateTo::create(0.6f, 0)));
@@ -336,7 +359,8 @@ void TKB0700_SceneMenu::animTitle() {
                                           title->setTag(kIdle);
                                           titleBreath();
                                       })));
-    if (feedbackDue()) return;
+    if (feedbackDue())
+        return;
     ZeltoAudio::playNaration("sfx/title");
     title->runAction(Sequence::create(DelayTime::create(2.5f), CallFunc::create([] {
                                           ZeltoAudio::playNaration("sfx/title_sub" +
@@ -374,23 +398,28 @@ void TKB0700_SceneMenu::hopLoosePart(Sprite* part) {
     part->setTag(kBusy);
     part->stopAllActions();
     part->runAction(Sequence::create(EaseSineInOut::create(JumpBy::create(0.8f, Vec2(0, 0), 30, 3)),
-                                     CallFunc::create([part] { part->setTag(kIdle); }), DelayTime::create(10.0f),
-                                     CallFunc::create([this] { animMisc(); })));
+                                     CallFunc::create([part] { part->setTag(kIdle); }),
+                                     DelayTime::create(10.0f), CallFunc::create([this] { animMisc(); })));
 }
 
 void TKB0700_SceneMenu::animMisc() {
-    if (looseParts.empty()) return;
+    if (looseParts.empty())
+        return;
     Sprite* part = looseParts[Random::intInRange(0, static_cast<int>(looseParts.size()) - 1)];
-    if (part->getTag() == kBusy) return;
+    if (part->getTag() == kBusy)
+        return;
     hopLoosePart(part);
 }
 
 // ---- buttons ----
 
-float TKB0700_SceneMenu::tableHeight() const { return table->getBoundingBox().size.height; }
+float TKB0700_SceneMenu::tableHeight() const {
+    return table->getBoundingBox().size.height;
+}
 
 void TKB0700_SceneMenu::ButtonPlayCallback(Node*) {
-    if (frozen || feedbackDue()) return;
+    if (frozen || feedbackDue())
+        return;
     frozen = true;
     panelOpen = 1;
     showRobot->setTag(kIdle);
@@ -401,10 +430,12 @@ void TKB0700_SceneMenu::ButtonPlayCallback(Node*) {
     showRobot->setToSetupPose();
     showRobot->clearTracks();
     showRobot->setAnimation(0, "Idle", true);
-    showRobot->runAction(Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 400))), FadeOut::create(0.4f)));
+    showRobot->runAction(
+        Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 400))), FadeOut::create(0.4f)));
 
     title->stopAllActions();
-    title->runAction(Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 100))), FadeOut::create(0.4f)));
+    title->runAction(
+        Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 100))), FadeOut::create(0.4f)));
 
     const float h = tableHeight();
     std::vector<Node*> lowered = {table, screwdriverHolder};
@@ -419,11 +450,13 @@ void TKB0700_SceneMenu::ButtonPlayCallback(Node*) {
                                      EaseBackIn::create(ScaleTo::create(0.3f, 0))));
 
     btnSetting->stopAllActions();
-    btnSetting->runAction(Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 200))), FadeOut::create(0.3f)));
+    btnSetting->runAction(
+        Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 200))), FadeOut::create(0.3f)));
     beam->stopAllActions();
     beam->runAction(FadeOut::create(0.3f));
 
-    panelTitle->runAction(Spawn::create(EaseBounceInOut::create(MoveBy::create(0.4f, Vec2(0, -100))), FadeIn::create(0.3f)));
+    panelTitle->runAction(
+        Spawn::create(EaseBounceInOut::create(MoveBy::create(0.4f, Vec2(0, -100))), FadeIn::create(0.3f)));
 
     diza->setToSetupPose();
     diza->clearTracks();
@@ -432,7 +465,8 @@ void TKB0700_SceneMenu::ButtonPlayCallback(Node*) {
                                   EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 30)))));
 
     runAction(Sequence::create({
-        Spawn::create(EaseExponentialOut::create(ScaleTo::create(0.4f, 1.35f)), MoveBy::create(0.4f, Vec2(0, 100))),
+        Spawn::create(EaseExponentialOut::create(ScaleTo::create(0.4f, 1.35f)),
+                      MoveBy::create(0.4f, Vec2(0, 100))),
         CallFunc::create([this] {
             panelLeft->runAction(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(-150, 0))));
             panelRight->runAction(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(150, 0))));
@@ -454,7 +488,8 @@ void TKB0700_SceneMenu::ButtonPlayCallback(Node*) {
 }
 
 void TKB0700_SceneMenu::ButtonMenuCb(Node*) {
-    if (frozen) return;
+    if (frozen)
+        return;
     frozen = true;
     panelOpen = 0;
     ZeltoAudio::playNaration("sfx/");
@@ -468,7 +503,8 @@ void TKB0700_SceneMenu::ButtonMenuCb(Node*) {
     for (MenuButton* arrow : {btnNextRobot, btnPrevRobot})
         arrow->runAction(Spawn::create(EaseSineInOut::create(RotateTo::create(0.4f, 90)),
                                        EaseBackIn::create(ScaleTo::create(0.3f, 0))));
-    panelTitle->runAction(Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 100))), FadeOut::create(0.3f)));
+    panelTitle->runAction(
+        Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 100))), FadeOut::create(0.3f)));
 
     robotStrip->runAction(Sequence::create({
         FadeOut::create(0.4f),
@@ -483,29 +519,29 @@ void TKB0700_SceneMenu::ButtonMenuCb(Node*) {
                 Spawn::create(ScaleTo::create(0.4f, 1.0f), MoveBy::create(0.4f, Vec2(0, -100)))));
             diza->runAction(Spawn::create(EaseSineInOut::create(ScaleTo::create(0.4f, 1.0f)),
                                           EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, -30)))));
-            showRobot->runAction(
-                Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, -400))), FadeIn::create(0.3f)));
+            showRobot->runAction(Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, -400))),
+                                               FadeIn::create(0.3f)));
 
             title->stopAllActions();
             title->setRotation(0);
-            title->runAction(Sequence::create(
-                Spawn::create(MoveBy::create(0.4f, Vec2(0, -100)), FadeIn::create(0.3f)),
-                CallFunc::create([this] { titleBreath(); })));
+            title->runAction(
+                Sequence::create(Spawn::create(MoveBy::create(0.4f, Vec2(0, -100)), FadeIn::create(0.3f)),
+                                 CallFunc::create([this] { titleBreath(); })));
 
             const float h = tableHeight();
             table->runAction(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, h))));
             screwdriverHolder->runAction(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, h))));
 
             btnPlay->stopAllActions();
-            btnPlay->runAction(Sequence::create(
-                Spawn::create(EaseSineInOut::create(JumpBy::create(0.4f, Vec2(0, 0), 15, 1)),
-                              EaseBackOut::create(ScaleTo::create(0.3f, 1))),
-                CallFunc::create([this] { idlePlay(); })));
+            btnPlay->runAction(
+                Sequence::create(Spawn::create(EaseSineInOut::create(JumpBy::create(0.4f, Vec2(0, 0), 15, 1)),
+                                               EaseBackOut::create(ScaleTo::create(0.3f, 1))),
+                                 CallFunc::create([this] { idlePlay(); })));
 
             btnSetting->stopAllActions();
-            btnSetting->runAction(Sequence::create(
-                Spawn::create(MoveBy::create(0.4f, Vec2(0, -200)), FadeIn::create(0.3f)),
-                CallFunc::create([this] { idleSetting(); })));
+            btnSetting->runAction(
+                Sequence::create(Spawn::create(MoveBy::create(0.4f, Vec2(0, -200)), FadeIn::create(0.3f)),
+                                 CallFunc::create([this] { idleSetting(); })));
 
             beam->stopAllActions();
             beam->runAction(Sequence::create(FadeIn::create(0.3f), CallFunc::create([this] { idleBeam(); })));
@@ -524,7 +560,8 @@ void TKB0700_SceneMenu::ButtonMenuCb(Node*) {
 }
 
 void TKB0700_SceneMenu::ButtonNextPrevCb(Node* sender) {
-    if (frozen || stripRobots.size() != 3) return;
+    if (frozen || stripRobots.size() != 3)
+        return;
     frozen = true;
     ZeltoAudio::playEffect("sfx/slide");
     const bool next = sender == btnNextRobot;
@@ -558,7 +595,8 @@ void TKB0700_SceneMenu::ButtonNextPrevCb(Node* sender) {
 }
 
 void TKB0700_SceneMenu::ButtonSettingCallback(Node*) {
-    if (frozen) return;
+    if (frozen)
+        return;
     ZeltoGUI::challengeTarget = 0;
     ZeltoGUI::_callback = [this] {
         nextTarget = 0;
@@ -570,10 +608,13 @@ void TKB0700_SceneMenu::ButtonSettingCallback(Node*) {
 
 // ---- touches and keys ----
 
-Vec2 TKB0700_SceneMenu::toLayer(Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
+Vec2 TKB0700_SceneMenu::toLayer(Touch* touch) const {
+    return convertToNodeSpace(touch->getLocation());
+}
 
 bool TKB0700_SceneMenu::onTouchBegan(Touch* touch, Event*) {
-    if (frozen) return false;
+    if (frozen)
+        return false;
     if (panelOpen == 1 && !dragging && stripRobots.size() == 3) {
         const Vec2 at = toLayer(touch);
         if (stripArea->getBoundingBox().containsPoint(at)) {
@@ -584,7 +625,8 @@ bool TKB0700_SceneMenu::onTouchBegan(Touch* touch, Event*) {
             if (stripRobots[1]->getBoundingBox().containsPoint(inStrip)) {
                 tapWindow = true;
                 stopAllActions();
-                runAction(Sequence::create(DelayTime::create(0.15f), CallFunc::create([this] { tapWindow = false; })));
+                runAction(Sequence::create(DelayTime::create(0.15f),
+                                           CallFunc::create([this] { tapWindow = false; })));
             }
         }
     }
@@ -592,23 +634,29 @@ bool TKB0700_SceneMenu::onTouchBegan(Touch* touch, Event*) {
 }
 
 void TKB0700_SceneMenu::onTouchMoved(Touch* touch, Event*) {
-    if (!dragging || stripRobots.size() < 3) return;
+    if (!dragging || stripRobots.size() < 3)
+        return;
     const float x = toLayer(touch).x;
     const float d = x - lastTouchX;
     // The strip follows the finger until the outer picture is 200 in from its rest place; a
     // step that would pass that point stops there.
     float move = 0;
     if (d < 0) {
-        if (d < -20) swipedLeft = true;
+        if (d < -20)
+            swipedLeft = true;
         const float room = stripRobots[2]->getPositionX() - 150;
-        if (room > 0) move = std::max(d, -room);
+        if (room > 0)
+            move = std::max(d, -room);
     } else if (d > 0) {
-        if (d > 20) swipedRight = true;
+        if (d > 20)
+            swipedRight = true;
         const float room = -150 - stripRobots[0]->getPositionX();
-        if (room > 0) move = std::min(d, room);
+        if (room > 0)
+            move = std::min(d, room);
     }
     if (move != 0)
-        for (Sprite* pic : stripRobots) pic->setPositionX(pic->getPositionX() + move);
+        for (Sprite* pic : stripRobots)
+            pic->setPositionX(pic->getPositionX() + move);
     lastTouchX = x;
 }
 
@@ -619,7 +667,8 @@ void TKB0700_SceneMenu::onTouchEnded(Touch* touch, Event*) {
             Sprite* centre = stripRobots[1];
             const Vec2 inStrip = robotStrip->convertToNodeSpace(touch->getLocation());
             if (tapWindow && centre->getBoundingBox().containsPoint(inStrip)) {
-                centre->runAction(Sequence::create(ScaleTo::create(0.05f, 0.85f), ScaleTo::create(0.05f, 1.0f)));
+                centre->runAction(
+                    Sequence::create(ScaleTo::create(0.05f, 0.85f), ScaleTo::create(0.05f, 1.0f)));
                 CustomVar::ID_ROBOT = centre->getTag() - 1;
                 nextTarget = 1;
                 playClosing();
@@ -648,7 +697,8 @@ void TKB0700_SceneMenu::onTouchEnded(Touch* touch, Event*) {
             animTitle();
 
         for (Sprite* part : looseParts) {
-            if (part->getTag() == kBusy || !part->getBoundingBox().containsPoint(at)) continue;
+            if (part->getTag() == kBusy || !part->getBoundingBox().containsPoint(at))
+                continue;
             hopLoosePart(part);
             ZeltoAudio::playEffect("sfx/baut_jatuh");
             loosePartHit = true;
@@ -665,8 +715,14 @@ void TKB0700_SceneMenu::onTouchEnded(Touch* touch, Event*) {
         else
             w -= 150;
         const Rect dizaRect(diza->getPositionX() - w / 2, bottom, w, box.size.height);
-        if (dizaRect.containsPoint(at)) animDiza();
+        if (dizaRect.containsPoint(at))
+            animDiza();
     }
+}
+
+void TKB0700_SceneMenu::onTouchCancelled(Touch*, Event*) {
+    lastTouchX = 0;
+    dragging = swipedLeft = swipedRight = tapWindow = false;
 }
 
 void TKB0700_SceneMenu::onKeyPressed(KeyCode code, Event*) {
@@ -693,7 +749,8 @@ void TKB0700_SceneMenu::describeMembers(SceneMembers& out) const {
     out.add("lastTouchX", lastTouchX);
     std::string numbers;
     for (size_t i = 0; i < stripRobots.size(); ++i) {
-        if (i) numbers += ",";
+        if (i)
+            numbers += ",";
         numbers += std::to_string(stripRobots[i]->getTag());
         const Rect b = stripRobots[i]->getWorldBoundingBox();
         out.add("strip." + std::to_string(i) + ".x", b.midX());

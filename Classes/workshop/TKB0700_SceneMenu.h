@@ -32,8 +32,8 @@ public:
 
     // ---- state (frozen and nextTarget come from ZeltoScene: nextTarget 1 = first workshop
     // step, 0 = settings) ----
-    int panelOpen = 0;      // 0 home view, 1 robot panel view
-    bool dragging = false;  // a drag on the robot strip is in progress
+    int panelOpen = 0;     // 0 home view, 1 robot panel view
+    bool dragging = false; // a drag on the robot strip is in progress
     bool swipedLeft = false;
     bool swipedRight = false;
     bool tapWindow = false; // true for 0.15 s after a touch began on the centre robot
@@ -88,6 +88,9 @@ public:
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    // A cancelled touch (the app went to the background) ends a drag without choosing or
+    // browsing anything.
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
     void onKeyPressed(eng::KeyCode code, eng::Event* event) override;
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override {}
 

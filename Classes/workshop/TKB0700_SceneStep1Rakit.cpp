@@ -37,13 +37,16 @@ const char* const kEye = "MATA";
 const char* const kEyelid = "KELOPAK_MATA";
 
 std::string doneName(const std::string& partName) {
-    if (partName == kEye) return "DONE_MATA";
-    if (partName == kEyelid) return "DONE_KELOPAK_MATA";
+    if (partName == kEye)
+        return "DONE_MATA";
+    if (partName == kEyelid)
+        return "DONE_KELOPAK_MATA";
     return "DONE_BODY";
 }
 
 MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
-    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false)) return b;
+    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false))
+        return b;
     return MenuButton::create(Sprite::create(), Sprite::create(), Sprite::create(), std::move(cb));
 }
 
@@ -51,144 +54,174 @@ MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
 
 std::vector<TKB0700_SceneStep1Rakit::stDataRobot> TKB0700_SceneStep1Rakit::robotTable() {
     return {
-        {"A", {512, 394}, {{"", "RobotA1.png", {512, 692}},
-                        {"", "RobotA2.png", {512, 570}},
-                        {"", "RobotA3.png", {421, 148}},
-                        {"", "RobotA4.png", {601, 148}},
-                        {"", "RobotA5.png", {317, 374}},
-                        {"", "RobotA6.png", {706, 373}},
-                        {"", "RobotA7.png", {513, 372}},
-                        {"MATA", "RobotAMata1.png", {460, 588}},
-                        {"MATA", "RobotAMata1.png", {563, 588}},
-                        {"KELOPAK_MATA", "RobotAMata2.png", {460, 588}},
-                        {"KELOPAK_MATA", "RobotAMata2.png", {563, 588}}}},
-        {"B", {512, 412}, {{"", "RobotB1.png", {512, 633}},
-                        {"", "RobotB2.png", {512, 363}},
-                        {"", "RobotB3.png", {283, 335}},
-                        {"", "RobotB4.png", {743, 335}},
-                        {"", "RobotB5.png", {513, 156}},
-                        {"", "RobotB6.png", {395, 151}},
-                        {"", "RobotB6.png", {629, 151}},
-                        {"MATA", "RobotBMata1.png", {512, 509}},
-                        {"KELOPAK_MATA", "RobotBMata2.png", {512, 509}}}},
-        {"C", {512, 376}, {{"", "RobotC1.png", {512, 645}},
-                        {"", "RobotC2.png", {512, 547}},
-                        {"", "RobotC3.png", {677, 541}},
-                        {"", "RobotC4.png", {345, 541}},
-                        {"", "RobotC5.png", {512, 368}},
-                        {"", "RobotC6.png", {512, 169}},
-                        {"MATA", "RobotCMata1.png", {473, 548}},
-                        {"MATA", "RobotCMata1.png", {550, 548}},
-                        {"KELOPAK_MATA", "RobotCMata2.png", {473, 548}},
-                        {"KELOPAK_MATA", "RobotCMata2.png", {550, 548}}}},
-        {"D", {512, 360}, {{"", "RobotD1.png", {585, 667}},
-                        {"", "RobotD2.png", {437, 667}},
-                        {"", "RobotD3.png", {511, 501}},
-                        {"", "RobotD4.png", {513, 299}},
-                        {"", "RobotD5.png", {715, 361}},
-                        {"", "RobotD6.png", {308, 361}},
-                        {"", "RobotD7.png", {685, 117}},
-                        {"", "RobotD8.png", {340, 117}},
-                        {"MATA", "RobotDMata1.png", {464, 500}},
-                        {"MATA", "RobotDMata1.png", {560, 500}},
-                        {"KELOPAK_MATA", "RobotDMata2.png", {464, 500}},
-                        {"KELOPAK_MATA", "RobotDMata2.png", {560, 500}}}},
-        {"E", {461, 625}, {{"", "RobotE1.png", {508, 685}},
-                        {"", "RobotE2.png", {508, 404}},
-                        {"", "RobotE3.png", {743, 461}},
-                        {"", "RobotE4.png", {281, 461}},
-                        {"", "RobotE5.png", {509, 152}},
-                        {"", "RobotE6.png", {652, 73}},
-                        {"", "RobotE7.png", {367, 73}},
-                        {"MATA", "RobotEMata1.png", {471, 715}},
-                        {"MATA", "RobotEMata1.png", {549, 715}},
-                        {"KELOPAK_MATA", "RobotEMata2.png", {471, 715}},
-                        {"KELOPAK_MATA", "RobotEMata2.png", {549, 715}}}},
-        {"F", {512, 397}, {{"", "RobotF1.png", {512, 663}},
-                        {"", "RobotF2.png", {512, 523}},
-                        {"", "RobotF3.png", {633, 521}},
-                        {"", "RobotF4.png", {391, 521}},
-                        {"", "RobotF5.png", {513, 392}},
-                        {"", "RobotF6.png", {631, 331}},
-                        {"", "RobotF7.png", {396, 331}},
-                        {"", "RobotF8.png", {513, 260}},
-                        {"", "RobotF9.png", {551, 121}},
-                        {"", "RobotF10.png", {477, 123}},
-                        {"MATA", "RobotFMata1.png", {481, 503}},
-                        {"MATA", "RobotFMata1.png", {543, 503}},
-                        {"KELOPAK_MATA", "RobotFMata2.png", {481, 503}},
-                        {"KELOPAK_MATA", "RobotFMata2.png", {543, 503}}}},
-        {"G", {512, 384}, {{"", "RobotG1.png", {512, 559}},
-                        {"", "RobotG2.png", {512, 551}},
-                        {"", "RobotG3.png", {651, 557}},
-                        {"", "RobotG4.png", {372, 559}},
-                        {"", "RobotG5.png", {511, 289}},
-                        {"", "RobotG6.png", {692, 235}},
-                        {"", "RobotG7.png", {332, 236}}}},
-        {"H", {512, 449}, {{"", "RobotH1.png", {512, 627}},
-                        {"", "RobotH2.png", {512, 631}},
-                        {"", "RobotH3.png", {512, 427}},
-                        {"", "RobotH4.png", {756, 353}},
-                        {"", "RobotH5.png", {267, 353}},
-                        {"", "RobotH6.png", {631, 192}},
-                        {"", "RobotH7.png", {389, 192}}}},
-        {"I", {512, 384}, {{"", "RobotI1.png", {512, 616}},
-                        {"", "RobotI2.png", {512, 359}},
-                        {"", "RobotI3.png", {769, 385}},
-                        {"", "RobotI4.png", {254, 387}},
-                        {"", "RobotI5.png", {347, 207}},
-                        {"", "RobotI6.png", {512, 127}},
-                        {"", "RobotI7.png", {673, 207}}}},
-        {"J", {512, 320}, {{"", "RobotJ1.png", {512, 627}},
-                        {"", "RobotJ2.png", {512, 597}},
-                        {"", "RobotJ3.png", {512, 343}},
-                        {"", "RobotJ4.png", {741, 189}},
-                        {"", "RobotJ5.png", {283, 191}},
-                        {"", "RobotJ6.png", {587, 95}},
-                        {"", "RobotJ7.png", {437, 95}}}},
-        {"K", {512, 377}, {{"", "RobotK1.png", {512, 596}},
-                        {"", "RobotK2.png", {512, 579}},
-                        {"", "RobotK3.png", {512, 345}},
-                        {"", "RobotK4.png", {745, 364}},
-                        {"", "RobotK6.png", {279, 364}},
-                        {"", "RobotK7.png", {512, 140}},
-                        {"", "RobotK8.png", {404, 137}},
-                        {"", "RobotK8.png", {477, 137}},
-                        {"", "RobotK8.png", {551, 137}},
-                        {"", "RobotK8.png", {624, 137}}}},
-        {"L", {512, 384}, {{"", "RobotL1.png", {512, 673}},
-                        {"", "RobotL2.png", {512, 556}},
-                        {"", "RobotL3.png", {308, 527}},
-                        {"", "RobotL3.png", {721, 525}},
-                        {"", "RobotL4.png", {511, 339}},
-                        {"", "RobotL5.png", {587, 112}},
-                        {"", "RobotL5.png", {437, 112}},
-                        {"", "RobotL6.png", {341, 112}},
-                        {"", "RobotL6.png", {680, 112}}}},
+        {"A",
+         {512, 394},
+         {{"", "RobotA1.png", {512, 692}},
+          {"", "RobotA2.png", {512, 570}},
+          {"", "RobotA3.png", {421, 148}},
+          {"", "RobotA4.png", {601, 148}},
+          {"", "RobotA5.png", {317, 374}},
+          {"", "RobotA6.png", {706, 373}},
+          {"", "RobotA7.png", {513, 372}},
+          {"MATA", "RobotAMata1.png", {460, 588}},
+          {"MATA", "RobotAMata1.png", {563, 588}},
+          {"KELOPAK_MATA", "RobotAMata2.png", {460, 588}},
+          {"KELOPAK_MATA", "RobotAMata2.png", {563, 588}}}},
+        {"B",
+         {512, 412},
+         {{"", "RobotB1.png", {512, 633}},
+          {"", "RobotB2.png", {512, 363}},
+          {"", "RobotB3.png", {283, 335}},
+          {"", "RobotB4.png", {743, 335}},
+          {"", "RobotB5.png", {513, 156}},
+          {"", "RobotB6.png", {395, 151}},
+          {"", "RobotB6.png", {629, 151}},
+          {"MATA", "RobotBMata1.png", {512, 509}},
+          {"KELOPAK_MATA", "RobotBMata2.png", {512, 509}}}},
+        {"C",
+         {512, 376},
+         {{"", "RobotC1.png", {512, 645}},
+          {"", "RobotC2.png", {512, 547}},
+          {"", "RobotC3.png", {677, 541}},
+          {"", "RobotC4.png", {345, 541}},
+          {"", "RobotC5.png", {512, 368}},
+          {"", "RobotC6.png", {512, 169}},
+          {"MATA", "RobotCMata1.png", {473, 548}},
+          {"MATA", "RobotCMata1.png", {550, 548}},
+          {"KELOPAK_MATA", "RobotCMata2.png", {473, 548}},
+          {"KELOPAK_MATA", "RobotCMata2.png", {550, 548}}}},
+        {"D",
+         {512, 360},
+         {{"", "RobotD1.png", {585, 667}},
+          {"", "RobotD2.png", {437, 667}},
+          {"", "RobotD3.png", {511, 501}},
+          {"", "RobotD4.png", {513, 299}},
+          {"", "RobotD5.png", {715, 361}},
+          {"", "RobotD6.png", {308, 361}},
+          {"", "RobotD7.png", {685, 117}},
+          {"", "RobotD8.png", {340, 117}},
+          {"MATA", "RobotDMata1.png", {464, 500}},
+          {"MATA", "RobotDMata1.png", {560, 500}},
+          {"KELOPAK_MATA", "RobotDMata2.png", {464, 500}},
+          {"KELOPAK_MATA", "RobotDMata2.png", {560, 500}}}},
+        {"E",
+         {461, 625},
+         {{"", "RobotE1.png", {508, 685}},
+          {"", "RobotE2.png", {508, 404}},
+          {"", "RobotE3.png", {743, 461}},
+          {"", "RobotE4.png", {281, 461}},
+          {"", "RobotE5.png", {509, 152}},
+          {"", "RobotE6.png", {652, 73}},
+          {"", "RobotE7.png", {367, 73}},
+          {"MATA", "RobotEMata1.png", {471, 715}},
+          {"MATA", "RobotEMata1.png", {549, 715}},
+          {"KELOPAK_MATA", "RobotEMata2.png", {471, 715}},
+          {"KELOPAK_MATA", "RobotEMata2.png", {549, 715}}}},
+        {"F",
+         {512, 397},
+         {{"", "RobotF1.png", {512, 663}},
+          {"", "RobotF2.png", {512, 523}},
+          {"", "RobotF3.png", {633, 521}},
+          {"", "RobotF4.png", {391, 521}},
+          {"", "RobotF5.png", {513, 392}},
+          {"", "RobotF6.png", {631, 331}},
+          {"", "RobotF7.png", {396, 331}},
+          {"", "RobotF8.png", {513, 260}},
+          {"", "RobotF9.png", {551, 121}},
+          {"", "RobotF10.png", {477, 123}},
+          {"MATA", "RobotFMata1.png", {481, 503}},
+          {"MATA", "RobotFMata1.png", {543, 503}},
+          {"KELOPAK_MATA", "RobotFMata2.png", {481, 503}},
+          {"KELOPAK_MATA", "RobotFMata2.png", {543, 503}}}},
+        {"G",
+         {512, 384},
+         {{"", "RobotG1.png", {512, 559}},
+          {"", "RobotG2.png", {512, 551}},
+          {"", "RobotG3.png", {651, 557}},
+          {"", "RobotG4.png", {372, 559}},
+          {"", "RobotG5.png", {511, 289}},
+          {"", "RobotG6.png", {692, 235}},
+          {"", "RobotG7.png", {332, 236}}}},
+        {"H",
+         {512, 449},
+         {{"", "RobotH1.png", {512, 627}},
+          {"", "RobotH2.png", {512, 631}},
+          {"", "RobotH3.png", {512, 427}},
+          {"", "RobotH4.png", {756, 353}},
+          {"", "RobotH5.png", {267, 353}},
+          {"", "RobotH6.png", {631, 192}},
+          {"", "RobotH7.png", {389, 192}}}},
+        {"I",
+         {512, 384},
+         {{"", "RobotI1.png", {512, 616}},
+          {"", "RobotI2.png", {512, 359}},
+          {"", "RobotI3.png", {769, 385}},
+          {"", "RobotI4.png", {254, 387}},
+          {"", "RobotI5.png", {347, 207}},
+          {"", "RobotI6.png", {512, 127}},
+          {"", "RobotI7.png", {673, 207}}}},
+        {"J",
+         {512, 320},
+         {{"", "RobotJ1.png", {512, 627}},
+          {"", "RobotJ2.png", {512, 597}},
+          {"", "RobotJ3.png", {512, 343}},
+          {"", "RobotJ4.png", {741, 189}},
+          {"", "RobotJ5.png", {283, 191}},
+          {"", "RobotJ6.png", {587, 95}},
+          {"", "RobotJ7.png", {437, 95}}}},
+        {"K",
+         {512, 377},
+         {{"", "RobotK1.png", {512, 596}},
+          {"", "RobotK2.png", {512, 579}},
+          {"", "RobotK3.png", {512, 345}},
+          {"", "RobotK4.png", {745, 364}},
+          {"", "RobotK6.png", {279, 364}},
+          {"", "RobotK7.png", {512, 140}},
+          {"", "RobotK8.png", {404, 137}},
+          {"", "RobotK8.png", {477, 137}},
+          {"", "RobotK8.png", {551, 137}},
+          {"", "RobotK8.png", {624, 137}}}},
+        {"L",
+         {512, 384},
+         {{"", "RobotL1.png", {512, 673}},
+          {"", "RobotL2.png", {512, 556}},
+          {"", "RobotL3.png", {308, 527}},
+          {"", "RobotL3.png", {721, 525}},
+          {"", "RobotL4.png", {511, 339}},
+          {"", "RobotL5.png", {587, 112}},
+          {"", "RobotL5.png", {437, 112}},
+          {"", "RobotL6.png", {341, 112}},
+          {"", "RobotL6.png", {680, 112}}}},
     };
 }
 
-Scene* TKB0700_SceneStep1Rakit::scene() { return sceneWith<TKB0700_SceneStep1Rakit>(); }
+Scene* TKB0700_SceneStep1Rakit::scene() {
+    return sceneWith<TKB0700_SceneStep1Rakit>();
+}
 
 TKB0700_SceneStep1Rakit* TKB0700_SceneStep1Rakit::create() {
     return createWithPrefix<TKB0700_SceneStep1Rakit>("TKB0700_SceneStep1Rakit/");
 }
 
 uint32_t TKB0700_SceneStep1Rakit::urandomSeed() {
-    if (seedForTests) return *seedForTests;
+    if (seedForTests)
+        return *seedForTests;
     uint32_t seed = 0;
     std::ifstream in("/dev/urandom", std::ios::binary);
-    if (in.read(reinterpret_cast<char*>(&seed), sizeof seed)) return seed;
+    if (in.read(reinterpret_cast<char*>(&seed), sizeof seed))
+        return seed;
     return std::random_device{}();
 }
 
 void TKB0700_SceneStep1Rakit::shufflePart(std::vector<stPartRobot>& list, std::mt19937& rng) {
-    if (list.size() < 2) return;
+    if (list.size() < 2)
+        return;
     for (size_t p = 0; p + 1 < list.size(); ++p) {
         const size_t remaining = list.size() - p;
         std::uniform_int_distribution<size_t> pick(0, remaining - 1);
         const size_t k = pick(rng);
-        if (k != 0) std::swap(list[p], list[p + k]);
+        if (k != 0)
+            std::swap(list[p], list[p + k]);
     }
 }
 
@@ -208,12 +241,14 @@ void TKB0700_SceneStep1Rakit::initRobot() {
 
 Sprite* TKB0700_SceneStep1Rakit::sprite(const std::string& file) {
     // An empty sprite stands in for a missing file (already logged and flagged by the loader).
-    if (Sprite* s = ZeltoRes::createSprite(assetPrefix + file)) return s;
+    if (Sprite* s = ZeltoRes::createSprite(assetPrefix + file))
+        return s;
     return Sprite::create();
 }
 
 bool TKB0700_SceneStep1Rakit::init() {
-    if (!initScene("scn_step_1_rakit_robot_v4", true, true)) return false;
+    if (!initScene("scn_step_1_rakit_robot_v4", true, true))
+        return false;
     setKind(Kind::Workshop);
     ZeltoAds::showInterstitial();
     ZeltoAudio::playGameTheme();
@@ -239,19 +274,21 @@ bool TKB0700_SceneStep1Rakit::init() {
     conveyorPanel->setName("conveyorPanel");
     addChild(conveyorPanel);
     panelFrame = sprite("PanelRakitFrame.png");
-    panelFrame->setPosition(conveyorPanel->getPositionX() - panelBox.width / 2, conveyorPanel->getPositionY());
+    panelFrame->setPosition(conveyorPanel->getPositionX() - panelBox.width / 2,
+                            conveyorPanel->getPositionY());
     addChild(panelFrame);
     GlobalVar::addChildFromParent(sprite("PanelRakit.png"), conveyorPanel, 0.0f, panelBox.height);
 
     robotShift = GlobalVar::winSize.width <= 1024 ? -65.0f : 0.0f;
     const Vec2 shift(rx + robotShift, 0);
 
-    robotSkeleton = ZeltoRes::createSkeletonByDataName("TKB0700_Robot" + std::to_string(CustomVar::ID_ROBOT + 1), 1.0f,
-                                                       "samadenganjson");
+    robotSkeleton = ZeltoRes::createSkeletonByDataName(
+        "TKB0700_Robot" + std::to_string(CustomVar::ID_ROBOT + 1), 1.0f, "samadenganjson");
     robotSkeleton->setName("robotSkeleton");
     robotSkeleton->setPosition(512 + rx + robotShift, 384);
     robotSkeleton->setOpacity(0);
-    if (CustomVar::ID_ROBOT == 5) robotSkeleton->setScale(0.75f);
+    if (CustomVar::ID_ROBOT == 5)
+        robotSkeleton->setScale(0.75f);
     addChild(robotSkeleton);
 
     circuitImage = sprite("CircuitRobot.png");
@@ -356,7 +393,8 @@ void TKB0700_SceneStep1Rakit::onEnter() {
     // The belt starts half a panel low and slides up during the opening.
     const float h = conveyorPanel->getBoundingBox().size.height;
     conveyorPanel->setPositionY(conveyorPanel->getPositionY() - h / 2);
-    for (Sprite* piece : conveyorPieces) piece->setPositionY(piece->getPositionY() - h / 2);
+    for (Sprite* piece : conveyorPieces)
+        piece->setPositionY(piece->getPositionY() - h / 2);
     ZeltoScene::onEnter();
 }
 
@@ -364,9 +402,10 @@ void TKB0700_SceneStep1Rakit::playOpening() {
     frozen = true;
     ZeltoAudio::playEffect("sfx/conveyor");
     const float h = conveyorPanel->getBoundingBox().size.height;
-    conveyorPanel->runAction(Sequence::create(MoveBy::create(4.0f, Vec2(0, h / 2)),
-                                              CallFunc::create([this] { afterOpening(); })));
-    for (Sprite* piece : conveyorPieces) piece->runAction(MoveBy::create(4.0f, Vec2(0, h / 2)));
+    conveyorPanel->runAction(
+        Sequence::create(MoveBy::create(4.0f, Vec2(0, h / 2)), CallFunc::create([this] { afterOpening(); })));
+    for (Sprite* piece : conveyorPieces)
+        piece->runAction(MoveBy::create(4.0f, Vec2(0, h / 2)));
 }
 
 void TKB0700_SceneStep1Rakit::afterOpening() {
@@ -412,9 +451,11 @@ void TKB0700_SceneStep1Rakit::stopOutlineBlink() {
 
 bool TKB0700_SceneStep1Rakit::onTouchBegan(Touch* touch, Event*) {
     hideHint();
-    if (frozen || finished || activeTouchId != -1) return false;
+    if (frozen || finished || activeTouchId != -1)
+        return false;
     activeTouchId = touch->getId();
-    if (dragging) return true;
+    if (dragging)
+        return true;
 
     const Vec2 at = convertToNodeSpace(touch->getLocation());
     Sprite* piece = nullptr;
@@ -423,7 +464,8 @@ bool TKB0700_SceneStep1Rakit::onTouchBegan(Touch* touch, Event*) {
             piece = p;
             break;
         }
-    if (!piece) return true;
+    if (!piece)
+        return true;
 
     std::string image = piece->getName();
     if (image == kEye)
@@ -440,19 +482,21 @@ bool TKB0700_SceneStep1Rakit::onTouchBegan(Touch* touch, Event*) {
     ZeltoAudio::playEffect("sfx/cekluk");
     for (Sprite* outline : outlines)
         if (outline->getName() == dragProxy->getName())
-            outline->runAction(RepeatForever::create(
-                Sequence::create(TintTo::create(0.4f, Color3B(255, 0, 0)), TintTo::create(0.4f, Color3B::white()))));
+            outline->runAction(RepeatForever::create(Sequence::create(
+                TintTo::create(0.4f, Color3B(255, 0, 0)), TintTo::create(0.4f, Color3B::white()))));
     dragging = true;
     return true;
 }
 
 void TKB0700_SceneStep1Rakit::onTouchMoved(Touch* touch, Event*) {
-    if (dragging) dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
+    if (dragging)
+        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
 }
 
 void TKB0700_SceneStep1Rakit::onTouchEnded(Touch*, Event*) {
     activeTouchId = -1;
-    if (!dragging) return;
+    if (!dragging)
+        return;
     frozen = true;
 
     const int pieceIndex = dragProxy->getTag();
@@ -471,11 +515,13 @@ void TKB0700_SceneStep1Rakit::onTouchEnded(Touch*, Event*) {
     if (match && name == kEyelid) {
         bool eyeUnder = false;
         for (Sprite* image : partImages)
-            if (image->getName() == "DONE_MATA" && image->isVisible() && image->getBoundingBox().intersectsRect(proxyBox)) {
+            if (image->getName() == "DONE_MATA" && image->isVisible() &&
+                image->getBoundingBox().intersectsRect(proxyBox)) {
                 eyeUnder = true;
                 break;
             }
-        if (!eyeUnder) match = nullptr;
+        if (!eyeUnder)
+            match = nullptr;
     }
 
     if (match && piece)
@@ -506,7 +552,8 @@ void TKB0700_SceneStep1Rakit::dropAccepted(Sprite* piece, Sprite* image) {
                                               CallFunc::create([this] {
                                                   frozen = false;
                                                   ZeltoAudio::playEffect("sfx/tempel_robot");
-                                                  if (placedCount == partCount) Finish();
+                                                  if (placedCount == partCount)
+                                                      Finish();
                                               })));
         })));
 }
@@ -514,7 +561,8 @@ void TKB0700_SceneStep1Rakit::dropAccepted(Sprite* piece, Sprite* image) {
 void TKB0700_SceneStep1Rakit::dropRejected(Sprite* piece) {
     dragProxy->runAction(Sequence::create(
         EaseBackIn::create(ScaleTo::create(0.15f, 0)), CallFunc::create([piece] {
-            if (!piece) return;
+            if (!piece)
+                return;
             const float own = piece->getScale();
             piece->setScale(0);
             piece->setVisible(true);
@@ -537,7 +585,8 @@ void TKB0700_SceneStep1Rakit::Finish() {
 
     robotSkeleton->setAnimation(0, "Rangkai", false);
     robotSkeleton->runAction(FadeIn::create(0.2f));
-    for (Sprite* image : partImages) image->runAction(FadeOut::create(0.3f));
+    for (Sprite* image : partImages)
+        image->runAction(FadeOut::create(0.3f));
 
     runAction(Sequence::create({
         DelayTime::create(1.6f),
@@ -550,16 +599,17 @@ void TKB0700_SceneStep1Rakit::Finish() {
                 MoveBy::create(0.5f, Vec2(0, captionPanel->getBoundingBox().size.height))));
             circuitImage->runAction(
                 RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.2f))));
-            btnNext->runAction(Sequence::create(
-                Spawn::create(EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
-                              EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
-                              EaseSineInOut::create(RotateTo::create(0.4f, 180))),
-                CallFunc::create([this] {
-                    btnNext->runAction(RepeatForever::create(Sequence::create(
-                        DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
-                        EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f), DelayTime::create(1.0f),
-                        ScaleTo::create(0.15f, 0.8f, 1.2f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
-                })));
+            btnNext->runAction(
+                Sequence::create(Spawn::create(EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
+                                               EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
+                                               EaseSineInOut::create(RotateTo::create(0.4f, 180))),
+                                 CallFunc::create([this] {
+                                     btnNext->runAction(RepeatForever::create(Sequence::create(
+                                         DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
+                                         EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f),
+                                         DelayTime::create(1.0f), ScaleTo::create(0.15f, 0.8f, 1.2f),
+                                         EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
+                                 })));
         }),
     }));
 }
@@ -577,12 +627,13 @@ void TKB0700_SceneStep1Rakit::afterClosing() {
 }
 
 void TKB0700_SceneStep1Rakit::onKeyPressed(KeyCode code, Event*) {
-    if (code != KeyCode::KEY_ENTER) return;
+    if (code != KeyCode::KEY_ENTER)
+        return;
     for (Sprite* outline : outlines)
         eng::log("ZELTOLOG | Name: %s, X: %f, Y: %f", outline->getName().c_str(), outline->getPositionX(),
                  outline->getPositionY());
-    eng::log("ZELTOLOG | Name: %s, X: %f, Y: %f", circuitImage->getName().c_str(), circuitImage->getPositionX(),
-             circuitImage->getPositionY());
+    eng::log("ZELTOLOG | Name: %s, X: %f, Y: %f", circuitImage->getName().c_str(),
+             circuitImage->getPositionX(), circuitImage->getPositionY());
 }
 
 void TKB0700_SceneStep1Rakit::describeMembers(SceneMembers& out) const {

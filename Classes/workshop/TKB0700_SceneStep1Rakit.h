@@ -67,7 +67,7 @@ public:
     bool finished = false;
     std::string robotLetter;
     eng::Vec2 circuitPosition;
-    std::vector<stPartRobot> parts;   // shuffled after the outlines are built
+    std::vector<stPartRobot> parts; // shuffled after the outlines are built
     std::vector<stDataRobot> robots;
     std::vector<eng::Sprite*> conveyorPieces; // conveyor order; tag = index here
     std::vector<eng::Sprite*> partImages;     // table order; tag = table index

@@ -51,7 +51,8 @@ protected:
     }
     static std::vector<float> stripX(TKB0700_SceneMenu* m) {
         std::vector<float> xs;
-        for (auto* s : m->stripRobots) xs.push_back(s->getPositionX());
+        for (auto* s : m->stripRobots)
+            xs.push_back(s->getPositionX());
         return xs;
     }
 };
@@ -95,10 +96,12 @@ TEST_F(MenuTest, OpeningAnimatesTheTitleAndNarrates) {
     EXPECT_EQ(m->title->getTag(), 99);
     EXPECT_EQ(m->showRobot->getTag(), 99);
     auto s = started();
-    EXPECT_TRUE(std::any_of(s.begin(), s.end(), [](auto& p) { return p.find("/title.ogg") != std::string::npos; }));
+    EXPECT_TRUE(
+        std::any_of(s.begin(), s.end(), [](auto& p) { return p.find("/title.ogg") != std::string::npos; }));
     seconds(2.5f);
     s = started();
-    EXPECT_TRUE(std::any_of(s.begin(), s.end(), [](auto& p) { return p.find("title_sub") != std::string::npos; }));
+    EXPECT_TRUE(
+        std::any_of(s.begin(), s.end(), [](auto& p) { return p.find("title_sub") != std::string::npos; }));
     EXPECT_EQ(m->title->getTag(), 1);
 }
 
@@ -130,13 +133,14 @@ TEST_F(MenuTest, ArrowsBrowseTheRingBothWays) {
         const char* shown;
     };
     const Case cases[] = {
-        {true, 1, "2,3,4"},   {false, 1, "12,1,2"}, {true, 9, "10,11,12"},
+        {true, 1, "2,3,4"},    {false, 1, "12,1,2"},   {true, 9, "10,11,12"},
         {true, 10, "11,12,1"}, {false, 3, "10,11,12"}, {true, 12, "1,2,3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.next ? "next x" : "previous x") + std::to_string(c.taps));
         TKB0700_SceneMenu* m = openPanel();
-        for (int i = 0; i < c.taps; ++i) browse(c.next ? m->btnNextRobot : m->btnPrevRobot);
+        for (int i = 0; i < c.taps; ++i)
+            browse(c.next ? m->btnNextRobot : m->btnPrevRobot);
         EXPECT_EQ(strip(), c.shown);
         EXPECT_EQ(m->robotStrip->getChildrenCount(), 3u);
         EXPECT_EQ(stripX(m), (std::vector<float>{-350, 0, 350}));
@@ -167,7 +171,10 @@ TEST_F(MenuTest, DraggingTheStripIsLimitedAndBrowsesOnSwipes) {
     const Case cases[] = {
         {"slow left, far", std::vector<float>(40, -10), "1,2,3", {-550, -200, 150}},
         {"slow right, far", std::vector<float>(40, 10), "1,2,3", {-150, 200, 550}},
-        {"slow left, short", std::vector<float>(5, -10), "1,2,3", {-350 - 50 / 1.35f, -50 / 1.35f, 350 - 50 / 1.35f}},
+        {"slow left, short",
+         std::vector<float>(5, -10),
+         "1,2,3",
+         {-350 - 50 / 1.35f, -50 / 1.35f, 350 - 50 / 1.35f}},
         {"one huge step left", {-700}, "2,3,4", rest},
         {"swipe left", {-10, -40, -10}, "2,3,4", rest},
         {"swipe right", {10, 40, 10}, "12,1,2", rest},
@@ -188,29 +195,37 @@ TEST_F(MenuTest, DraggingTheStripIsLimitedAndBrowsesOnSwipes) {
         }
         // The pictures never go more than 200 from their rest places.
         const std::vector<float> before = stripX(m);
-        for (size_t i = 0; i < 3; ++i) EXPECT_LE(std::abs(before[i] - rest[i]), 200.01f);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_LE(std::abs(before[i] - rest[i]), 200.01f);
         touch(TouchPhase::ENDED, at);
         EXPECT_FALSE(m->dragging);
         seconds(0.5f);
         EXPECT_EQ(strip(), c.shown);
         const std::vector<float> xs = stripX(m);
         ASSERT_EQ(xs.size(), 3u);
-        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(xs[i], c.xs[i], 0.05) << i;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(xs[i], c.xs[i], 0.05) << i;
     }
 }
 
 TEST_F(MenuTest, TheCentreRobotIsChosenOnlyWithinTheTapWindow) {
     struct Case {
         int holdFrames;
+        bool cancelled; // the system took the touch away instead of a lift
         bool chosen;
     };
-    for (const Case& c : {Case{3, true}, Case{12, false}}) {
-        SCOPED_TRACE(c.holdFrames);
+    for (const Case& c : {Case{3, false, true}, Case{12, false, false}, Case{3, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.holdFrames) + (c.cancelled ? " cancelled" : ""));
         setScreen(kScreen16x9);
         ZeltoGUI::shouldShowTransition = false;
         CustomVar::ID_ROBOT = 0;
         TKB0700_SceneMenu* m = openPanel();
-        tap(m->stripRobots[1], c.holdFrames);
+        const Vec2 at = centre(m->stripRobots[1]);
+        touch(TouchPhase::BEGAN, at);
+        frames(c.holdFrames);
+        touch(c.cancelled ? TouchPhase::CANCELLED : TouchPhase::ENDED, at);
+        frames(1);
+        EXPECT_FALSE(m->dragging);
         EXPECT_EQ(m->nextTarget == 1, c.chosen);
         EXPECT_EQ(CustomVar::ID_ROBOT, c.chosen ? 1 : 0);
         EXPECT_EQ(m->frozen, c.chosen);
@@ -219,7 +234,8 @@ TEST_F(MenuTest, TheCentreRobotIsChosenOnlyWithinTheTapWindow) {
 
 TEST_F(MenuTest, ChoosingRobotSevenLeadsToStepOneWithTheMusicStopped) {
     TKB0700_SceneMenu* m = openPanel();
-    for (int i = 0; i < 5; ++i) browse(m->btnNextRobot);
+    for (int i = 0; i < 5; ++i)
+        browse(m->btnNextRobot);
     ASSERT_EQ(strip(), "6,7,8");
     EXPECT_TRUE(ZeltoAudio::isBackgroundMusicPlaying());
     tap(m->stripRobots[1], 2);
@@ -238,12 +254,14 @@ TEST_F(MenuTest, ChoosingRobotSevenLeadsToStepOneWithTheMusicStopped) {
 TEST_F(MenuTest, PlayButtonWaitsWhileAnInvitationIsDue) {
     ZeltoUserData::SaveIntData("USAGE", 5);
     // No invitation dialog can be built, so the invitation stays due with no dialog open.
-    ZeltoGUI::setDialogFactory([](DIALOG_ID id) { return id == DLG_INFO_AWAL ? nullptr : createDialogById(id); });
+    ZeltoGUI::setDialogFactory(
+        [](DIALOG_ID id) { return id == DLG_INFO_AWAL ? nullptr : createDialogById(id); });
     TKB0700_SceneMenu* m = openMenu();
     ASSERT_NE(FeedbackSystem::getCurrentFeedbackType(), 0);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     auto s = started();
-    EXPECT_FALSE(std::any_of(s.begin(), s.end(), [](auto& p) { return p.find("/title.ogg") != std::string::npos; }));
+    EXPECT_FALSE(
+        std::any_of(s.begin(), s.end(), [](auto& p) { return p.find("/title.ogg") != std::string::npos; }));
     tap(m->btnPlay);
     seconds(1.3f);
     EXPECT_EQ(m->panelOpen, 0);
@@ -251,7 +269,8 @@ TEST_F(MenuTest, PlayButtonWaitsWhileAnInvitationIsDue) {
 }
 
 TEST_F(MenuTest, OpeningOpensTheDueInvitation) {
-    if (!hasDialogClass(DLG_INFO_AWAL)) GTEST_SKIP() << "the invitation dialog is not part of this build";
+    if (!hasDialogClass(DLG_INFO_AWAL))
+        GTEST_SKIP() << "the invitation dialog is not part of this build";
     ZeltoUserData::SaveIntData("USAGE", 10);
     openMenu();
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_INFO_AWAL);
@@ -286,7 +305,8 @@ TEST_F(MenuTest, ItemsIgnoreTapsWhileTheirTapAnimationRuns) {
         started();
         auto count = [&] {
             int n = 0;
-            for (auto& p : started()) n += p.rfind(c.sound, 0) == 0;
+            for (auto& p : started())
+                n += p.rfind(c.sound, 0) == 0;
             return n;
         };
         tap(at);
@@ -317,7 +337,8 @@ TEST_F(MenuTest, BackKeyLeavesThePanelOrOpensTheExitDialog) {
         EXPECT_NEAR(m->looseParts[i]->getPositionY(), m->loosePartHomes[i].y, 1e-3);
     }
 
-    if (!hasDialogClass(DLG_EXIT)) GTEST_SKIP() << "the exit dialog is not part of this build";
+    if (!hasDialogClass(DLG_EXIT))
+        GTEST_SKIP() << "the exit dialog is not part of this build";
     eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, true);
     frames(1);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);
@@ -337,8 +358,10 @@ TEST_F(MenuTest, PassedParentalGateClosesTheMenuThroughTheCurtain) {
     // The gate is the dialog layer inside the holder the dialog manager added.
     TKB0700_DialogParentalGate* gate = nullptr;
     std::function<void(eng::Node*)> look = [&](eng::Node* n) {
-        if (auto* g = dynamic_cast<TKB0700_DialogParentalGate*>(n)) gate = g;
-        for (eng::Node* c : n->getChildren()) look(c);
+        if (auto* g = dynamic_cast<TKB0700_DialogParentalGate*>(n))
+            gate = g;
+        for (eng::Node* c : n->getChildren())
+            look(c);
     };
     look(m);
     ASSERT_NE(gate, nullptr);

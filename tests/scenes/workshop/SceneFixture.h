@@ -41,9 +41,9 @@ namespace scenetest {
 constexpr float kDt = 1.0f / 60.0f;
 
 // Screen sizes in pixels; the design resolution turns them into visible widths.
-inline const eng::Size kScreen16x9{1280, 720};  // visible 1365.3 x 768
-inline const eng::Size kScreen4x3{1024, 768};   // visible 1024 x 768
-inline const eng::Size kScreenWide{1843, 768};  // wider than 2.17 : 1: show-all, 1664 x 768
+inline const eng::Size kScreen16x9{1280, 720}; // visible 1365.3 x 768
+inline const eng::Size kScreen4x3{1024, 768};  // visible 1024 x 768
+inline const eng::Size kScreenWide{1843, 768}; // wider than 2.17 : 1: show-all, 1664 x 768
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -93,7 +93,8 @@ protected:
     }
 
     void TearDown() override {
-        if (dir_.empty()) return;
+        if (dir_.empty())
+            return;
         eng::removeLogHook(logHook_);
         eng::Director::reset();
         eng::AutoreleasePool::instance().drain();
@@ -121,13 +122,15 @@ protected:
     }
 
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) eng::Director::getInstance()->stepFrame(kDt);
+        for (int i = 0; i < n; ++i)
+            eng::Director::getInstance()->stepFrame(kDt);
     }
     static void seconds(float s) { frames(static_cast<int>(std::lround(s / kDt))); }
     // Steps frames until the condition holds; false when it did not within the limit.
     static bool until(const std::function<bool()>& cond, float limitSeconds = 10) {
         for (int i = 0; i < static_cast<int>(limitSeconds / kDt); ++i) {
-            if (cond()) return true;
+            if (cond())
+                return true;
             frames(1);
         }
         return cond();
@@ -171,10 +174,13 @@ protected:
         return {b.midX(), b.midY()};
     }
     static eng::Node* find(eng::Node* root, const std::string& name) {
-        if (!root) return nullptr;
-        if (root->getName() == name) return root;
+        if (!root)
+            return nullptr;
+        if (root->getName() == name)
+            return root;
         for (eng::Node* c : root->getChildren())
-            if (eng::Node* f = find(c, name)) return f;
+            if (eng::Node* f = find(c, name))
+                return f;
         return nullptr;
     }
     static eng::Node* find(const std::string& name) {
@@ -184,9 +190,11 @@ protected:
     // ---- members and sounds ----
     static SceneMembers::Value member(const std::string& name) {
         SceneMembers m;
-        if (auto* s = layer<ZeltoScene>()) s->describeMembers(m);
+        if (auto* s = layer<ZeltoScene>())
+            s->describeMembers(m);
         for (auto& [k, v] : m.items)
-            if (k == name) return v;
+            if (k == name)
+                return v;
         ADD_FAILURE() << "no member " << name;
         return false;
     }
@@ -194,21 +202,25 @@ protected:
     std::vector<std::string> started() {
         std::vector<std::string> out;
         for (auto& r : eng::AudioEngine::getBackend()->takeRecords()) {
-            if (r.op != "play2d") continue;
+            if (r.op != "play2d")
+                continue;
             std::string p = r.path;
-            if (p.rfind(ZeltoRes::respath, 0) == 0) p = p.substr(ZeltoRes::respath.size());
+            if (p.rfind(ZeltoRes::respath, 0) == 0)
+                p = p.substr(ZeltoRes::respath.size());
             out.push_back(p);
         }
         return out;
     }
     static bool contains(const std::vector<std::string>& v, const std::string& s) {
         for (auto& x : v)
-            if (x == s) return true;
+            if (x == s)
+                return true;
         return false;
     }
     int countLines(const std::string& prefix) const {
         int n = 0;
-        for (auto& l : logLines) n += l.rfind(prefix, 0) == 0;
+        for (auto& l : logLines)
+            n += l.rfind(prefix, 0) == 0;
         return n;
     }
 

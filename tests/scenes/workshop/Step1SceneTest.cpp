@@ -49,7 +49,8 @@ protected:
     // The first visible conveyor piece with this name.
     static eng::Sprite* piece(Step* s, const std::string& name) {
         for (eng::Sprite* p : s->conveyorPieces)
-            if (p->isVisible() && p->getName() == name) return p;
+            if (p->isVisible() && p->getName() == name)
+                return p;
         return nullptr;
     }
     // Drags a piece to a world point and waits for the drop animation to end.
@@ -74,7 +75,8 @@ protected:
             ASSERT_NE(p, nullptr);
             size_t target = 0;
             for (; target < s->partImages.size(); ++target)
-                if (s->partImages[target]->getName() == p->getName()) break;
+                if (s->partImages[target]->getName() == p->getName())
+                    break;
             ASSERT_LT(target, s->partImages.size()) << p->getName();
             const int before = s->placedCount;
             dropAt(p, outlineAt(s, target));
@@ -96,12 +98,17 @@ TEST_F(Step1Test, RobotTableHasTwelveBuildableRobots) {
         std::multiset<std::pair<float, float>> eyeAt, lidAt;
         for (const auto& p : robots[r].parts) {
             EXPECT_EQ(p.file.rfind("Robot" + robots[r].letter, 0), 0u) << p.file;
-            if (p.name.empty()) ++b;
-            if (p.name == "MATA") ++e, eyeAt.insert({p.position.x, p.position.y});
-            if (p.name == "KELOPAK_MATA") ++l, lidAt.insert({p.position.x, p.position.y});
+            if (p.name.empty())
+                ++b;
+            if (p.name == "MATA")
+                ++e, eyeAt.insert({p.position.x, p.position.y});
+            if (p.name == "KELOPAK_MATA")
+                ++l, lidAt.insert({p.position.x, p.position.y});
             // Every part and its outline come with the content.
             EXPECT_TRUE(std::filesystem::exists(content_ / "gfx/TKB0700_SceneStep1Rakit" / p.file)) << p.file;
-            EXPECT_TRUE(std::filesystem::exists(content_ / "gfx/TKB0700_SceneStep1Rakit" / ("Rakit" + p.file))) << p.file;
+            EXPECT_TRUE(
+                std::filesystem::exists(content_ / "gfx/TKB0700_SceneStep1Rakit" / ("Rakit" + p.file)))
+                << p.file;
         }
         EXPECT_EQ(b, body[r]);
         EXPECT_EQ(e, eyes[r]);
@@ -120,7 +127,8 @@ TEST_F(Step1Test, ShuffleKeepsThePartsAndFavoursNoPosition) {
         auto shuffled = parts;
         Step::shufflePart(shuffled, rng);
         std::multiset<std::string> files;
-        for (auto& p : shuffled) files.insert(p.file);
+        for (auto& p : shuffled)
+            files.insert(p.file);
         ASSERT_EQ(files, (std::multiset<std::string>{"a", "b", "c", "d"}));
         ++first[shuffled[0].file];
     }
@@ -147,7 +155,8 @@ TEST_F(Step1Test, ConveyorColumnFollowsTheWidthRuleAndTheShuffle) {
         std::mt19937 rng(*Step::seedForTests);
         Step::shufflePart(expected, rng);
         ASSERT_EQ(s->conveyorPieces.size(), expected.size());
-        const float panelTop = s->conveyorPanel->getPositionY() + s->conveyorPanel->getBoundingBox().size.height / 2;
+        const float panelTop =
+            s->conveyorPanel->getPositionY() + s->conveyorPanel->getBoundingBox().size.height / 2;
         float previousBottom = panelTop - 150;
         for (size_t j = 0; j < expected.size(); ++j) {
             eng::Sprite* p = s->conveyorPieces[j];
@@ -238,7 +247,8 @@ TEST_F(Step1Test, PickingAPieceShowsTheProxyAndBlinksItsOutlines) {
     frames(1);
     EXPECT_EQ(centre(s->dragProxy), Vec2(300, 300));
     touch(TouchPhase::ENDED, Vec2(300, 300));
-    for (eng::Sprite* o : s->outlines) EXPECT_EQ(o->getColor().g, 255);
+    for (eng::Sprite* o : s->outlines)
+        EXPECT_EQ(o->getColor().g, 255);
 }
 
 TEST_F(Step1Test, DropsAreAcceptedOnlyOnAMatchingOutlineAndEyesComeFirst) {
@@ -322,10 +332,12 @@ TEST_F(Step1Test, PiecesBelowAPlacedOneCloseTheGap) {
     Step* s = start(7);
     eng::Sprite* p = s->conveyorPieces[2];
     std::vector<float> ys;
-    for (eng::Sprite* c : s->conveyorPieces) ys.push_back(c->getPositionY());
+    for (eng::Sprite* c : s->conveyorPieces)
+        ys.push_back(c->getPositionY());
     const float gap = p->getBoundingBox().size.height + 20;
     size_t target = 0;
-    while (s->partImages[target]->getName() != p->getName()) ++target;
+    while (s->partImages[target]->getName() != p->getName())
+        ++target;
     dropAt(p, outlineAt(s, target));
     ASSERT_EQ(s->placedCount, 1);
     for (size_t j = 0; j < s->conveyorPieces.size(); ++j)
@@ -360,7 +372,8 @@ TEST_F(Step1Test, EveryRobotAssemblesAndFinishes) {
         assemble(s);
         EXPECT_TRUE(s->finished);
         EXPECT_TRUE(s->frozen);
-        for (eng::Sprite* o : s->outlines) EXPECT_FALSE(o->isVisible());
+        for (eng::Sprite* o : s->outlines)
+            EXPECT_FALSE(o->isVisible());
         eng::Director::reset();
         setScreen(kScreen16x9);
     }
@@ -388,7 +401,8 @@ TEST_F(Step1Test, FinishRunsItsTimelineAndNextLeadsOnWithTheMusic) {
     EXPECT_NEAR(s->conveyorPanel->getPositionX(), panelX + away, 0.01);
     EXPECT_NEAR(s->panelFrame->getPositionX(), frameX + away, 0.01);
     EXPECT_EQ(s->robotSkeleton->getDisplayedOpacity(), 255);
-    for (eng::Sprite* img : s->partImages) EXPECT_EQ(img->getOpacity(), 0);
+    for (eng::Sprite* img : s->partImages)
+        EXPECT_EQ(img->getOpacity(), 0);
     if (!s->robotSkeleton->isEmpty()) {
         ASSERT_NE(s->robotSkeleton->getCurrent(0), nullptr);
         EXPECT_EQ(s->robotSkeleton->getCurrent(0)->getAnimation()->getName(), "Rangkai");
@@ -403,7 +417,8 @@ TEST_F(Step1Test, FinishRunsItsTimelineAndNextLeadsOnWithTheMusic) {
     ASSERT_TRUE(until([s] { return !s->frozen; }, 3));
     EXPECT_TRUE(s->finished);
     seconds(0.6f);
-    EXPECT_NEAR(s->captionPanel->getPositionY(), captionY + s->captionPanel->getBoundingBox().size.height, 0.01);
+    EXPECT_NEAR(s->captionPanel->getPositionY(), captionY + s->captionPanel->getBoundingBox().size.height,
+                0.01);
     EXPECT_NEAR(s->btnNext->getRotation(), 180, 0.01);
     EXPECT_GT(s->btnNext->getScaleX(), 0.5f);
     ASSERT_TRUE(until([] { return ZeltoGUI::CURR_DIALOG == DLG_NONE; }, 2));
@@ -423,7 +438,7 @@ TEST_F(Step1Test, MenuButtonAndBackKeyLeaveAtAnyTime) {
         When when;
         bool backKey;
     };
-    const Case cases[] = {{When::Opening, false},     {When::Opening, true},    {When::DropAnimation, false},
+    const Case cases[] = {{When::Opening, false},      {When::Opening, true},    {When::DropAnimation, false},
                           {When::DropAnimation, true}, {When::Finishing, false}, {When::Finishing, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.when) * 2 + c.backKey);
