@@ -55,7 +55,7 @@ bool TKB0700_DialogInfoAwal::init() {
     FeedbackSystem::INFO_SHOWED = true;
 
     GlobalVar::getLanguage();
-    const std::string L = GlobalVar::language != 0 ? "EN_" : "";
+    const bool english = GlobalVar::language != 0;
     const float rx = GlobalVar::relativeSize.x;
     const Vec2 P(512 + rx, 384);
 
@@ -68,13 +68,16 @@ bool TKB0700_DialogInfoAwal::init() {
         addChild(panel);
     }
 
-    text = ZeltoRes::createSprite("TKB0700_DialogReview/" + L + "TextReview.png");
+    text = ZeltoRes::createSprite(english ? "TKB0700_DialogReview/EN_TextReview.png"
+                                          : "TKB0700_DialogReview/TextReview.png");
     if (text) textCopy = Sprite::createWithTexture(text->getTexture(), text->getTextureRect());
-    title = ZeltoRes::createSprite("TKB0700_DialogReview/" + L + "TitleReview.png");
+    title = ZeltoRes::createSprite(english ? "TKB0700_DialogReview/EN_TitleReview.png"
+                                           : "TKB0700_DialogReview/TitleReview.png");
     auto cb = [this](Node* s) { DefaultCb(s); };
-    btnNo = ZeltoRes::createButton(L + "ButtonTidak.png", cb);
+    btnNo = ZeltoRes::createButton(english ? "EN_ButtonTidak.png" : "ButtonTidak.png", cb);
     btnAction = ZeltoRes::createButton(invitationType == FeedbackSystem::kShare
-                                           ? "TKB0700_DialogReview/" + L + "ButtonBagikan.png"
+                                           ? std::string(english ? "TKB0700_DialogReview/EN_ButtonBagikan.png"
+                                                                 : "TKB0700_DialogReview/ButtonBagikan.png")
                                            : std::string("ButtonReview.png"),
                                        cb);
 

@@ -183,7 +183,7 @@ void TKB0700_DialogResultBintang::playOpening() {
     const int n = stars;
     const Vec2 panelPos =
         starPanel ? starPanel->getPosition() : Vec2(2 * GlobalVar::relativeSize.x + 948, 715);
-    static const int kStarSound[3] = {1, 3, 5};
+    static const char* const kStarSound[3] = {"sfx/starhit1", "sfx/starhit3", "sfx/starhit5"};
     for (int i = 0; i < n; ++i) {
         Sprite* star = starSprites[i].get();
         star->runAction(Sequence::create(
@@ -197,11 +197,9 @@ void TKB0700_DialogResultBintang::playOpening() {
         copy->setVisible(false);
         addChild(copy, 1);
 
-        const int sound = kStarSound[i];
+        const char* sound = kStarSound[i];
         auto lightUp = CallFunc::create([this, star, sound] {
-            char name[32];
-            std::snprintf(name, sizeof name, "sfx/starhit%d", sound);
-            ZeltoAudio::playEffect(name);
+            ZeltoAudio::playEffect(sound);
             ParticleFireworks* burst = ParticleFireworks::createWithTotalParticles(250);
             ZeltoRes::setParticleTexture(burst, "particles/PartikelBintang.png", true);
             burst->setScale(2.5f);
