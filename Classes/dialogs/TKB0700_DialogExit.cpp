@@ -85,6 +85,10 @@ bool TKB0700_DialogExit::init() {
     setUp(btnReview, 612, 223);
     setUp(btnExit, 412, 223);
     setUp(btnClose, 898, 615);
+    // Named for diagnostics and test drivers.
+    if (btnReview) btnReview->setName("btnReview");
+    if (btnExit) btnExit->setName("btnExit");
+    if (btnClose) btnClose->setName("btnClose");
     if (btnReview) {
         btnReview->setCascadeColorEnabled(true);
         btnReview->setCascadeOpacityEnabled(true);

@@ -101,24 +101,49 @@ def choose_robot(g, number):
     check(s["globals"]["ID_ROBOT"] == number - 1, "ID_ROBOT should be %d" % (number - 1))
 
 
+def indexed(members, prefix):
+    """Groups members like "piece.3.name" into {3: {"name": ...}}."""
+    out = {}
+    for k, v in members.items():
+        if k.startswith(prefix + "."):
+            _, i, field = k.split(".", 2)
+            out.setdefault(int(i), {})[field] = v
+    return [out[i] for i in sorted(out)]
+
+
 def assemble(g):
     g.wait_ready(20, what="step 1 to open")
-    for _ in range(40):
+    for _ in range(60):
         s = g.state()
-        if s["members"].get("finished"):
+        m = s["members"]
+        if m.get("finished"):
             break
-        tree = g.nodes()
-        # A part on the conveyor and the outline it belongs on, as the scene names them.
-        parts = [n for n, _ in find(tree, lambda n: n.get("name", "").startswith("PART_") and n.get("visible"))]
-        check(parts, "no draggable part on the conveyor: %s" % s["members"])
-        part = parts[0]
-        target_name = "OUTLINE_" + part["name"][len("PART_"):]
-        outlines = [n for n, _ in find(tree, lambda n: n.get("name") == target_name)]
-        check(outlines, "no outline %s for part %s" % (target_name, part["name"]))
-        g.drag(centre(part), centre(outlines[0]))
-        g.advance(seconds=0.5)
+        placed = m.get("placedCount", 0)
+        pieces = [p for p in indexed(m, "piece") if p.get("visible")]
+        outlines = [o for o in indexed(m, "outline") if o.get("visible")]
+        check(pieces, "no piece on the conveyor: %s" % m)
+        moved = False
+        # Try the pieces in conveyor order; an eyelid waits for its eye, so a refused drop moves on.
+        for piece in pieces:
+            targets = [o for o in outlines if o["name"] == piece["name"]]
+            if not targets:
+                continue
+            g.drag((piece["x"], piece["y"]), (targets[0]["x"], targets[0]["y"]), steps=10)
+            g.advance(seconds=0.6)
+            after = g.state()["members"]
+            if after.get("finished"):
+                moved = True
+                break
+            g.wait_ready(5, what="the part to settle")
+            if g.state()["members"].get("placedCount", 0) > placed:
+                moved = True
+                break
+        check(moved, "no piece could be placed: %s" % m)
     s = g.wait_for(lambda s: s["members"].get("finished"), 5, what="the robot to be finished")
-    g.wait_for(lambda s: s["dialog"]["current"] == DLG_MINI_RESULT, 5, what="the praise dialog")
+    check(s["members"].get("placedCount") == s["members"].get("partCount"), "every part placed")
+    g.wait_for(lambda s: s["dialog"]["current"] == DLG_MINI_RESULT, 5, step=1 / 60.0, what="the praise dialog")
+    g.advance(seconds=0.5)
+    g.ok("screenshot", path=os.path.join(os.path.dirname(g.stderr_path), "praise.png"))
 
 
 def second_launch(binary, data, server):
