@@ -2,7 +2,7 @@
 // Placeholder pictures drawn with cairo from an image spec of the manifest.
 //
 // An image spec has a canvas size "w" × "h" (pixels; y grows downwards, positions are centres),
-// an optional "bg" colour, and drawing operations: the spec itself when it has a "shape",
+// an optional "bg" colour, and drawing operations: the recipe itself when it has a "shape",
 // "glyph", "text" or "polyline", then each entry of "layers". An operation may draw a shape
 // (rect, round, circle, ellipse, pill, triangle, star, hexagon, diamond, trapezoid, curtain,
 // gear, cylinder, arrow) with a gradient fill, an outline and a surface pattern; a glyph (icons
@@ -19,12 +19,12 @@ namespace restool {
 
 class Manifest;
 
-// Renders the spec at the given scale (1 = the spec's own pixel size). The caller destroys the
+// Renders the recipe at the given scale (1 = the recipe's own pixel size). The caller destroys the
 // surface. Null with a message on failure.
 cairo_surface_t* renderImage(const Manifest& manifest, const rapidjson::Value& spec, double scale,
                              std::string& error, int depth = 0);
 
-// The spec's size in pixels at scale 1 (follows "outline_of" to its source).
+// The recipe's size in pixels at scale 1 (follows "outline_of" to its source).
 bool imageSize(const Manifest& manifest, const rapidjson::Value& spec, int& w, int& h, std::string& error,
                int depth = 0);
 

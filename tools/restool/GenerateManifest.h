@@ -22,7 +22,7 @@ struct Item {
     std::string out;                  // primary name ("spine/NAME" for a skeleton)
     std::vector<std::string> outputs; // every file the item writes, relative to the content root
     std::shared_ptr<rapidjson::Document> spec;
-    std::string canonical;            // the spec as compact JSON (part of the up-to-date key)
+    std::string canonical;            // the recipe as compact JSON (part of the up-to-date key)
     std::string where;                // manifest file and section, for messages
 };
 

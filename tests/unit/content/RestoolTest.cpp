@@ -140,7 +140,7 @@ TEST_F(RestoolFixture, GenerateMakesEachFileOnceAndRemakesOnlyWhatChanged) {
     for (const char* f : {"gfx/Title.png", "gfx/TKB0700_SceneMenu/PilihRobot3.png", "gfx/TKB0700_SceneMenu/RakitTitle.png",
                           "sfx/touch.ogg", "sfx/voices_id/title.ogg", "sfx/voices_en/title.ogg"})
         EXPECT_TRUE(fs::is_regular_file(dir / "gen" / f)) << f;
-    // PNG header: width and height as the spec gives them.
+    // PNG header: width and height as the recipe gives them.
     const std::string png = read(dir / "gen" / "gfx/Title.png");
     ASSERT_GT(png.size(), 24u);
     auto be32 = [&](size_t at) {
