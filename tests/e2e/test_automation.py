@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The automation interface answers every line with one JSON reply: bad JSON and unknown
+commands get ok:false and the program goes on; the node tree, state and screenshots work."""
+import argparse
+import json
+import os
+import shutil
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gamedriver import Game, GameError  # noqa: E402
+
+
+def check(cond, message):
+    if not cond:
+        raise AssertionError(message)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--work", required=True)
+    a = ap.parse_args()
+    shutil.rmtree(a.work, ignore_errors=True)
+    data = os.path.join(a.work, "data")
+    g = Game(a.bin, data, extra=["--frame", "1024x768"])
+    try:
+        for line in ["not json", "[1,2]", '{"nocmd":1}', '{"cmd":"fly"}', '{"cmd":"advance"}',
+                     '{"cmd":"touch","phase":"sideways","x":1,"y":1}', '{"cmd":"advance","frames":-3}']:
+            g.proc.stdin.write((line + "\n").encode())
+            g.proc.stdin.flush()
+            reply = json.loads(g.proc.stdout.readline())
+            check(reply.get("ok") is False and reply.get("error"), "%r should fail with an error: %s" % (line, reply))
+        r = g.ok("advance", frames=30)
+        check(r["frame"] == 30 and abs(r["time"] - 0.5) < 1e-9, "30 frames are half a second: %s" % r)
+        r = g.ok("advance", seconds=1)
+        check(r["frame"] == 90, "one second is 60 frames: %s" % r)
+        s = g.state()
+        check(s["scene"] == "TKB0700_SceneSplash", "the first scene is the splash: %s" % s["scene"])
+        check(s["globals"]["winSize"] == [1024, 768] and s["globals"]["relativeSize"] == [0, 0],
+              "a 4:3 screen shows the reference area: %s" % s["globals"])
+        check(isinstance(s["userdata"], dict) and isinstance(s["events"]["log"], list), "state sections")
+        tree = g.nodes()
+        check(tree["class"] == "Scene" and tree["children"][0]["class"] == "TKB0700_SceneSplash",
+              "node tree from the scene down: %s" % tree["class"])
+        shot = os.path.join(a.work, "shot.png")
+        g.ok("screenshot", path=shot)
+        with open(shot, "rb") as f:
+            head = f.read(24)
+        check(head[:8] == b"\x89PNG\r\n\x1a\n", "a PNG file")
+        w, h = struct.unpack(">II", head[16:24])
+        check((w, h) == (1024, 768), "screenshot at the frame size: %dx%d" % (w, h))
+        r = g.send("text", value="x")
+        check(r.get("ok") is False, "text without a focused field fails: %s" % r)
+        rc = g.quit()
+        check(rc == 0, "quit ends the program cleanly: %s" % rc)
+    except Exception:
+        sys.stderr.write(g.tail(60))
+        g.close()
+        raise
+    print("automation: ok")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (AssertionError, GameError) as e:
+        print("automation FAILED: %s" % e)
+        sys.exit(1)
