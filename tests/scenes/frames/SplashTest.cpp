@@ -1,0 +1,252 @@
+// The splash on the packed, encrypted content set this build produced: pings, checks, the
+// first-run extraction with its progress text, the preloads with the bar, the first-launch
+// language, the cross-fade to the opening; and what it tells the user when the extraction fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/frames/TKB0700_SceneSplash.h"
+#include "Classes/gui/ZeltoGUI.h"
+#include "Classes/host/HostBackend.h"
+#include "Classes/persistence/ZeltoUserData.h"
+#include "Classes/resources/EncryptManager.h"
+#include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/GameApp.h"
+#include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/ServiceAddress.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/recording/RecordingAudioBackend.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/View.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/storage/UserDefault.h"
+#include "host/desktop/DesktopHost.h"
+#include "zelto_settings/BuildSettings.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class SplashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("ZELTO_BINARY_DIR");
+        assets_ = fs::path(bin ? bin : "") / "assets";
+        if (!bin || !fs::exists(assets_ / "internal/data/zelto.app"))
+            GTEST_SKIP() << "no packed content at " << assets_ << " (build the content target)";
+        dir_ = fs::temp_directory_path() / ("splash-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        observer_ = network::HttpClient::getInstance()->addSendObserver(
+            [this](const network::HttpRequest& r) { requests_.push_back(r.getUrl()); });
+        // Nothing listens there: the pings are sent and forgotten.
+        ServiceAddress::setLoopbackOverride("http://127.0.0.1:9");
+    }
+    void TearDown() override {
+        if (observer_) network::HttpClient::getInstance()->removeSendObserver(observer_);
+        Director::reset();
+        AudioEngine::end();
+        UserDefault::destroyInstance();
+        UserDefault::setStorePath("");
+        zelto::host::setHostBackend(nullptr);
+        FileUtils::destroyInstance();
+        fs::remove_all(dir_);
+    }
+
+    // One launch of the game up to the running splash, as the desktop program does it.
+    void launch(bool network, const fs::path& assets) {
+        Director::reset();
+        UserDefault::destroyInstance();
+        FileUtils::destroyInstance();
+        FileUtils::getInstance()->setWritablePath((dir_ / "data").string());
+        FileUtils::getInstance()->setSearchPaths({assets.string()});
+        UserDefault::setStorePath((dir_ / "data" / "UserDefault.sqlite").string());
+        zelto::desktop::DesktopHostSettings hs;
+        hs.networkUp = network;
+        host_ = new zelto::desktop::DesktopHost(hs);
+        zelto::host::setHostBackend(std::unique_ptr<zelto::host::HostBackend>(host_));
+        AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
+        ZeltoAudio::_musicId = -1;
+        ZeltoAudio::_effectsId.clear();
+        ZeltoRes::respath.clear();
+        ZeltoRes::unzDone = false;
+        ZeltoRes::unzFailed = false;
+        ZeltoRes::unzTotal = 0;
+        ZeltoRes::unzProcessed = 0;
+        GlobalVar::language = GlobalVar::defaultLang = LANG_EN;
+        ZeltoGUI::resetState();
+        EncryptManager::getInstance()->setEncryptEnabled(true, zelto::settings::contentKey(),
+                                                         zelto::settings::contentVector(),
+                                                         zelto::settings::encryptFlags());
+        Director::getInstance()->setView(std::make_unique<View>("t", Size(1280, 720)));
+        GameApp::setupDesignResolution();
+        ZeltoUserData::init();
+        Director::getInstance()->runWithScene(TKB0700_SceneSplash::scene());
+        frame();
+    }
+
+    void frame() {
+        Director::getInstance()->stepFrame(kDt);
+        if (auto* s = splash()) {
+            SceneMembers m;
+            s->describeMembers(m);
+            for (auto& [k, v] : m.items) {
+                if (k == "statusText") statuses_.insert(std::get<std::string>(v));
+                if (k == "loadingPercent") percents_.insert(static_cast<int>(std::get<double>(v) + 0.5));
+            }
+        }
+    }
+
+    TKB0700_SceneSplash* splash() {
+        return dynamic_cast<TKB0700_SceneSplash*>(Director::getInstance()->getMainLayer());
+    }
+
+    // Steps frames until the opening runs; the extraction worker runs in real time, so this
+    // waits a little between frames while it works (bounded by a wall-clock limit).
+    bool runUntilOpening(double wallSeconds = 120) {
+        auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(wallSeconds)) {
+            auto* main = Director::getInstance()->getMainLayer();
+            if (main && main->getClassName() == "TKB0700_SceneOpening") return true;
+            frame();
+            if (ZeltoRes::unzTotal > 0 && !ZeltoRes::getUnzIsDone() && !ZeltoRes::getUnzIsFailed())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    int count(const std::string& path) const {
+        int n = 0;
+        for (auto& u : requests_)
+            if (u.find(path) != std::string::npos) ++n;
+        return n;
+    }
+    int languageEvents() {
+        int n = 0;
+        for (auto& e : host_->takeAnalytics())
+            if (e.event == "v4_set_language") ++n;
+        return n;
+    }
+    bool sawStatusStartingWith(const std::string& prefix) const {
+        for (auto& s : statuses_)
+            if (s.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+
+    fs::path assets_, dir_;
+    int observer_ = 0;
+    std::vector<std::string> requests_;
+    std::set<std::string> statuses_;
+    std::set<int> percents_;
+    zelto::desktop::DesktopHost* host_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(SplashTest, FirstLaunchExtractsPingsChoosesEnglishAndLaterLaunchesOnlyOpen) {
+    ZeltoRes::unloadAllSkeletonData();
+    launch(true, assets_);
+    ASSERT_TRUE(runUntilOpening());
+    EXPECT_EQ(count("/api/app_install?key="), 1);
+    EXPECT_EQ(count("/api/app_open?key="), 1);
+    EXPECT_FALSE(UserDefault::getInstance()->getBoolForKey("f_st", true));
+    EXPECT_TRUE(ZeltoUserData::LoadBoolData("assetLoaded", false));
+    EXPECT_EQ(GlobalVar::language, LANG_EN);
+    EXPECT_EQ(languageEvents(), 1);
+    EXPECT_TRUE(statuses_.count("Initializing..."));
+    EXPECT_TRUE(sawStatusStartingWith("Preparing for first use ("));
+    // Five preloads, the bar in 20 % steps (two of them land in one frame at 60 frames a second).
+    for (int p : percents_) EXPECT_EQ(p % 20, 0) << p;
+    EXPECT_TRUE(percents_.count(100));
+    std::vector<std::string> pooled;
+    for (auto& e : ZeltoRes::preloadPool) pooled.push_back(e.name);
+    EXPECT_EQ(pooled, (std::vector<std::string>{"spine/Review", "spine/DizaByeBye", "spine/DizaResult",
+                                                "spine/TKB0700_RobotMenu", "spine/TKB0700_Diza"}));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "Resources" / "sfx" / "touch.ogg"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "dat.zip"));
+
+    // Second launch, offline: no pings, no extraction, no language event.
+    requests_.clear();
+    statuses_.clear();
+    launch(false, assets_);
+    ASSERT_TRUE(runUntilOpening());
+    EXPECT_TRUE(requests_.empty());
+    EXPECT_FALSE(statuses_.count("Initializing..."));
+    EXPECT_FALSE(sawStatusStartingWith("Preparing"));
+    EXPECT_EQ(languageEvents(), 0);
+}
+
+TEST_F(SplashTest, WithResourcesInPlaceTheLabelMovesDownAndNothingIsExtracted) {
+    launch(false, assets_);
+    ASSERT_TRUE(runUntilOpening());
+    launch(false, assets_);
+    auto* s = splash();
+    ASSERT_NE(s, nullptr);
+    float y0 = s->statusLabel->getPositionY();
+    // Past the decision point (1.5 s + streaks + 0.5 s) but before the cross-fade.
+    while (s->statusLabel->getPositionY() == y0 && Director::getInstance()->getTotalTime() < 8) frame();
+    EXPECT_FLOAT_EQ(s->statusLabel->getPositionY(), y0 - 40);
+    EXPECT_EQ(s->extractionAttempts, 0);
+}
+
+TEST_F(SplashTest, IndonesianProgressHasNoSpaceBeforeTheCount) {
+    launch(false, assets_);
+    ZeltoUserData::SaveIntData("USER_LANG", LANG_IN);
+    ASSERT_TRUE(runUntilOpening());
+    EXPECT_TRUE(sawStatusStartingWith("Menyiapkan untuk pertama kali pakai("));
+}
+
+TEST_F(SplashTest, AVersionChangeExtractsAgainAndSwitchesMusicOn) {
+    launch(false, assets_);
+    ASSERT_TRUE(runUntilOpening());
+    ZeltoUserData::SaveStringData("APP_VERSION", "0.9.0");
+    ZeltoAudio::setMusicEnabled(false);
+    statuses_.clear();
+    launch(false, assets_);
+    EXPECT_FALSE(ZeltoUserData::LoadBoolData("assetLoaded", true));
+    EXPECT_TRUE(ZeltoAudio::isMusicEnabled());
+    EXPECT_EQ(ZeltoUserData::LoadStringData("APP_VERSION", ""), Application::getVersion());
+    ASSERT_TRUE(runUntilOpening());
+    EXPECT_TRUE(sawStatusStartingWith("Preparing for first use ("));
+}
+
+TEST_F(SplashTest, AFailedExtractionTellsTheUserRetriesAndThenStaysOnTheMessage) {
+    // A copy of the packaged assets whose archive is cut in half.
+    fs::path broken = dir_ / "broken-assets";
+    fs::copy(assets_, broken, fs::copy_options::recursive);
+    fs::path archive = broken / "internal/data/zelto.app";
+    fs::resize_file(archive, fs::file_size(archive) / 2);
+    launch(false, broken);
+    auto start = std::chrono::steady_clock::now();
+    auto* s = splash();
+    while (!s->extractionGaveUp && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(s->extractionGaveUp);
+    EXPECT_EQ(s->extractionAttempts, TKB0700_SceneSplash::kMaxExtractionAttempts);
+    EXPECT_TRUE(statuses_.count("Preparation failed, trying again..."));
+    // It stays on the message: no opening, the text does not change any more.
+    std::string last = s->statusLabel->getString();
+    EXPECT_NE(last.find("Could not prepare the game"), std::string::npos);
+    for (int i = 0; i < 300; ++i) frame();
+    EXPECT_EQ(splash(), s);
+    EXPECT_EQ(s->statusLabel->getString(), last);
+    EXPECT_FALSE(ZeltoUserData::LoadBoolData("assetLoaded", true));
+}
