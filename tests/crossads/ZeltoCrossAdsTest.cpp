@@ -216,9 +216,14 @@ TEST_F(CrossAdsTest, MalformedAndHostileListsAddOnlyWhatTheyCanSafely) {
         EXPECT_FALSE(ZeltoCrossAds::isLoaded("../evil"));
     }
     // Nothing was written outside "internal/", and nothing but the one good picture inside it.
+    // The test's own folder in full, and the shared folder above it one level deep (other tests
+    // create and delete files there at the same time, so it is not walked recursively).
     std::vector<std::string> files;
-    for (auto& e : fs::recursive_directory_iterator(dir.path().parent_path()))
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(dir.path(), ec))
         if (e.path().string().find("evil") != std::string::npos) files.push_back(e.path().string());
+    for (auto& e : fs::directory_iterator(dir.path().parent_path(), ec))
+        if (e.path().filename().string().find("evil") != std::string::npos) files.push_back(e.path().string());
     EXPECT_TRUE(files.empty());
     std::vector<std::string> inside;
     for (auto& e : fs::directory_iterator(dir.path() / "internal")) inside.push_back(e.path().filename().string());

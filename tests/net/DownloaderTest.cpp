@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <curl/curl.h>
 
 #include "engine/network/Downloader.h"
@@ -170,6 +172,9 @@ TEST_F(DownloaderTest, DestroyingWithRunningTasksIsQuietAndCleansUp) {
     downloader->createDownloadFileTask("ftp://x/", dir.file("c"), "c");  // its report is pending
     EXPECT_EQ(dir.entries().size(), 8u);  // the temporary files
     downloader.reset();
+    // A connection made just before the destruction may reach the server thread a moment later;
+    // after that, no transfer may start any more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const size_t seenAtDestruction = server.requestCount();
     pumpFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(reports.empty());
