@@ -46,3 +46,5 @@ void ZeltoDialog::describeMembers(SceneMembers& out) const {
     out.add("frozen", frozen);
     out.add("closing", closing_);
 }
+
+ZeltoDialog::~ZeltoDialog() { ZeltoGUI::forgetDialog(this); }

@@ -17,6 +17,7 @@ class Touch;
 
 class ZeltoDialog : public eng::Layer {
 public:
+    ~ZeltoDialog() override;
     bool frozen = false;
 
     virtual void playOpening() {}

@@ -282,6 +282,20 @@ void ZeltoGUI::closeDialog(Node* dialog) {
                                        })));
 }
 
+void ZeltoGUI::forgetDialog(Node* dialog) {
+    if (!dialog) return;
+    if (dialog == _currDialogAdder) {
+        _currDialogAdder = nullptr;
+        CURR_DIALOG = _currDialog ? PREV_DIALOG : DLG_NONE;
+        PREV_DIALOG = DLG_NONE;
+    } else if (dialog == _currDialog) {
+        _currDialog = nullptr;
+        // A stacked dialog still open stays current, with nothing left below it.
+        if (!_currDialogAdder) CURR_DIALOG = DLG_NONE;
+        PREV_DIALOG = DLG_NONE;
+    }
+}
+
 void ZeltoGUI::resetState() {
     _currDialogAdder = nullptr;
     _currDialog = nullptr;

@@ -39,6 +39,9 @@ public:
     static void showDialog(eng::Node* layer, DIALOG_ID id, bool withBackdrop = true, bool stacked = false);
     static void closeDialog(eng::Node* dialog);
     static void resetState();
+    // A dialog going away without a close (its scene was replaced while it was open): the
+    // manager forgets it, so the next dialog neither touches freed memory nor sees a stale id.
+    static void forgetDialog(eng::Node* dialog);
 
     static void showTransitionIn(eng::Node* layer, bool flag = false);
     static void showTransitionOut(eng::Node* layer);

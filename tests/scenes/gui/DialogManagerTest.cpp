@@ -325,3 +325,30 @@ TEST(DialogFactoryTable, BuildsTheGameDialogKindsOnly) {
 
 } // namespace
 } // namespace guitest
+
+namespace guitest {
+namespace {
+
+TEST_F(DialogManager, ADialogLeavingWithItsSceneIsForgotten) {
+    // A dialog is open when its scene is replaced (a key that leaves the scene under it): the
+    // next scene starts with no dialog and can open one of its own.
+    ZeltoGUI::showDialog(main, DLG_MINI_RESULT, true, false);
+    step(0.5f);
+    ASSERT_EQ(ZeltoGUI::CURR_DIALOG, DLG_MINI_RESULT);
+    eng::Scene* next = eng::Scene::create();
+    auto* layer = ProbeLayer::create();
+    layer->setTag(1);
+    next->addChild(layer);
+    eng::Director::getInstance()->replaceScene(next);
+    main = nullptr;
+    step(2.0f / 60);
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
+    EXPECT_EQ(ZeltoGUI::_currDialog, nullptr);
+    ZeltoGUI::showDialog(layer, DLG_EXIT, true, false);
+    step(0.5f);
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);
+    EXPECT_NE(ZeltoGUI::_currDialog, nullptr);
+}
+
+} // namespace
+} // namespace guitest
