@@ -51,6 +51,10 @@ class GameError(Exception):
     pass
 
 
+class GameEnded(GameError):
+    """The game ended itself (the farewell closed it); no more commands can be sent."""
+
+
 class Game:
     def __init__(self, binary, data_dir, assets=None, seed=1, service_base=None, extra=(), env=None,
                  timeout=120):
@@ -73,8 +77,11 @@ class Game:
                                      stderr=self.stderr, env=full_env)
         self.events = {"analytics": [], "audio": [], "http": [], "host": [], "log": []}
         self.frame = 0
+        self.ended = False
 
     def send(self, cmd, **kw):
+        if self.ended:
+            raise GameEnded("the game has ended; %s not sent" % cmd)
         kw["cmd"] = cmd
         line = json.dumps(kw) + "\n"
         try:
@@ -88,6 +95,8 @@ class Game:
         data = json.loads(reply)
         if "frame" in data:
             self.frame = data["frame"]
+        if data.get("ended"):
+            self.ended = True
         return data
 
     def ok(self, cmd, **kw):

@@ -10,9 +10,34 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gamedriver import Game, GameError, LoopbackServer  # noqa: E402
+from gamedriver import Game, GameEnded, GameError, LoopbackServer  # noqa: E402
 
 KEY_BACK, KEY_ENTER, KEY_SPACE = 6, 164, 59
+
+
+def one_action(g, rng):
+    """One random gesture; returns the last reply (it says "ended" when the game closed)."""
+    w, h = 1365, 768
+    r = rng.random()
+    if r < 0.45:
+        return g.ok("tap", x=rng.uniform(0, w), y=rng.uniform(0, h))
+    if r < 0.70:
+        g.drag((rng.uniform(0, w), rng.uniform(0, h)), (rng.uniform(0, w), rng.uniform(0, h)),
+               steps=rng.randint(2, 10))
+        return {}
+    if r < 0.78:
+        # A second finger down while the first is held.
+        g.touch("down", rng.uniform(0, w), rng.uniform(0, h), id=0)
+        g.touch("down", rng.uniform(0, w), rng.uniform(0, h), id=1)
+        g.advance(frames=rng.randint(1, 5))
+        g.touch("move", rng.uniform(0, w), rng.uniform(0, h), id=1)
+        g.touch("up", rng.uniform(0, w), rng.uniform(0, h), id=0)
+        return g.touch(rng.choice(["up", "cancel"]), rng.uniform(0, w), rng.uniform(0, h), id=1)
+    if r < 0.84:
+        return g.ok("key", code=KEY_BACK)
+    if r < 0.86:
+        return g.ok("key", code=rng.choice([KEY_ENTER, KEY_SPACE]))
+    return g.ok("advance", seconds=rng.choice([0.1, 0.25, 0.5, 1.0, 2.0]))
 
 
 def run(binary, work, seed, actions):
@@ -30,42 +55,16 @@ def run(binary, work, seed, actions):
             launches += 1
             try:
                 g.wait_scene("TKB0700_SceneOpening", 240)
-                ended = False
-                while done < actions and not ended:
-                    w, h = 1365, 768
-                    r = rng.random()
-                    if r < 0.45:
-                        reply = g.ok("tap", x=rng.uniform(0, w), y=rng.uniform(0, h))
-                    elif r < 0.70:
-                        x0, y0 = rng.uniform(0, w), rng.uniform(0, h)
-                        x1, y1 = rng.uniform(0, w), rng.uniform(0, h)
-                        g.drag((x0, y0), (x1, y1), steps=rng.randint(2, 10))
-                        reply = {}
-                    elif r < 0.78:
-                        # A second finger down while the first is held.
-                        g.touch("down", rng.uniform(0, w), rng.uniform(0, h), id=0)
-                        g.touch("down", rng.uniform(0, w), rng.uniform(0, h), id=1)
-                        g.advance(frames=rng.randint(1, 5))
-                        g.touch("move", rng.uniform(0, w), rng.uniform(0, h), id=1)
-                        g.touch("up", rng.uniform(0, w), rng.uniform(0, h), id=0)
-                        g.touch(rng.choice(["up", "cancel"]), rng.uniform(0, w), rng.uniform(0, h), id=1)
-                        reply = {}
-                    elif r < 0.84:
-                        reply = g.ok("key", code=KEY_BACK)
-                    elif r < 0.86:
-                        reply = g.ok("key", code=rng.choice([KEY_ENTER, KEY_SPACE]))
-                    else:
-                        reply = g.ok("advance", seconds=rng.choice([0.1, 0.25, 0.5, 1.0, 2.0]))
-                    done += 1
-                    if reply.get("ended"):
-                        ended = True
-                        break
-                    if done % 50 == 0:
-                        s = g.state()
-                        scenes.add(s["scene"])
-                        if s.get("ended"):
-                            ended = True
-                if not ended:
+                while done < actions and not g.ended:
+                    try:
+                        one_action(g, rng)
+                        done += 1
+                        if done % 50 == 0:
+                            scenes.add(g.state()["scene"])
+                    except GameEnded:
+                        # The child left through the exit dialog in the middle of a gesture.
+                        done += 1
+                if not g.ended:
                     s = g.state()
                     if not s.get("scene"):
                         raise AssertionError("no running scene answers after %d actions" % done)
