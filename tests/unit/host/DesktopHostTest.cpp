@@ -9,7 +9,7 @@
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/shell/GlobalVar.h"
 #include "HostTestSupport.h"
-#include "OggWriter.h"
+#include "unit/audio/OggTestFiles.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
@@ -199,7 +199,7 @@ public:
 
 TEST_F(DesktopHostTest, SoundDurationIsMeasuredFromTheOggFileThroughTheFileReader) {
     installHost(dir);
-    const std::string tone = encodeOggTone(1.5);
+    const std::vector<uint8_t> tone = testaudio::encodeTone(1.5, 22050);
     ASSERT_FALSE(tone.empty());
     {
         FILE* f = std::fopen(dir.file("tone.ogg").c_str(), "wb");
@@ -213,8 +213,8 @@ TEST_F(DesktopHostTest, SoundDurationIsMeasuredFromTheOggFileThroughTheFileReade
     EXPECT_EQ(hostGetSoundDuration(dir.file("missing.ogg")), 0.0f);
     EXPECT_EQ(hostGetSoundDuration(dir.file("not_ogg.ogg")), 0.0f);
 
-    std::string scrambled = tone;
-    for (auto& c : scrambled) c = static_cast<char>(c ^ 0x5A);
+    std::vector<uint8_t> scrambled = tone;
+    for (auto& c : scrambled) c ^= 0x5A;
     FILE* f = std::fopen(dir.file("enc.ogg").c_str(), "wb");
     std::fwrite(scrambled.data(), 1, scrambled.size(), f);
     std::fclose(f);
