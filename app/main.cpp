@@ -251,18 +251,14 @@ int main(int argc, char** argv) {
         Automation automation(std::move(hooks));
         std::string line;
         bool quit = false;
-        auto last = std::chrono::steady_clock::now();
         while (!quit && std::getline(std::cin, line)) {
             if (line.empty()) continue;
             std::string reply = automation.handle(line, quit);
             std::fwrite(reply.data(), 1, reply.size(), stdout);
             std::fputc('\n', stdout);
             std::fflush(stdout);
-            if (windowed) {
-                // A visible window keeps showing the game between commands.
-                platform->pollEvents();
-                (void)last;
-            }
+            // A visible window keeps taking its events between commands.
+            if (windowed) platform->pollEvents();
             if (director->isEnded()) break;
         }
     } else if (windowed) {
