@@ -96,17 +96,14 @@ bool FileUtils::readRaw(const std::string& fullPath, Data& out) {
     out.clear();
     FILE* f = std::fopen(fullPath.c_str(), "rb");
     if (!f) return false;
-    // Read in one go when the size is known; fall back to chunks for streams.
+    // Reserving the known size and appending chunks writes the buffer once (a resize would
+    // zero-fill it first, a second pass over a large file).
     std::error_code ec;
     auto size = fs::file_size(fullPath, ec);
-    if (!ec && size > 0) {
-        out.resize(static_cast<size_t>(size));
-        size_t got = std::fread(out.data(), 1, out.size(), f);
-        out.resize(got);
-    }
-    uint8_t buf[65536];
+    if (!ec && size > 0) out.reserve(static_cast<size_t>(size));
+    static thread_local std::vector<uint8_t> chunk(256 * 1024);
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) out.insert(out.end(), chunk.data(), chunk.data() + n);
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;

@@ -9,6 +9,8 @@ if [ $# -lt 2 ]; then
 fi
 build="$1"
 secs="$2"
+# Every sanitizer finding is fatal, except the reports listed in ubsan.supp.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(cd "$(dirname "$0")" && pwd)/ubsan.supp"
 shopt -s nullglob
 targets=("$build"/tests/fuzz/*_fuzz)
 if [ ${#targets[@]} -eq 0 ]; then
