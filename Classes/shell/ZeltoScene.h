@@ -65,8 +65,9 @@ public:
     // The scene's own members for diagnostics; scenes add theirs after the common ones.
     virtual void describeMembers(SceneMembers& out) const;
 
-protected:
     enum class Kind { Frame, Menu, Workshop, WorkshopLate };
+
+protected:
     // The common part of the build step: the engine layer, the screen log, hiding the banner,
     // the touch listener (unless the scene has none) and the key listener (unless none).
     bool initScene(const std::string& screenName, bool withTouch, bool withKeys);
