@@ -12,6 +12,7 @@ const char* usageText() {
            "  --headless         no window; frames are stepped at 1/60 s\n"
            "  --window           a window (with --automation)\n"
            "  --frames N         stop after N frames\n"
+           "  --realtime         headless frames at the real rate (background work keeps pace)\n"
            "  --screenshot PATH  write a PNG of the last frame\n"
            "  --host-settings F  desktop host settings file (key=value lines)\n"
            "  --service-base URL point the web services at a loopback test server\n"
@@ -54,6 +55,8 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             o.seed = static_cast<uint32_t>(s);
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--realtime") {
+            o.realtime = true;
         } else if (a == "--window") {
             o.window = true;
         } else if (a == "--frames") {

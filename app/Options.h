@@ -11,6 +11,7 @@ struct AppOptions {
     bool headless = false;
     bool window = false;
     bool automation = false;
+    bool realtime = false;
     int frames = -1;
     std::string screenshot;
     std::string hostSettings;

@@ -278,7 +278,14 @@ int main(int argc, char** argv) {
         if (!o.screenshot.empty()) screenshot(o.screenshot);
     } else {
         int frames = o.frames >= 0 ? o.frames : 600;
-        for (int i = 0; i < frames && !director->isEnded(); ++i) director->stepFrame(kFrame);
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames && !director->isEnded(); ++i) {
+            director->stepFrame(kFrame);
+            if (o.realtime) {
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
+        }
         if (!o.screenshot.empty()) {
             if (screenshot(o.screenshot)) std::printf("screenshot: %s\n", o.screenshot.c_str());
             else rc = 1;

@@ -11,6 +11,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BIN" "$@"
 else
   shot="$(pwd)/build/release/screenshot.png"
-  "$BIN" --headless --frames 600 --screenshot "$shot" "$@"
+  echo "no display: running 25 s of the game headless..."
+  "$BIN" --headless --realtime --frames 1500 --screenshot "$shot" "$@"
   echo "headless run finished; screenshot: $shot"
 fi
