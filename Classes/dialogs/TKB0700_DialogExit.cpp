@@ -6,6 +6,7 @@
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
@@ -38,13 +39,7 @@ void stopActionsDeep(Node* node, int levels) {
 } // namespace
 
 TKB0700_DialogExit* TKB0700_DialogExit::create() {
-    auto* d = new TKB0700_DialogExit();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogExit>();
 }
 
 bool TKB0700_DialogExit::init() {

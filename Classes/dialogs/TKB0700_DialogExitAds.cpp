@@ -6,6 +6,7 @@
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
@@ -31,13 +32,7 @@ void popIn(Node* node, float delay) {
 } // namespace
 
 TKB0700_DialogExitAds* TKB0700_DialogExitAds::create() {
-    auto* d = new TKB0700_DialogExitAds();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogExitAds>();
 }
 
 bool TKB0700_DialogExitAds::init() {

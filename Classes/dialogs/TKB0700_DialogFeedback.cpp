@@ -8,6 +8,7 @@
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/scene/Label.h"
@@ -60,13 +61,7 @@ const FormTexts& texts() { return GlobalVar::language != 0 ? kEnglish : kIndones
 } // namespace
 
 TKB0700_DialogFeedback* TKB0700_DialogFeedback::create() {
-    auto* d = new TKB0700_DialogFeedback();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogFeedback>();
 }
 
 bool TKB0700_DialogFeedback::is_email_valid(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
@@ -37,13 +38,7 @@ void popIn(Node* node, float delay) {
 } // namespace
 
 TKB0700_DialogInfoAwal* TKB0700_DialogInfoAwal::create() {
-    auto* d = new TKB0700_DialogInfoAwal();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogInfoAwal>();
 }
 
 bool TKB0700_DialogInfoAwal::init() {

@@ -4,6 +4,7 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
@@ -33,13 +34,7 @@ const TKB0700_DialogMiniResult::Praise& TKB0700_DialogMiniResult::praiseFor(int 
 }
 
 TKB0700_DialogMiniResult* TKB0700_DialogMiniResult::create() {
-    auto* d = new TKB0700_DialogMiniResult();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogMiniResult>();
 }
 
 bool TKB0700_DialogMiniResult::init() {

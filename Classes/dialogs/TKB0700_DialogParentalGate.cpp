@@ -6,6 +6,7 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
@@ -31,13 +32,7 @@ Label* gateLabel(const std::string& text, float size, const Size& box) {
 } // namespace
 
 TKB0700_DialogParentalGate* TKB0700_DialogParentalGate::create() {
-    auto* d = new TKB0700_DialogParentalGate();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogParentalGate>();
 }
 
 std::string TKB0700_DialogParentalGate::numberWord(int digit, int language) {

@@ -8,6 +8,7 @@
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
@@ -28,13 +29,7 @@ constexpr int kBusyTag = 99;
 } // namespace
 
 TKB0700_DialogRating* TKB0700_DialogRating::create() {
-    auto* d = new TKB0700_DialogRating();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogRating>();
 }
 
 bool TKB0700_DialogRating::init() {

@@ -13,6 +13,7 @@
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
@@ -53,13 +54,7 @@ void whiteColours(ParticleSystem* ps, bool opacityVaries) {
 } // namespace
 
 TKB0700_DialogResultBintang* TKB0700_DialogResultBintang::create() {
-    auto* d = new TKB0700_DialogResultBintang();
-    if (d->init()) {
-        d->autorelease();
-        return d;
-    }
-    delete d;
-    return nullptr;
+    return eng::createAndInit<TKB0700_DialogResultBintang>();
 }
 
 std::vector<Vec2> TKB0700_DialogResultBintang::starLayout(int stars, float rx) {

@@ -4,6 +4,7 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/Create.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/events/EventDispatcher.h"
@@ -18,13 +19,7 @@ std::string MessageOverlay::message;
 float MessageOverlay::duration = 1.0f;
 
 MessageOverlay* MessageOverlay::create() {
-    auto* o = new MessageOverlay();
-    if (o->init()) {
-        o->autorelease();
-        return o;
-    }
-    delete o;
-    return nullptr;
+    return eng::createAndInit<MessageOverlay>();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "engine/scene/Label.h"
 
+#include "engine/base/Create.h"
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -67,13 +68,7 @@ void blit(std::vector<uint8_t>& canvas, int cw, int ch, SDL_Surface* src, int dx
 } // namespace
 
 Label* Label::create() {
-    auto* l = new Label();
-    if (l->init()) {
-        l->autorelease();
-        return l;
-    }
-    delete l;
-    return nullptr;
+    return createAndInit<Label>();
 }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,

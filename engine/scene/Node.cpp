@@ -1,5 +1,6 @@
 #include "engine/scene/Node.h"
 
+#include "engine/base/Create.h"
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -23,13 +24,7 @@ constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 } // namespace
 
 Node* Node::create() {
-    auto* n = new Node();
-    if (n->init()) {
-        n->autorelease();
-        return n;
-    }
-    delete n;
-    return nullptr;
+    return createAndInit<Node>();
 }
 
 Node::Node() = default;

@@ -1,18 +1,13 @@
 #include "engine/scene/Scene.h"
 
+#include "engine/base/Create.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 
 namespace eng {
 
 Scene* Scene::create() {
-    auto* s = new Scene();
-    if (s->init()) {
-        s->autorelease();
-        return s;
-    }
-    delete s;
-    return nullptr;
+    return createAndInit<Scene>();
 }
 
 bool Scene::init() {
@@ -23,13 +18,7 @@ bool Scene::init() {
 }
 
 Layer* Layer::create() {
-    auto* l = new Layer();
-    if (l->init()) {
-        l->autorelease();
-        return l;
-    }
-    delete l;
-    return nullptr;
+    return createAndInit<Layer>();
 }
 
 bool Layer::init() {

@@ -1,18 +1,13 @@
 #include "engine/scene/Sprite.h"
 
+#include "engine/base/Create.h"
 #include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
 
 namespace eng {
 
 Sprite* Sprite::create() {
-    auto* s = new Sprite();
-    if (s->init()) {
-        s->autorelease();
-        return s;
-    }
-    delete s;
-    return nullptr;
+    return createAndInit<Sprite>();
 }
 
 Sprite* Sprite::create(const std::string& filename) {
