@@ -32,7 +32,7 @@ public:
     // transfers and stops delivering once kDeliveryBudget has been spent (at least one is
     // delivered per call); the rest wait for the next frame.
     void pump();
-    static constexpr size_t kStartsPerPump = 2;
+    static constexpr size_t kStartsPerPump = 1;
     static constexpr double kDeliveryBudgetSeconds = 0.0003;
     size_t activeCount() const { return transfers_.size(); }
 
