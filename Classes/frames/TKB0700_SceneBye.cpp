@@ -3,6 +3,8 @@
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionInstant.h"
 #include "skeleton/node/SkeletonAnimation.h"
 
 using namespace eng;
@@ -17,7 +19,7 @@ bool TKB0700_SceneBye::init() {
     white->setPosition(0, 0);
     addChild(white);
     mascot = ZeltoRes::createSkeletonByDataName("DizaByeBye", 1.0f, "samadenganjson");
-    if (mascot) {
+    if (mascot && !mascot->isEmpty()) {
         mascot->setSkin("NoSkin");
         mascot->setPosition(GlobalVar::winSize.width * 0.5f, GlobalVar::winSize.height * 0.5f);
         addChild(mascot);
@@ -34,8 +36,14 @@ bool TKB0700_SceneBye::init() {
             GlobalVar::jniExitApp();
         });
     } else {
-        // Without the mascot there is nothing to wait for.
-        GlobalVar::jniExitApp();
+        // Without the mascot's animations nothing would ever end the scene: say goodbye and
+        // close after a moment instead of leaving the child on a still screen.
+        ZeltoAudio::playEffect("sfx/bubbling", 1.0f, false, false);
+        runAction(Sequence::create({DelayTime::create(1.5f), CallFunc::create([this] {
+                                        GlobalVar::layerCleanup(this);
+                                        ZeltoAudio::stopAllEffects();
+                                        GlobalVar::jniExitApp();
+                                    })}));
     }
     frozen = true;
     return true;

@@ -76,5 +76,16 @@ TEST_F(FramesTest, TheFarewellEndsTheGameAfterBothAnimationsAtOneAndAQuarterSpee
     EXPECT_TRUE(until([] { return eng::Director::getInstance()->isEnded(); }, 0.3f));
 }
 
+TEST_F(FramesTest, WithoutItsAnimationTheFarewellStillEndsTheGame) {
+    // The mascot's files are missing: the scene must not wait for animations that never come.
+    std::filesystem::path empty = dir_ / "no-content";
+    std::filesystem::create_directories(empty);
+    eng::FileUtils::getInstance()->setSearchPaths({empty.string()});
+    run(TKB0700_SceneBye::scene());
+    auto* bye = layer<TKB0700_SceneBye>();
+    ASSERT_NE(bye, nullptr);
+    EXPECT_TRUE(until([] { return eng::Director::getInstance()->isEnded(); }, 3));
+}
+
 } // namespace
 } // namespace scenetest
