@@ -133,11 +133,6 @@ void TKB0700_DialogExit::ButtonExitCallback(Node* sender) {
     playEffect("sfx/touch");
 }
 
-void TKB0700_DialogExit::playClosing() {
-    frozen = true;
-    afterClosing();
-}
-
 void TKB0700_DialogExit::afterClosing() {
     stopAllActions();
     if (!leaving) {

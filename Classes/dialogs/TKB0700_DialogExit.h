@@ -16,7 +16,6 @@ public:
     bool init() override;
 
     void playOpening() override;
-    void playClosing() override;
     void afterClosing() override;
 
     void ButtonReviewCallback(eng::Node* sender);

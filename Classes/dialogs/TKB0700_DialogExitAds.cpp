@@ -131,11 +131,6 @@ void TKB0700_DialogExitAds::ButtonCloseCallback(Node* sender) {
     playEffect("sfx/touch");
 }
 
-void TKB0700_DialogExitAds::playClosing() {
-    frozen = true;
-    afterClosing();
-}
-
 void TKB0700_DialogExitAds::afterClosing() {
     stopAllActions();
     if (leaving) TKB0700_DialogExit::leaveGame();

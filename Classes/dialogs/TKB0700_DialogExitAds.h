@@ -19,7 +19,6 @@ public:
     bool init() override;
 
     void playOpening() override;
-    void playClosing() override;
     void afterClosing() override;
 
     void ButtonOpenCallback(eng::Node* sender);

@@ -77,11 +77,6 @@ void TKB0700_DialogMiniResult::playOpening() {
                                 DelayTime::create(1.5f), CallFunc::create([this] { playClosing(); })}));
 }
 
-void TKB0700_DialogMiniResult::playClosing() {
-    frozen = true;
-    afterClosing();
-}
-
 void TKB0700_DialogMiniResult::afterClosing() {
     if (isClosing())
         return;

@@ -29,7 +29,6 @@ public:
     int praiseIndex = 0;
 
     void playOpening() override;
-    void playClosing() override;
     void afterClosing() override;
 
     void describeMembers(SceneMembers& out) const override;

@@ -185,11 +185,6 @@ void TKB0700_DialogParentalGate::onKeyReleased(KeyCode code, Event*) {
         ButtonCloseCb(nullptr);
 }
 
-void TKB0700_DialogParentalGate::playClosing() {
-    frozen = true;
-    afterClosing();
-}
-
 void TKB0700_DialogParentalGate::afterClosing() {
     if (isClosing())
         return;

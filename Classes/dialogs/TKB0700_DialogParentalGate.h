@@ -25,7 +25,6 @@ public:
 
     void playOpening() override;
     void afterOpening() override;
-    void playClosing() override;
     void afterClosing() override;
     // A new challenge: the old answer turns red and fades, digits are locked for 0.36 s.
     void generateSoal();

@@ -31,7 +31,7 @@ bool ZeltoDialog::initDialog(const std::string& screenName, bool hideBanner) {
 
 void ZeltoDialog::playClosing() {
     frozen = true;
-    closeSelf();
+    afterClosing();
 }
 
 void ZeltoDialog::closeSelf() {
