@@ -22,7 +22,7 @@ public:
 
     virtual void playOpening() {}
     virtual void afterOpening() { frozen = false; }
-    // Default closing: freeze, then closeSelf().
+    // Default closing: freeze, then afterClosing() (which closes the dialog unless overridden).
     virtual void playClosing();
     virtual void afterClosing() { closeSelf(); }
     void onfreeze() { frozen = true; }
