@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "Classes/host/HostCallLog.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/host/backend/HostCallLog.h"
+#include "Classes/app/GameApp.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "app/Automation.h"
 #include "app/Options.h"

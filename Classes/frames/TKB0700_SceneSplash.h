@@ -2,7 +2,7 @@
 // The first scene: the animated studio logo, the content-service pings, the resource checks,
 // the first-run extraction with its progress text, the preloads with the loading bar, the
 // first-launch language choice, and the cross-fade to the opening.
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 
 namespace eng {
 class Sprite;

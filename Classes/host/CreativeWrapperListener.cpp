@@ -3,9 +3,14 @@
 #include <SDL.h>
 
 #include "Classes/host/AudioControl.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "engine/base/Log.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/scene/Director.h"
+
+void CreativeWrapperListener::install() {
+    zelto::host::setHostListener({&onAppPaused, &onAppResumed, &onCopyFileToSDSuccess});
+}
 
 void CreativeWrapperListener::onAppPaused() {
     eng::Director::getInstance()->stopAnimation();

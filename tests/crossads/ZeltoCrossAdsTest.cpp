@@ -8,7 +8,7 @@
 
 #include "Classes/crossads/ZeltoCrossAds.h"
 #include "Classes/crossads/ZeltoCrossAdsDialog.h"
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"

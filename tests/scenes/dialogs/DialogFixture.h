@@ -19,8 +19,8 @@
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
 #include "Classes/gui/MessageOverlay.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/host/HostBackend.h"
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostBackend.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
@@ -259,7 +259,7 @@ protected:
     // Opens a dialog over the main layer and returns it as its class.
     template <class T> T* open(DIALOG_ID id) {
         ZeltoGUI::showDialog(mainLayer, id, true, false);
-        return dynamic_cast<T*>(ZeltoGUI::_currDialog);
+        return dynamic_cast<T*>(ZeltoGUI::_currDialog.get());
     }
 
     static std::vector<eng::AudioBackend::Record> records() {

@@ -73,7 +73,7 @@ TEST_F(DialogTest, ShareInvitationUsesTheShareButtonOfTheLanguage) {
         FeedbackSystem::INFO_SHOWED = false;
         GlobalVar::setLanguage(language);
         ZeltoGUI::showDialog(mainLayer, DLG_INFO_AWAL, true, false);
-        auto* d = dynamic_cast<TKB0700_DialogInfoAwal*>(ZeltoGUI::_currDialog);
+        auto* d = dynamic_cast<TKB0700_DialogInfoAwal*>(ZeltoGUI::_currDialog.get());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->invitationType, FeedbackSystem::kShare);
         EXPECT_TRUE(endsWith(fileOf(d->btnAction), language == LANG_IN

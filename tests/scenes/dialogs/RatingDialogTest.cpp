@@ -93,7 +93,7 @@ TEST_F(RatingTest, ThreeStarsOpenTheFeedbackFormAfterOneSecond) {
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_RATING);
     step(2);  // 1.0 s after the tap
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_FEEDBACK);
-    auto* form = dynamic_cast<TKB0700_DialogFeedback*>(ZeltoGUI::_currDialog);
+    auto* form = dynamic_cast<TKB0700_DialogFeedback*>(ZeltoGUI::_currDialog.get());
     ASSERT_NE(form, nullptr);
     auto evs = events();
     const auto* rate = findEvent(evs, "v4_rate_inside_app");

@@ -1,6 +1,6 @@
 // The curtain between scenes: closing with its timings and continuation, opening with the input
 // switched off until 0.3 s, and a scene change through both halves.
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 #include "engine/scene/Sprite.h"
 #include "scenes/gui/GuiFixture.h"
 

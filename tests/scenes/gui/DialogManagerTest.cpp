@@ -33,7 +33,7 @@ protected:
             return ProbeDialog::create(touchThrough ? false : true);
         });
     }
-    ProbeDialog* current() const { return dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialog); }
+    ProbeDialog* current() const { return dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialog.get()); }
     std::map<int, int> built;
     bool touchThrough = false;
 };
@@ -272,7 +272,7 @@ TEST_F(DialogManager, ADialogThatAsksToCloseTwiceClosesOnce) {
     ProbeDialog* below = current();
     step(0.3f);
     ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, true);
-    auto* above = dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialogAdder);
+    auto* above = dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialogAdder.get());
     ASSERT_TRUE(above);
     step(0.3f);
     takeAudio();

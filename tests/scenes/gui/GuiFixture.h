@@ -21,7 +21,7 @@
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/MessageOverlay.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"

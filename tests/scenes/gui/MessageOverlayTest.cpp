@@ -27,7 +27,7 @@ protected:
 TEST_F(Overlay, ShowsTitleMessageAndDizaOverADarkenedScreen) {
     ZeltoGUI::showMessageOverlay("Thank you", "Sent!", 2.0f);
     ASSERT_TRUE(ZeltoGUI::isMessageOverlayShown());
-    auto* overlay = dynamic_cast<MessageOverlay*>(ZeltoGUI::_messageOverLay);
+    auto* overlay = dynamic_cast<MessageOverlay*>(ZeltoGUI::_messageOverLay.get());
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->getParent(), main);
     EXPECT_EQ(overlay->getLocalZOrder(), 301);

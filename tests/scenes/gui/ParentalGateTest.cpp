@@ -17,7 +17,7 @@ protected:
         ZeltoGUI::challengeTarget = 0;
         ZeltoGUI::_callback = [this] { ++continued; };
         ZeltoGUI::showDialog(main, DLG_PARENTAL_GATE, true, false);
-        gate = dynamic_cast<TKB0700_DialogParentalGate*>(ZeltoGUI::_currDialog);
+        gate = dynamic_cast<TKB0700_DialogParentalGate*>(ZeltoGUI::_currDialog.get());
         if (gate && waitForKeypad)
             step(0.5f);
         return gate;

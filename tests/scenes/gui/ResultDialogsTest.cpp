@@ -20,7 +20,7 @@ class MiniResult : public GuiTest {
 protected:
     TKB0700_DialogMiniResult* open() {
         ZeltoGUI::showDialog(main, DLG_MINI_RESULT, true, false);
-        return dynamic_cast<TKB0700_DialogMiniResult*>(ZeltoGUI::_currDialog);
+        return dynamic_cast<TKB0700_DialogMiniResult*>(ZeltoGUI::_currDialog.get());
     }
 };
 
@@ -166,7 +166,7 @@ protected:
         GlobalVar::resultsStar = stars;
         GlobalVar::resultsType = 7;
         ZeltoGUI::showDialog(main, DLG_RESULT_BINTANG, true, false);
-        return dynamic_cast<TKB0700_DialogResultBintang*>(ZeltoGUI::_currDialog);
+        return dynamic_cast<TKB0700_DialogResultBintang*>(ZeltoGUI::_currDialog.get());
     }
     eng::Scene* next = nullptr;
     std::vector<bool> choices;

@@ -1,10 +1,10 @@
-#include "Classes/host/UrlOpener.h"
+#include "Classes/host/backend/UrlOpener.h"
 
 #include <SDL.h>
 
 #include <cctype>
 
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "engine/base/Log.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/scene/Director.h"
