@@ -267,6 +267,7 @@ TEST_F(JniHostTest, CallsKeepNoReferenceToTheirArgumentsOrResults) {
 }
 
 TEST_F(JniHostTest, HostCallbacksFromJavaPauseResumeAndReportTheScreenshot) {
+    CreativeWrapperListener::install(); // as the application does
     JNIEnv* e = testjvm::env();
     jclass cw = testjvm::creativeWrapper();
     auto fire = [&](const char* name) {

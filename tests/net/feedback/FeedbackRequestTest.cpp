@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/app/GameApp.h"
 #include "Classes/dialogs/FeedbackSystem.h"
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
 #include "Classes/gui/ZeltoGUI.h"
@@ -99,6 +100,7 @@ const Form kForms[] = {
 class FeedbackRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GameApp::installRoutes();
         dir = fs::temp_directory_path() /
               ("zelto_feedback_net_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

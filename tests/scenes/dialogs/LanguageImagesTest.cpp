@@ -61,7 +61,7 @@ TEST_F(DialogTest, PicturesFollowTheLanguage) {
         if (auto* e = dynamic_cast<TKB0700_DialogExit*>(d)) n = e->btnExit;
         EXPECT_TRUE(endsWith(fileOf(n), c.expected)) << fileOf(n);
         // Replaced by the next case's dialog; the last one goes with the scene.
-        step();
+        frames();
     }
 }
 
@@ -80,6 +80,6 @@ TEST_F(DialogTest, ShareInvitationUsesTheShareButtonOfTheLanguage) {
                                                        ? "gfx/TKB0700_DialogReview/ButtonBagikan.png"
                                                        : "gfx/TKB0700_DialogReview/EN_ButtonBagikan.png"))
             << fileOf(d->btnAction);
-        step();
+        frames();
     }
 }
