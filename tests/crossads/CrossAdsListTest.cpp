@@ -50,7 +50,7 @@ TEST(CrossAdsList, HostileListsAreBoundedOnASmallStack) {
         const char* logged;  // a line containing this is written ("" for none expected)
     };
     const Case cases[] = {
-        {"300,000 open brackets (600 KB) are refused unread", "{\"ads\":[" + std::string(300000, '['), false, 0,
+        {"300,000 open brackets (300 KB) are refused unread", "{\"ads\":[" + std::string(300000, '['), false, 0,
          "list refused"},
         {"250,000 open brackets under the size cap end in a parse error", "{\"ads\":[" + std::string(250000, '['),
          false, 0, "list is not JSON"},

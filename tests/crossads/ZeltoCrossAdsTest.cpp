@@ -329,7 +329,7 @@ TEST_F(CrossAdsTest, HostileServiceAnswersEndInALogLineAndTheClientPlaysOn) {
         size_t maxQueued;       // most downloads ever waiting
     };
     const Case cases[] = {
-        {"300,000 nested arrays (600 KB)", "{\"ads\":[" + std::string(300000, '['), "", "refused: body over 262144 bytes",
+        {"300,000 nested arrays (300 KB)", "{\"ads\":[" + std::string(300000, '['), "", "refused: body over 262144 bytes",
          true, 0, 0, 0},
         {"250,000 nested arrays under the size limit", "{\"ads\":[" + std::string(250000, '['), "", "list is not JSON",
          false, 0, 0, 0},
