@@ -1,11 +1,10 @@
 target_sources(${FUZZ_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Classes/crossads/CrossAdsList.cpp)
 target_link_libraries(${FUZZ_TARGET} PRIVATE rapidjson)
 
-# The committed corpus, plus cases too big to commit, written here: a nesting deeper than any
+# Beside the committed seeds, cases too big to commit, written here: a nesting deeper than any
 # stack (300 KB), a deep one just under the size limit, a valid list over the size limit, and a
 # list of thousands of units.
 set(_corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${FUZZ_TARGET})
-file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${FUZZ_TARGET}/ DESTINATION ${_corpus})
 string(REPEAT "[" 300000 _deep)
 file(WRITE ${_corpus}/generated_deep_300k.json "{\"ads\":[${_deep}")
 string(REPEAT "[" 250000 _deep)
