@@ -12,10 +12,12 @@
 #include "Classes/crossads/ZeltoCrossAdsDialog.h"
 #include "Classes/host/HostCallLog.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"
 #include "engine/network/Downloader.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
 #include "net/NetTestSupport.h"
 
@@ -59,6 +61,9 @@ protected:
     void TearDown() override {
         release = true;
         ZeltoCrossAds::reset();
+        // Sprites and textures made by the look-ups, as the director's frame would free them.
+        eng::AutoreleasePool::instance().drain();
+        eng::TextureCache::instance().removeAllTextures();
     }
 
     // Streams a body without a length until the client goes away.
