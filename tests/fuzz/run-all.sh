@@ -20,7 +20,6 @@ fi
 failed=0
 passed=0
 for t in "${targets[@]}"; do
-  [ -x "$t" ] || continue
   name=$(basename "$t")
   corpus="$build/fuzz-corpus/$name"
   artifacts="$build/fuzz-artifacts/$name/"
