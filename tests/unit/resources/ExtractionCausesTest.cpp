@@ -108,7 +108,8 @@ bool configuredPart(const fs::path& work, const std::string& settingsLines, Byte
     dev = std::regex_replace(dev, std::regex("\nset\\(ZELTO_PASSWORD_PART [^\n]*"), "\n" + settingsLines);
     std::ofstream(work / "settings.cmake") << dev;
     std::ofstream(work / "src/CMakeLists.txt")
-        << "cmake_minimum_required(VERSION 3.16)\nproject(settings_probe NONE)\nadd_subdirectory(\""
+        << "cmake_minimum_required(VERSION 3.16)\nproject(settings_probe NONE)\n"
+        << "add_library(zelto_crypto INTERFACE) # only the settings are probed\nadd_subdirectory(\""
         << (repo / "settings").string() << "\" settings)\n";
     int rc = run("cmake -S " + (work / "src").string() + " -B " + (work / "b").string() +
                  " -DZELTO_SETTINGS_FILE=" + (work / "settings.cmake").string() + " >" + (work / "log").string() +
