@@ -36,6 +36,8 @@ bool ServiceAddress::setLoopbackOverride(const std::string& base) {
 
 bool ServiceAddress::isOverridden() { return !override_().empty(); }
 
+void ServiceAddress::clearOverride() { override_().clear(); }
+
 namespace {
 // The path part (from the first "/", "?" or "#" after the host) of an address; "" when none.
 std::string pathOf(const std::string& url) {

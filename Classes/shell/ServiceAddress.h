@@ -29,4 +29,6 @@ public:
     // Accepts only "http://127.0.0.1[:port]" or "http://localhost[:port]"; false otherwise.
     static bool setLoopbackOverride(const std::string& base);
     static bool isOverridden();
+    // Back to the build settings (tests that pointed the services at their own server).
+    static void clearOverride();
 };
