@@ -34,6 +34,17 @@ void key(JsonWriter& w, const char* k) { w.Key(k); }
 
 } // namespace
 
+std::string sceneNotReady(const std::string& expected) {
+    Node* main = Director::getInstance()->getMainLayer();
+    std::string name = main ? main->getClassName() : std::string("no scene");
+    if (name != expected) return "the running scene is " + name + ", not " + expected;
+    auto* scene = dynamic_cast<ZeltoScene*>(main);
+    if (scene && scene->frozen) return name + " is still frozen (its opening has not finished)";
+    if (ZeltoGUI::CURR_DIALOG != DLG_NONE) return name + " has dialog " + std::to_string(ZeltoGUI::CURR_DIALOG) + " open";
+    if (!EventDispatcher::instance().isEnabled()) return name + " has input delivery switched off";
+    return {};
+}
+
 Automation::Automation(AutomationHooks hooks) : hooks_(std::move(hooks)) {}
 
 void Automation::step(int frames) {

@@ -292,6 +292,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!o.expectScene.empty() && rc == 0 && !o.automation) {
+        std::string why = sceneNotReady(o.expectScene);
+        if (why.empty()) {
+            std::printf("reached %s, taking input\n", o.expectScene.c_str());
+        } else {
+            std::fprintf(stderr, "lorvik-botanza: expected to end on %s: %s\n", o.expectScene.c_str(), why.c_str());
+            rc = 3;
+        }
+    }
+
     removeLogHook(logHook);
     AudioEngine::end();
     Director::reset();
