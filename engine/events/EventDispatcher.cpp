@@ -34,6 +34,12 @@ EventDispatcher& EventDispatcher::instance() {
     return d;
 }
 
+EventDispatcher::~EventDispatcher() {
+    // Fingers still down at exit. Listeners are left alone: their callbacks may own nodes whose
+    // destructors would call back into this dispatcher.
+    for (auto& [id, t] : touches_) t->release();
+}
+
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node) return;
     if (listener->registered_) {

@@ -22,6 +22,7 @@ enum class TouchPhase { BEGAN, MOVED, ENDED, CANCELLED };
 class EventDispatcher {
 public:
     static EventDispatcher& instance();
+    ~EventDispatcher();
 
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
