@@ -33,7 +33,10 @@ TEST_F(SceneFlowTable, RoutesOfThisBuild) {
     };
     const Case cases[] = {
         {SceneId::Splash, 1, SceneId::Opening},     {SceneId::Opening, 1, SceneId::Menu},
-        {SceneId::Menu, 1, SceneId::Step1Rakit},    {SceneId::Menu, 0, SceneId::Menu}, // settings not built yet
+        {SceneId::Menu, 1, SceneId::Step1Rakit},    {SceneId::Menu, 0, SceneId::Settings},
+        {SceneId::Settings, 0, SceneId::Menu},      {SceneId::Settings, 1, SceneId::Settings},
+        {SceneId::Settings, 3, SceneId::TokoZelto}, {SceneId::TokoZelto, 0, SceneId::Settings},
+        {SceneId::TokoZelto, 1, SceneId::None},     {SceneId::More, 0, SceneId::Menu},
         {SceneId::Step1Rakit, 0, SceneId::Menu},    {SceneId::Step1Rakit, 1, SceneId::Menu}, // step 2 not built yet
         {SceneId::Step1Rakit, 3, SceneId::None},    {SceneId::Step1Rakit, 2, SceneId::None},
         {SceneId::Bye, 1, SceneId::None},           {SceneId::Step2Sirkuit, 1, SceneId::None},
@@ -55,6 +58,9 @@ TEST_F(SceneFlowTable, KindsAndScreenNames) {
         {SceneId::Menu, SceneKind::Menu, "scn_menu_v4"},
         {SceneId::Step1Rakit, SceneKind::Workshop, "scn_step_1_rakit_robot_v4"},
         {SceneId::Bye, SceneKind::Frame, "scn_bye"},
+        {SceneId::Settings, SceneKind::Frame, "scn_settings"},
+        {SceneId::TokoZelto, SceneKind::Frame, "scn_junior_store"},
+        {SceneId::More, SceneKind::Frame, "scn_more_apps"},
     };
     for (const Case& c : cases) {
         const SceneRoute* r = SceneFlow::find(c.id);
