@@ -4,15 +4,10 @@
 
 namespace zelto::host {
 
-void audioPauseAll() {
-    ZeltoAudio::pauseAllEffects();
-    if (ZeltoAudio::isBackgroundMusicPlaying()) ZeltoAudio::pauseBackgroundMusic();
-}
+// Only what was playing is paused and later resumed: the game music a dialog paused stays paused.
+void audioPauseAll() { ZeltoAudio::pauseForBackground(); }
 
-void audioResumeAll() {
-    ZeltoAudio::resumeAllEffects();
-    ZeltoAudio::resumeBackgroundMusic();
-}
+void audioResumeAll() { ZeltoAudio::resumeFromBackground(); }
 
 void audioEnd() { ZeltoAudio::end(); }
 
