@@ -2,6 +2,7 @@
 
 #include "Classes/host/AudioControl.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/GameThread.h"
 #include "engine/scene/Director.h"
 
 int GlobalVar::language = LANG_EN;
@@ -14,8 +15,15 @@ std::vector<std::string>& audioCalls() {
 } // namespace hoststandin
 
 namespace zelto::host {
-void audioPauseAll() { hoststandin::audioCalls().push_back("pauseAll"); }
-void audioResumeAll() { hoststandin::audioCalls().push_back("resumeAll"); }
+// The real audio manager is game-thread only; so are these.
+void audioPauseAll() {
+    eng::GameThread::check("audioPauseAll");
+    hoststandin::audioCalls().push_back("pauseAll");
+}
+void audioResumeAll() {
+    eng::GameThread::check("audioResumeAll");
+    hoststandin::audioCalls().push_back("resumeAll");
+}
 void audioEnd() {
     hoststandin::audioCalls().push_back(eng::Director::getInstance()->isEnded() ? "end(engine ended)"
                                                                                 : "end(engine running)");
