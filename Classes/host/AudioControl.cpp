@@ -1,14 +1,28 @@
 #include "Classes/host/AudioControl.h"
 
-#include "Classes/audio/ZeltoAudio.h"
-
 namespace zelto::host {
+namespace {
+AudioHooks& hooks() {
+    static AudioHooks h;
+    return h;
+}
+} // namespace
 
-// Only what was playing is paused and later resumed: the game music a dialog paused stays paused.
-void audioPauseAll() { ZeltoAudio::pauseForBackground(); }
+bool setAudioHooks(AudioHooks h) {
+    hooks() = h;
+    return true;
+}
 
-void audioResumeAll() { ZeltoAudio::resumeFromBackground(); }
+void audioPauseAll() {
+    if (hooks().pauseAll) hooks().pauseAll();
+}
 
-void audioEnd() { ZeltoAudio::end(); }
+void audioResumeAll() {
+    if (hooks().resumeAll) hooks().resumeAll();
+}
+
+void audioEnd() {
+    if (hooks().end) hooks().end();
+}
 
 } // namespace zelto::host

@@ -3,9 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "Classes/host/CreativeWrapperListener.h"
-#include "Classes/host/HostBackend.h"
-#include "Classes/host/HostBridge.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "host/jni/JniHostBackend.h"
@@ -91,22 +89,24 @@ void attachVM(JavaVM* vm) {
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onCopyFileToSDSuccess(JNIEnv* env,
                                                                                                    jclass,
                                                                                                    jstring path) {
-    // The Java string is read here, on the calling thread, while its reference is valid.
-    eng::Director::runOnGameThread(
-        [text = zelto::jni::fromJString(env, path)] { CreativeWrapperListener::onCopyFileToSDSuccess(text); });
+    // The Java string is read here, on the calling thread, while its reference is valid; the
+    // listener is read on the game thread, where the game installs it.
+    eng::Director::runOnGameThread([text = zelto::jni::fromJString(env, path)] {
+        if (auto& f = zelto::host::hostListener().onCopyFileToSDSuccess) f(text);
+    });
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onAppPaused(JNIEnv*, jclass) {
     eng::Director::runOnGameThread([] {
         eng::log("ZELTOLOG | host: paused by the host");
-        CreativeWrapperListener::onAppPaused();
+        if (auto& f = zelto::host::hostListener().onAppPaused) f();
     });
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onAppResumed(JNIEnv*, jclass) {
     eng::Director::runOnGameThread([] {
         eng::log("ZELTOLOG | host: resumed by the host");
-        CreativeWrapperListener::onAppResumed();
+        if (auto& f = zelto::host::hostListener().onAppResumed) f();
     });
 }
 

@@ -3,7 +3,7 @@
 // music when the app returns, and comes back when the dialog closes.
 #include "Classes/dialogs/ZeltoDialog.h"
 #include "Classes/host/CreativeWrapperListener.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
 #include "scenes/gui/GuiFixture.h"
 
 namespace guitest {
@@ -62,12 +62,12 @@ TEST_F(Background, ForegroundResumesOnlyWhatWasPlaying) {
     };
     for (const auto& r : routes) {
         SCOPED_TRACE(r.what);
-        resetGlobals();
+        scenes::resetGameState();
         ZeltoGUI::setDialogFactory([](DIALOG_ID) -> eng::Node* { return PlainDialog::create(); });
         ZeltoAudio::playGameTheme();
         const int music = ZeltoAudio::_musicId;
         ZeltoGUI::showDialog(main, DLG_RATING, true, false);
-        step(0.3f);
+        seconds(0.3f);
         const int held = ZeltoAudio::playEffectLoop("sfx/run");  // paused by the game itself
         ZeltoAudio::pause(held);
         const int panel = ZeltoGUI::sThemeDialog;
@@ -87,10 +87,10 @@ TEST_F(Background, ForegroundResumesOnlyWhatWasPlaying) {
         EXPECT_EQ(state(music), State::PAUSED) << "the game music stays paused under the dialog";
         EXPECT_EQ(state(held), State::PAUSED) << "an effect the game paused stays paused";
 
-        auto* d = ZeltoGUI::_currDialog;
+        eng::Node* d = ZeltoGUI::_currDialog.get();
         ASSERT_TRUE(d);
         ZeltoGUI::closeDialog(d);
-        step(0.3f);
+        seconds(0.3f);
         EXPECT_EQ(state(music), State::PLAYING) << "closing the dialog resumes the game music";
         EXPECT_EQ(state(panel), State::ERROR);
         ZeltoAudio::stopAllEffects();

@@ -17,12 +17,12 @@
 #include <string>
 #include <thread>
 
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
-#include "engine/render/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
 #include "host/jni/JniSupport.h"
