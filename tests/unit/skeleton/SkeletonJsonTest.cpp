@@ -211,7 +211,9 @@ TEST(SkeletonJson, ReadsBonesSlotsMeshesAndScalesLengths) {
     EXPECT_NEAR(linked->uvs[2], 10 / 256.0, 1e-6); // its own region
 
     EXPECT_TRUE(d.defaultSkin->getAttachment(0, "bb"));
-    EXPECT_FALSE(d.defaultSkin->getAttachment(0, "p")); // point attachments are not kept
+    auto* point = d.defaultSkin->getAttachment(0, "p");
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->getType(), skel::AttachmentType::Point);
     ASSERT_TRUE(d.findEvent("hit"));
     EXPECT_EQ(d.findEvent("hit")->intValue, 3);
     EXPECT_FLOAT_EQ(d.findAnimation("idle")->getDuration(), 0.5f);
