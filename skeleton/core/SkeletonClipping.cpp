@@ -56,12 +56,13 @@ bool SkeletonClipping::start(const Slot& slot, const ClippingAttachment& clip) {
     return true;
 }
 
-void SkeletonClipping::endAt(const Slot& slot, bool force) {
-    if (!clip_) return;
-    if (force || clip_->endSlot == &slot.getData()) {
-        clip_ = nullptr;
-        pieces_.clear();
-    }
+void SkeletonClipping::endAt(const Slot& slot) {
+    if (clip_ && clip_->endSlot == &slot.getData()) end();
+}
+
+void SkeletonClipping::end() {
+    clip_ = nullptr;
+    pieces_.clear();
 }
 
 void SkeletonClipping::makeConvexPieces() {

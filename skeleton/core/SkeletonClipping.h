@@ -16,8 +16,9 @@ public:
     // Starts clipping with the attachment's polygon as posed in `slot`. Returns false (and clips
     // nothing) for a polygon of fewer than three points.
     bool start(const Slot& slot, const ClippingAttachment& clip);
-    // Ends clipping when `slot` is the clip's end slot (any slot when `force`).
-    void endAt(const Slot& slot, bool force = false);
+    // Ends clipping when `slot` is the clip's end slot.
+    void endAt(const Slot& slot);
+    void end();
     bool isClipping() const { return clip_ != nullptr; }
 
     // Clips triangles (vertex positions x, y and UVs u, v, indexed by `indices`) and leaves the
