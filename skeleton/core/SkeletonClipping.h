@@ -21,9 +21,10 @@ public:
     void end();
     bool isClipping() const { return clip_ != nullptr; }
 
-    // Clips triangles (vertex positions x, y and UVs u, v, indexed by `indices`) and leaves the
-    // result in vertices(), uvs() and indices().
-    void clipTriangles(const float* positions, const float* uvs, const uint16_t* indices, size_t indexCount);
+    // Clips triangles (vertexCount positions x, y and UVs u, v, indexed by `indices`) and leaves
+    // the result in vertices(), uvs() and indices(). Triangles keep their order.
+    void clipTriangles(const float* positions, const float* uvs, size_t vertexCount, const uint16_t* indices,
+                       size_t indexCount);
     const std::vector<float>& vertices() const { return outVertices_; }
     const std::vector<float>& uvs() const { return outUVs_; }
     const std::vector<uint16_t>& indices() const { return outIndices_; }
@@ -31,14 +32,15 @@ public:
 private:
     // The clip polygon split into convex pieces, each counter-clockwise.
     void makeConvexPieces();
-    // Clips one triangle by one convex piece; the result (a convex polygon) is in poly_.
-    bool clipTriangle(const float* tri, const float* piece, size_t pieceCount);
 
     const ClippingAttachment* clip_ = nullptr;
     std::vector<float> polygon_;
     std::vector<std::vector<float>> pieces_;
     std::vector<float> bounds_; // per piece: min x, min y, max x, max y
-    std::vector<float> poly_, scratch_;
+    std::vector<float> edges_;       // per edge a, b, c
+    std::vector<size_t> edgeStart_;  // first edge of each piece (and one past the last)
+    std::vector<uint32_t> masks_;    // per piece and vertex: the edges it lies outside of
+    std::vector<int32_t> remap_;     // input vertex -> output vertex (-1: not emitted)
     std::vector<float> outVertices_, outUVs_;
     std::vector<uint16_t> outIndices_;
 };

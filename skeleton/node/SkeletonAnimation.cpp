@@ -325,7 +325,7 @@ void SkeletonAnimation::draw(eng::Renderer& renderer, const eng::Affine& transfo
             const uint16_t* indices = indices_.data();
             size_t indexCount = indices_.size();
             if (clipper.isClipping()) {
-                clipper.clipTriangles(world_.data(), uvs, indices_.data(), indices_.size());
+                clipper.clipTriangles(world_.data(), uvs, vertexCount, indices_.data(), indices_.size());
                 positions = clipper.vertices().data();
                 uvs = clipper.uvs().data();
                 indices = clipper.indices().data();

@@ -395,7 +395,7 @@ TEST(Clipping, APolygonCutsOneTriangle) {
     ASSERT_TRUE(clipper.start(clipSlot, *static_cast<const skel::ClippingAttachment*>(clipSlot.getAttachment())));
     float pos[6] = {0, 0, 10, 0, 0, 10}, uv[6] = {0, 0, 1, 0, 0, 1};
     uint16_t tri[3] = {0, 1, 2};
-    clipper.clipTriangles(pos, uv, tri, 3);
+    clipper.clipTriangles(pos, uv, 3, tri, 3);
     const auto& v = clipper.vertices();
     const auto& u = clipper.uvs();
     const auto& idx = clipper.indices();
@@ -432,7 +432,7 @@ TEST(Clipping, AConcavePolygonIsCutIntoConvexPieces) {
     ASSERT_TRUE(clipper.start(clipSlot, *static_cast<const skel::ClippingAttachment*>(clipSlot.getAttachment())));
     float pos[8] = {0, 0, 10, 0, 10, 10, 0, 10}, uv[8] = {};
     uint16_t tris[6] = {0, 1, 2, 2, 3, 0};
-    clipper.clipTriangles(pos, uv, tris, 6);
+    clipper.clipTriangles(pos, uv, 4, tris, 6);
     const auto& v = clipper.vertices();
     const auto& idx = clipper.indices();
     float area = 0;
