@@ -145,8 +145,11 @@ public:
         if (json.size() > SkeletonJson::kMaxInputBytes)
             fail("skeleton file too large: " + std::to_string(json.size()) + " bytes (at most " +
                  std::to_string(SkeletonJson::kMaxInputBytes) + ")");
+        // Parsed in place in a copy: names and texts then point into it instead of being copied
+        // one by one. Iterative, so deep nesting cannot exhaust the stack.
+        buffer_.assign(json.data(), json.size());
         rapidjson::Document doc;
-        doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+        doc.ParseInsitu<rapidjson::kParseIterativeFlag>(buffer_.data());
         if (doc.HasParseError())
             fail("invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
                  rapidjson::GetParseError_En(doc.GetParseError()));
@@ -1255,6 +1258,7 @@ private:
     bool percentCurve_ = false;
     std::map<std::string, int> unsupported_;
     std::unique_ptr<SkeletonData> data_;
+    std::string buffer_; // the text parsed in place; the document points into it
     std::unordered_map<std::string_view, int> boneIndex_, slotIndex_;
     std::vector<LinkedMesh> linked_;
 };
