@@ -5,7 +5,7 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/KeyCode.h"
 #include "engine/scene/Director.h"
@@ -33,6 +33,17 @@ void writeValue(JsonWriter& w, const SceneMembers::Value& v) {
 void key(JsonWriter& w, const char* k) { w.Key(k); }
 
 } // namespace
+
+std::string sceneNotReady(const std::string& expected) {
+    Node* main = Director::getInstance()->getMainLayer();
+    std::string name = main ? main->getClassName() : std::string("no scene");
+    if (name != expected) return "the running scene is " + name + ", not " + expected;
+    auto* scene = dynamic_cast<ZeltoScene*>(main);
+    if (scene && scene->frozen) return name + " is still frozen (its opening has not finished)";
+    if (ZeltoGUI::CURR_DIALOG != DLG_NONE) return name + " has dialog " + std::to_string(ZeltoGUI::CURR_DIALOG) + " open";
+    if (!EventDispatcher::instance().isEnabled()) return name + " has input delivery switched off";
+    return {};
+}
 
 Automation::Automation(AutomationHooks hooks) : hooks_(std::move(hooks)) {}
 

@@ -40,5 +40,9 @@ private:
     uint64_t frame_ = 0;
 };
 
+// Empty when the running scene is of class `expected`, open and taking input (no dialog open,
+// not frozen, input delivery on); otherwise what stands in the way, for the run's exit message.
+std::string sceneNotReady(const std::string& expected);
+
 // The node tree of the running scene as JSON (also used by tests).
 void writeNodeTree(JsonWriter& w, eng::Node* root);

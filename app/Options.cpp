@@ -16,7 +16,9 @@ const char* usageText() {
            "  --screenshot PATH  write a PNG of the last frame\n"
            "  --host-settings F  desktop host settings file (key=value lines)\n"
            "  --service-base URL point the web services at a loopback test server\n"
-           "  --automation       JSON commands on stdin, one reply per line on stdout\n";
+           "  --automation       JSON commands on stdin, one reply per line on stdout\n"
+           "  --expect-scene C   exit with status 3 unless the run ends on scene class C,\n"
+           "                     open and taking input (no dialog, not frozen)\n";
 }
 
 bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
@@ -72,6 +74,8 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             if (!value(o.hostSettings)) return false;
         } else if (a == "--service-base") {
             if (!value(o.serviceBase)) return false;
+        } else if (a == "--expect-scene") {
+            if (!value(o.expectScene)) return false;
         } else if (a == "--automation") {
             o.automation = true;
         } else if (a == "--help" || a == "-h") {

@@ -16,6 +16,7 @@ struct AppOptions {
     std::string screenshot;
     std::string hostSettings;
     std::string serviceBase;
+    std::string expectScene;
 };
 
 // Parses the command line; on a bad option prints the usage to stderr and returns false.

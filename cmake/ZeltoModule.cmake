@@ -1,3 +1,24 @@
+# zelto_require_file(<path>): a file the build needs; its absence is a configure error.
+function(zelto_require_file path)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "missing ${path}")
+  endif()
+endfunction()
+
+# zelto_require_targets(<who> <dep>...): every dependency named like a CMake target (a plain
+# name or Namespace::name, not a path, flag or the platform's dl library) must exist, so a
+# renamed target fails the configure instead of dropping what depends on it.
+function(zelto_require_targets who)
+  foreach(dep ${ARGN})
+    if(dep STREQUAL "${CMAKE_DL_LIBS}" OR dep MATCHES "^-" OR dep MATCHES "/")
+      continue()
+    endif()
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "${who}: needs target ${dep}, which does not exist")
+    endif()
+  endforeach()
+endfunction()
+
 # zelto_module(<name> DIRS <dir>... [DEPS <target>...] [PUBLIC_INCLUDES <dir>...])
 # A static library made of every .cpp under the given folders (globbed, so adding a file
 # needs no CMake edit).
@@ -9,13 +30,7 @@ function(zelto_module name)
     list(APPEND srcs ${found})
   endforeach()
   if(NOT srcs)
-    # Nothing written yet: an interface target keeps dependants configurable.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${M_PUBLIC_INCLUDES})
-    if(M_DEPS)
-      target_link_libraries(${name} INTERFACE ${M_DEPS})
-    endif()
-    return()
+    message(FATAL_ERROR "module ${name}: no sources found under ${M_DIRS}")
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${M_PUBLIC_INCLUDES})
@@ -34,9 +49,9 @@ function(zelto_test name)
     list(APPEND srcs ${found})
   endforeach()
   if(NOT srcs)
-    message(STATUS "test ${name}: no sources yet, skipped")
-    return()
+    message(FATAL_ERROR "test ${name}: no sources found under ${T_DIRS}")
   endif()
+  zelto_require_targets(${name} ${T_DEPS})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and its content, and runs it: in a window when a
-# display exists, otherwise headless with a screenshot whose path is printed.
+# display exists, otherwise headless for 25 s with a screenshot whose path is printed; the
+# headless run fails unless it reaches the robot menu, open and taking input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -12,6 +13,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   shot="$(pwd)/build/release/screenshot.png"
   echo "no display: running 25 s of the game headless..."
-  "$BIN" --headless --realtime --frames 1500 --screenshot "$shot" "$@"
+  "$BIN" --headless --realtime --frames 1500 --screenshot "$shot" --expect-scene TKB0700_SceneMenu "$@"
   echo "headless run finished; screenshot: $shot"
 fi

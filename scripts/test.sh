@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the address/undefined-behaviour sanitizers and runs
-# every test; then builds the fuzz targets with clang and runs each briefly.
+# Installs what is missing, proves the newcomer path (the README's play command on a fresh HOME
+# with no display must reach the menu), builds with the address/undefined-behaviour sanitizers
+# and runs every test; then builds the fuzz targets with clang and runs each briefly.
+# With CI set (CI runs .ci/run, which sets it), a skipped test fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
+
+echo "== play path: ./scripts/play.sh on a fresh HOME, headless"
+play_home="$(mktemp -d)"
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$play_home" ./scripts/play.sh
+rm -rf "$play_home"
+
 # Leak reports from system libraries (fontconfig, SDL drivers) are not ours to fix; every other
 # sanitizer finding fails the run.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" --timeout 600
-if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ] && [ -f tests/fuzz/CMakeLists.txt ]; then
+./scripts/check-test-registration.py build/asan
+ctest_log="build/asan/ctest-output.log"
+ctest --preset asan -j "$jobs" --timeout 600 2>&1 | tee "$ctest_log"
+if [ -n "${CI:-}" ] && grep -E "\(Skipped\)|\*\*\*Skipped" "$ctest_log"; then
+  echo "test.sh: the tests above were skipped; under CI every test must run" >&2
+  exit 1
+fi
+if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs" --target fuzzers
   ./tests/fuzz/run-all.sh build/fuzz "${ZELTO_FUZZ_SECONDS:-20}"

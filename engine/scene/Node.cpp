@@ -160,7 +160,10 @@ Rect Node::getBoundingBox() const {
 }
 
 Rect Node::getWorldBoundingBox() const {
-    return getNodeToWorldTransform().applyRect(Rect(0, 0, size_.width, size_.height));
+    // The node's own box (which a node such as a skeleton may widen beyond its content size)
+    // carried from the parent's space into the world.
+    Rect box = getBoundingBox();
+    return parent_ ? parent_->getNodeToWorldTransform().applyRect(box) : box;
 }
 
 // ---- hierarchy ----

@@ -73,7 +73,7 @@ public:
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
     // Content rectangle in the parent's coordinates.
     virtual Rect getBoundingBox() const;
-    // Content rectangle in world coordinates.
+    // getBoundingBox() in world coordinates (the box hit tests use).
     Rect getWorldBoundingBox() const;
 
     // ---- hierarchy ----

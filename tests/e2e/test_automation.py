@@ -9,7 +9,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gamedriver import Game, GameError  # noqa: E402
+from gamedriver import Game, GameError, find  # noqa: E402
 
 
 def check(cond, message):
@@ -51,6 +51,15 @@ def main():
         check(head[:8] == b"\x89PNG\r\n\x1a\n", "a PNG file")
         w, h = struct.unpack(">II", head[16:24])
         check((w, h) == (1024, 768), "screenshot at the frame size: %dx%d" % (w, h))
+        # On the menu every skeleton reports the box the game's own taps test (its posed bounds),
+        # not an empty content size.
+        g.wait_scene("TKB0700_SceneOpening", 240)  # the first-run extraction runs in real time
+        g.wait_scene("TKB0700_SceneMenu", 30)
+        g.wait_ready(20)
+        skeletons = [n for n, _ in find(g.nodes(), lambda n: n["class"] == "SkeletonAnimation" and n["visible"])]
+        check(skeletons, "the menu shows skeletons")
+        for n in skeletons:
+            check(n["bbox"][2] > 10 and n["bbox"][3] > 10, "skeleton %r reports its posed box: %s" % (n["name"], n["bbox"]))
         r = g.send("text", value="x")
         check(r.get("ok") is False, "text without a focused field fails: %s" % r)
         rc = g.quit()

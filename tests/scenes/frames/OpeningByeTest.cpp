@@ -2,6 +2,8 @@
 // ends the game after both of its animations, at 1.25 times their speed), on the generated content.
 #include "scenes/workshop/SceneFixture.h"
 
+#include <fstream>
+
 #include "Classes/frames/TKB0700_SceneBye.h"
 #include "Classes/frames/TKB0700_SceneOpening.h"
 #include "skeleton/core/Animation.h"
@@ -84,6 +86,27 @@ TEST_F(FramesTest, WithoutItsAnimationTheFarewellStillEndsTheGame) {
     run(TKB0700_SceneBye::scene());
     auto* bye = layer<TKB0700_SceneBye>();
     ASSERT_NE(bye, nullptr);
+    EXPECT_TRUE(until([] { return eng::Director::getInstance()->isEnded(); }, 3));
+}
+
+TEST_F(FramesTest, AMascotThatLoadsWithoutItsAnimationsStillEndsTheGame) {
+    // The skeleton and its atlas read fine, but neither animation the farewell plays is there.
+    std::filesystem::path root = dir_ / "no-animations";
+    std::filesystem::create_directories(root / "spine");
+    {
+        std::ofstream(root / "spine" / "DizaByeBye.json")
+            << R"({"skeleton":{"spine":"3.8.99"},"bones":[{"name":"root"}],"slots":[],)"
+            << R"("skins":[{"name":"default","attachments":{}},{"name":"NoSkin","attachments":{}}],)"
+            << R"("animations":{"Idle":{}}})";
+        std::ofstream(root / "spine" / "DizaByeBye.atlas") << "\nDizaByeBye.png\nsize: 4,4\nformat: RGBA8888\n"
+                                                              "filter: Linear,Linear\nrepeat: none\n";
+    }
+    eng::FileUtils::getInstance()->setSearchPaths({root.string()});
+    run(TKB0700_SceneBye::scene());
+    auto* bye = layer<TKB0700_SceneBye>();
+    ASSERT_NE(bye, nullptr);
+    ASSERT_NE(bye->mascot, nullptr);
+    ASSERT_FALSE(bye->mascot->isEmpty()) << "the fixture's skeleton loads";
     EXPECT_TRUE(until([] { return eng::Director::getInstance()->isEnded(); }, 3));
 }
 
