@@ -35,6 +35,8 @@ struct Failure {
 
 [[noreturn]] void fail(std::string message) { throw Failure{std::move(message)}; }
 
+constexpr long long kMaxClipVertices = 256;
+
 SkeletonJson::FileReader& fileReader() {
     static SkeletonJson::FileReader reader;
     return reader;
@@ -625,7 +627,9 @@ private:
             auto clip = std::make_unique<ClippingAttachment>(name);
             std::string_view end;
             if (str(map, "end", end)) clip->endSlot = data_->slots[findSlot(end)].get();
-            long long count = integer(map, "vertexCount", 0, 0, 1 << 20);
+            // Clipping polygons are cut into convex pieces every frame: a few dozen corners is
+            // what an editor makes; far more only costs time.
+            long long count = integer(map, "vertexCount", 0, 0, kMaxClipVertices);
             readVertices(map, *clip, static_cast<size_t>(count) * 2);
             clip->color = readColor(map, "color", Color(0.8f, 0.8f, 0.8f, 1), true);
             return clip;

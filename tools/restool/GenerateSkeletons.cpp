@@ -501,14 +501,17 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
             ikArms.push_back(a);
         }
         for (const IkArm& a : ikArms) {
+            std::string shoulderParent;
             for (auto& b : bones)
                 if (b.name == a.upper) {
                     b.rotation = -90;
                     b.length = a.py - a.ey;
-                    bones.push_back({a.lower, a.upper, "forearm", a.ex, a.ey, -90, a.ey - a.ty});
-                    bones.push_back({a.target, b.parent, "ik", a.tx, a.ty, 0, 0});
+                    shoulderParent = b.parent;
                     break;
                 }
+            // Added after the loop: growing the list would move the bone being changed.
+            bones.push_back({a.lower, a.upper, "forearm", a.ex, a.ey, -90, a.ey - a.ty});
+            bones.push_back({a.target, shoulderParent, "ik", a.tx, a.ty, 0, 0});
         }
     }
     const std::string faceMesh = str(rig, "faceMesh");

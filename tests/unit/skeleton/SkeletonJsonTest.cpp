@@ -331,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"physics_of_unknown_bone", withBones(R"(, "physics": [{"name": "p", "bone": "x"}])")},
         BadJson{"path_vertices_not_in_threes", withAttachment(R"({"type": "path", "vertexCount": 4, "vertices": [0,0,1,1,2,2,3,3]})")},
         BadJson{"clipping_ends_at_unknown_slot", withAttachment(R"({"type": "clipping", "end": "x", "vertexCount": 3, "vertices": [0,0,1,0,0,1]})")},
+        BadJson{"clipping_with_too_many_corners", withAttachment(R"({"type": "clipping", "vertexCount": 5000, "vertices": [0,0]})")},
         BadJson{"sequence_frame_missing", withAttachment(R"({"path": "box", "sequence": {"count": 2}})")},
         BadJson{"ik_timeline_of_unknown_constraint", withAnimation(R"({"ik": {"nope": [{"time": 0}]}})")},
         BadJson{"deform_of_unknown_attachment", withAnimation(R"({"deform": {"default": {"s": {"nope": [{"time": 0}]}}}})")},
