@@ -327,6 +327,7 @@ TEST_F(Step2Test, ASecondFingerIsRefusedWhileDrawing) {
 TEST_F(Step2Test, EveryLineMustBeLitThenThePraiseAndNextLeadToStepThree) {
     for (int b = 0; b < 3; ++b) {
         SCOPED_TRACE(b);
+        ZeltoAudio::playGameTheme(); // started by step 1; this step keeps it playing
         Step* s = start(b);
         tap(s->btnNext);
         EXPECT_EQ(runningClass(), "TKB0700_SceneStep2Sirkuit");
