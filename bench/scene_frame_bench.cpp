@@ -178,7 +178,7 @@ void BM_Step2FrameDuringLongStroke(benchmark::State& state) {
     fs::path tmp;
     if (!setUpGame(state, tmp))
         return;
-    TKB0700_SceneStep2Sirkuit::seedForTests = 3;
+    WorkshopStep::seedForTests = 3;
     Director::getInstance()->runWithScene(TKB0700_SceneStep2Sirkuit::scene());
     frames(70);
     auto* s = dynamic_cast<TKB0700_SceneStep2Sirkuit*>(Director::getInstance()->getMainLayer());
@@ -228,7 +228,7 @@ void BM_Step2FrameDuringLongStroke(benchmark::State& state) {
         static_cast<double>(Director::getInstance()->getRenderer().commands().size());
     state.counters["vertices"] = static_cast<double>(Director::getInstance()->getRenderer().vertices().size());
     events.dispatchTouch(TouchPhase::CANCELLED, 1, startAt);
-    TKB0700_SceneStep2Sirkuit::seedForTests.reset();
+    WorkshopStep::seedForTests.reset();
     tearDownGame(tmp);
 }
 BENCHMARK(BM_Step2FrameDuringLongStroke)->Unit(benchmark::kMicrosecond)->Iterations(3000);
@@ -239,7 +239,7 @@ void BM_Step3FrameWhileDragging(benchmark::State& state) {
     fs::path tmp;
     if (!setUpGame(state, tmp))
         return;
-    TKB0700_SceneStep3Komponen::seedForTests = static_cast<uint32_t>(state.range(0));
+    WorkshopStep::seedForTests = static_cast<uint32_t>(state.range(0));
     Director::getInstance()->runWithScene(TKB0700_SceneStep3Komponen::scene());
     frames(250);
     auto* s = dynamic_cast<TKB0700_SceneStep3Komponen*>(Director::getInstance()->getMainLayer());
@@ -261,7 +261,7 @@ void BM_Step3FrameWhileDragging(benchmark::State& state) {
     state.counters["draw_commands"] =
         static_cast<double>(Director::getInstance()->getRenderer().commands().size());
     events.dispatchTouch(TouchPhase::CANCELLED, 1, Vec2(5, 700));
-    TKB0700_SceneStep3Komponen::seedForTests.reset();
+    WorkshopStep::seedForTests.reset();
     tearDownGame(tmp);
 }
 BENCHMARK(BM_Step3FrameWhileDragging)->Arg(1)->Unit(benchmark::kMicrosecond);

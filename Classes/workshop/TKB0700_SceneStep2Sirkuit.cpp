@@ -1,43 +1,39 @@
 #include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
 
+#include <algorithm>
+
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneMenu.h"
-#include "Classes/workshop/WorkshopStepParts.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionSpline.h"
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
-#include "engine/scene/Label.h"
-#include "engine/scene/Menu.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 
-// Step 3 joins the flow as soon as it is part of the tree; until then Next leads to the menu.
-#if __has_include("Classes/workshop/TKB0700_SceneStep3Komponen.h")
-#include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
-#define ZELTO_HAS_SCENE_STEP3 1
-#endif
-
 using namespace eng;
-using workshop::circleTouchesRect;
-
-std::optional<uint32_t> TKB0700_SceneStep2Sirkuit::seedForTests;
 
 namespace {
 
 const Color4F kGold(1.0f, 215.0f / 255.0f, 0.0f, 1.0f);
 constexpr float kTrailDotRadius = 8;
 constexpr float kFingertip = 10; // radius of the circle a touch covers
+
+// Whether the fingertip circle around `c` reaches into the rectangle.
+bool circleTouchesRect(const Vec2& c, float radius, const Rect& r) {
+    const float nx = std::clamp(c.x, r.minX(), r.maxX());
+    const float ny = std::clamp(c.y, r.minY(), r.maxY());
+    const float dx = c.x - nx, dy = c.y - ny;
+    return dx * dx + dy * dy <= radius * radius;
+}
 
 } // namespace
 
@@ -95,10 +91,9 @@ TKB0700_SceneStep2Sirkuit* TKB0700_SceneStep2Sirkuit::create() {
     return createWithPrefix<TKB0700_SceneStep2Sirkuit>("TKB0700_SceneStep2Sirkuit/");
 }
 
-int TKB0700_SceneStep2Sirkuit::chooseBoard(uint32_t seed) {
-    std::mt19937 rng(seed);
+int TKB0700_SceneStep2Sirkuit::chooseBoard(std::mt19937& rng) {
     std::vector<int> candidates = {0, 1, 2};
-    workshop::shuffleForward(candidates, rng);
+    shuffleForward(candidates, rng);
     return candidates.front();
 }
 
@@ -110,21 +105,15 @@ std::string TKB0700_SceneStep2Sirkuit::lineImageName(size_t k, bool lit) const {
 }
 
 bool TKB0700_SceneStep2Sirkuit::init() {
-    if (!initScene("scn_step_2_sirkuit_v4", true, true))
+    if (!initStep(SceneId::Step2Sirkuit))
         return false;
-    setKind(Kind::Workshop);
     ZeltoAds::showBanner();
     ZeltoAds::changeBannerToTop();
-
-    nextTarget = 0;
     currentLine = solderSoundId = activeTouchId = -1;
-    frozen = drawing = finished = false;
-    rx = GlobalVar::relativeSize.x;
+    drawing = finished = false;
 
-    board_ = chooseBoard(workshop::stepSeed(seedForTests));
+    board_ = chooseBoard(stepRng());
     CustomVar::ID_SOLDER = board_;
-
-    auto sprite = [this](const std::string& file) { return workshop::stepSprite(assetPrefix, file); };
 
     background = sprite("BGMenggambarCircuit.png");
     background->setPosition(512 + rx, 384);
@@ -142,21 +131,8 @@ bool TKB0700_SceneStep2Sirkuit::init() {
     mirrored->setFlippedX(true);
     GlobalVar::addChildFromParent(mirrored, pcbBoard, boardW / 2 + handleW / 2 - 40, 170.0f);
 
-    captionPanel = sprite("PanelText1.png");
-    captionPanel->setName("captionPanel");
-    captionPanel->setPosition(512 + rx, 100);
-    addChild(captionPanel);
-    const bool english = GlobalVar::getLanguage() != LANG_IN;
-    const std::string caption = english ? "Connect all white dot to make circuit line"
-                                        : "Hubungkan semua titik untuk membuat garis sirkuit";
-    if (Label* label = ZeltoRes::createLabelTTF(caption, "fonts/Delius-Regular.ttf", 42, Size(664, 113),
-                                                static_cast<int>(TextHAlignment::CENTER),
-                                                static_cast<int>(TextVAlignment::CENTER))) {
-        label->setOverflow(Label::Overflow::SHRINK);
-        label->setTextColor(Color4B(255, 255, 255, 255));
-        label->setName("captionLabel");
-        GlobalVar::addChildFromParent(label, captionPanel, true);
-    }
+    addCaption("PanelText1.png", Vec2(512 + rx, 100), "Hubungkan semua titik untuk membuat garis sirkuit",
+               "Connect all white dot to make circuit line");
 
     boards = boardTable();
     const Vec2 shift(rx, 0);
@@ -191,19 +167,7 @@ bool TKB0700_SceneStep2Sirkuit::init() {
     trail->setName("trail");
     addChild(trail, 99);
 
-    buttonMenu = Menu::create();
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 100);
-    btnMenu = workshop::stepButton(assetPrefix + "ButtonMenu.png", [this](Node* n) { btnMenuCb(n); });
-    btnMenu->setName("btnMenu");
-    btnMenu->setPosition(61, 713 + CustomVar::offsetY);
-    btnNext = workshop::stepButton(assetPrefix + "ButtonBack.png", [this](Node* n) { btnNextCb(n); });
-    btnNext->setName("btnNext");
-    btnNext->setPosition(2 * rx + 970, 713 + CustomVar::offsetY);
-    btnNext->setRotation(90);
-    btnNext->setScale(0);
-    buttonMenu->addChild(btnMenu);
-    buttonMenu->addChild(btnNext);
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
 
     solderSpark = sprite("PartikelSolder.png");
     solderSpark->setName("solderSpark");
@@ -234,11 +198,7 @@ bool TKB0700_SceneStep2Sirkuit::init() {
                                                                   EaseSineInOut::create(ScaleTo::create(0.25f, 1.0f)))));
     solderSpark->runAction(RepeatForever::create(RotateBy::create(1.0f, 15)));
 
-    hintFinger = sprite("JariPenunjuk.png");
-    hintFinger->setName("hintFinger");
-    hintFinger->setRotation(-90);
-    hintFinger->setVisible(false);
-    addChild(hintFinger, 99);
+    addHintFinger("JariPenunjuk.png");
     return true;
 }
 
@@ -282,16 +242,7 @@ void TKB0700_SceneStep2Sirkuit::afterOpening() {
     std::vector<Vec2> path;
     for (Sprite* cp : lines[static_cast<size_t>(hintLine_)].checkpointSprites)
         path.push_back(cp->getPosition() - Vec2(0, below));
-    hintShown_ = true;
-    workshop::runHintLoop(hintFinger, path.front(), CardinalSplineTo::create(1.0f, path, 0));
-}
-
-void TKB0700_SceneStep2Sirkuit::hideHint() {
-    if (hintFinger->isVisible() && hintFinger->getNumberOfRunningActions() > 0) {
-        hintFinger->stopAllActions();
-        hintFinger->setVisible(false);
-        hintShown_ = false;
-    }
+    showHint(path.front(), CardinalSplineTo::create(1.0f, path, 0));
 }
 
 bool TKB0700_SceneStep2Sirkuit::onTouchBegan(Touch* touch, Event*) {
@@ -404,21 +355,9 @@ void TKB0700_SceneStep2Sirkuit::onTouchEnded(Touch*, Event*) {
 
 void TKB0700_SceneStep2Sirkuit::Finish() {
     frozen = false;
-    workshop::popUpNextButton(btnNext);
+    revealNextButton();
     const float away = -20 - captionPanel->getBoundingBox().size.height / 2;
     captionPanel->runAction(EaseBackIn::create(MoveTo::create(0.5f, Vec2(captionPanel->getPositionX(), away))));
-}
-
-void TKB0700_SceneStep2Sirkuit::afterClosing() {
-    if (nextTarget == 1) {
-#ifdef ZELTO_HAS_SCENE_STEP3
-        Director::getInstance()->replaceScene(TKB0700_SceneStep3Komponen::scene());
-#else
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-#endif
-    } else if (nextTarget == 0) {
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-    }
 }
 
 void TKB0700_SceneStep2Sirkuit::onKeyPressed(KeyCode code, Event*) {
@@ -426,7 +365,7 @@ void TKB0700_SceneStep2Sirkuit::onKeyPressed(KeyCode code, Event*) {
     if (ZeltoGUI::CURR_DIALOG != DLG_NONE)
         return;
     if (code == KeyCode::KEY_SPACE) {
-        Sprite* marker = workshop::stepSprite(assetPrefix, "PucukKomponen1.png");
+        Sprite* marker = sprite("PucukKomponen1.png");
         marker->setPosition(512 + rx, 384);
         marker->setName("marker");
         marker->setTag(static_cast<int>(markers.size()));
@@ -450,7 +389,6 @@ void TKB0700_SceneStep2Sirkuit::describeMembers(SceneMembers& out) const {
     out.add("activeTouchId", activeTouchId);
     out.add("drawing", drawing);
     out.add("finished", finished);
-    out.add("hintShown", hintShown_);
     out.add("hintLine", hintLine_);
     out.add("trailDots", static_cast<int>(trail->getDotCount()));
     out.add("lineCount", static_cast<int>(lines.size()));

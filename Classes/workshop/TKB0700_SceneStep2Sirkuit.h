@@ -11,22 +11,19 @@
 // describeMembers lists every line with its dots and checkpoints at their world positions
 // ("line.<k>.dot.<i>.x/y", "line.<k>.cp.<i>.x/y/passed"); the buttons are "btnMenu" and
 // "btnNext".
-#include <cstdint>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 #include "engine/base/Types.h"
 
 namespace eng {
 class DrawNode;
-class Menu;
 class Sprite;
 } // namespace eng
 
-class TKB0700_SceneStep2Sirkuit : public ZeltoScene {
+class TKB0700_SceneStep2Sirkuit : public WorkshopStep {
 public:
     // One circuit line of a board (static data, design coordinates).
     struct stDataSirkuit {
@@ -48,16 +45,14 @@ public:
 
     // The three boards, indexed by CustomVar::ID_SOLDER.
     static std::vector<std::vector<stDataSirkuit>> boardTable();
-    // The board a generator seeded with `seed` chooses: 0, 1, 2 shuffled, the first taken.
-    static int chooseBoard(uint32_t seed);
-    // Where the board choice takes its seed. Unset: one value from /dev/urandom.
-    static std::optional<uint32_t> seedForTests;
+    // The board the step's generator chooses: 0, 1, 2 shuffled, the first taken.
+    static int chooseBoard(std::mt19937& rng);
 
-    // ---- state (frozen, nextTarget: 0 menu, 1 step 3 — from ZeltoScene) ----
+    // ---- state (frozen, nextTarget: 0 menu, 1 step 3, rx, buttonMenu, captionPanel, hintFinger —
+    // from the kit) ----
     int currentLine = -1;
     int solderSoundId = -1;
     int activeTouchId = -1;
-    float rx = 0;
     bool drawing = false;
     bool finished = false;
     std::vector<std::vector<stDataSirkuit>> boards;
@@ -65,17 +60,13 @@ public:
     eng::DrawNode* trail = nullptr;
     eng::Sprite* background = nullptr;
     eng::Sprite* pcbBoard = nullptr;
-    eng::Sprite* captionPanel = nullptr;
     eng::Sprite* solderSpark = nullptr;
-    eng::Sprite* hintFinger = nullptr;
-    eng::Menu* buttonMenu = nullptr;
     // Developer markers (Space adds one, Backspace removes them, Enter logs them).
     std::vector<eng::Sprite*> markers;
 
     void onEnter() override;
     void playOpening() override;
     void afterOpening() override;
-    void afterClosing() override;
     void Finish();
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
@@ -90,7 +81,6 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    void hideHint();
     // The stroke ends: the spark and the trail go, the soldering sound stops.
     void endStroke();
     void completeLine(stGarisSirkuit& line);
@@ -98,7 +88,6 @@ private:
 
     int board_ = 0;
     int hintLine_ = -1;
-    bool hintShown_ = false;
     // Lines whose dots the current stroke lit (several when dots lie under one finger).
     std::vector<size_t> strokeLines_;
 };

@@ -6,29 +6,17 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneMenu.h"
-#include "Classes/workshop/WorkshopStepParts.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
 #include "engine/scene/ClippingNode.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
-#include "engine/scene/Menu.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/Sprite.h"
 
-// Step 4 joins the flow as soon as it is part of the tree; until then Next leads to the menu.
-#if __has_include("Classes/workshop/TKB0700_SceneStep4Solder.h")
-#include "Classes/workshop/TKB0700_SceneStep4Solder.h"
-#define ZELTO_HAS_SCENE_STEP4 1
-#endif
-
 using namespace eng;
-
-std::optional<uint32_t> TKB0700_SceneStep3Komponen::seedForTests;
 
 namespace {
 
@@ -57,27 +45,21 @@ TKB0700_SceneStep3Komponen* TKB0700_SceneStep3Komponen::create() {
 
 int TKB0700_SceneStep3Komponen::chooseBoard(std::mt19937& rng) {
     std::vector<int> candidates = {0, 1, 2, 3, 4};
-    workshop::shuffleForward(candidates, rng);
+    shuffleForward(candidates, rng);
     return candidates.front();
 }
 
 bool TKB0700_SceneStep3Komponen::init() {
-    if (!initScene("scn_step_3_pasang_komponen_v4", true, true))
+    if (!initStep(SceneId::Step3Komponen))
         return false;
-    setKind(Kind::Workshop);
     ZeltoAds::showBanner();
-    nextTarget = 0;
     placedCount = 0;
     activeTouchId = -1;
-    frozen = dragging = false;
-    rx = GlobalVar::relativeSize.x;
+    dragging = false;
 
-    rng_.seed(workshop::stepSeed(seedForTests));
-    board_ = chooseBoard(rng_);
+    board_ = chooseBoard(stepRng());
     panels = boardTable();
     const stDataKomponen& data = panels[static_cast<size_t>(board_)];
-
-    auto sprite = [this](const std::string& file) { return workshop::stepSprite(assetPrefix, file); };
 
     background = sprite("BGMenggambarCircuit.png");
     background->setPosition(512 + rx, 384);
@@ -143,7 +125,7 @@ bool TKB0700_SceneStep3Komponen::init() {
     beltStrips = {first, second};
 
     // The row waits outside the window, 130 units into the second strip, 50 units apart.
-    workshop::shuffleForward(names, rng_);
+    shuffleForward(names, stepRng());
     float x = 0, previousHalf = 0;
     for (size_t k = 0; k < names.size(); ++k) {
         Sprite* piece = sprite(names[k] + ".png");
@@ -167,25 +149,8 @@ bool TKB0700_SceneStep3Komponen::init() {
     dragProxy->setScale(0);
     addChild(dragProxy, 99);
 
-    buttonMenu = Menu::create();
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 100);
-    btnMenu = workshop::stepButton(assetPrefix + "ButtonMenu.png", [this](Node* n) { btnMenuCb(n); });
-    btnMenu->setName("btnMenu");
-    btnMenu->setPosition(61, 713 + CustomVar::offsetY);
-    btnNext = workshop::stepButton(assetPrefix + "ButtonBack.png", [this](Node* n) { btnNextCb(n); });
-    btnNext->setName("btnNext");
-    btnNext->setPosition(2 * rx + 970, 713 + CustomVar::offsetY);
-    btnNext->setRotation(90);
-    btnNext->setScale(0);
-    buttonMenu->addChild(btnMenu);
-    buttonMenu->addChild(btnNext);
-
-    hintFinger = sprite("JariPenunjuk.png");
-    hintFinger->setName("hintFinger");
-    hintFinger->setRotation(-90);
-    hintFinger->setVisible(false);
-    addChild(hintFinger, 99);
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
+    addHintFinger("JariPenunjuk.png");
     return true;
 }
 
@@ -221,16 +186,7 @@ void TKB0700_SceneStep3Komponen::afterOpening() {
             target = image->getPosition();
             break;
         }
-    hintShown_ = true;
-    workshop::runHintLoop(hintFinger, start, EaseSineInOut::create(MoveTo::create(1.0f, target)));
-}
-
-void TKB0700_SceneStep3Komponen::hideHint() {
-    if (hintFinger->isVisible() && hintFinger->getNumberOfRunningActions() > 0) {
-        hintFinger->stopAllActions();
-        hintFinger->setVisible(false);
-        hintShown_ = false;
-    }
+    showHint(start, target);
 }
 
 bool TKB0700_SceneStep3Komponen::inWindow(const Vec2& p) const {
@@ -383,22 +339,10 @@ void TKB0700_SceneStep3Komponen::complete() {
 }
 
 void TKB0700_SceneStep3Komponen::Finish() {
-    workshop::popUpNextButton(btnNext);
+    revealNextButton();
     const Vec2 down(0, -(30 + beltFrame->getBoundingBox().size.height));
     beltFrame->runAction(MoveBy::create(0.4f, down));
     belt->runAction(MoveBy::create(0.4f, down));
-}
-
-void TKB0700_SceneStep3Komponen::afterClosing() {
-    if (nextTarget == 1) {
-#ifdef ZELTO_HAS_SCENE_STEP4
-        Director::getInstance()->replaceScene(TKB0700_SceneStep4Solder::scene());
-#else
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-#endif
-    } else if (nextTarget == 0) {
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-    }
 }
 
 void TKB0700_SceneStep3Komponen::onKeyReleased(KeyCode code, Event* event) {
@@ -419,7 +363,6 @@ void TKB0700_SceneStep3Komponen::describeMembers(SceneMembers& out) const {
     out.add("activeTouchId", activeTouchId);
     out.add("dragging", dragging);
     out.add("completed", completed_);
-    out.add("hintShown", hintShown_);
     for (size_t k = 0; k < conveyorPieces.size(); ++k) {
         const Sprite* p = conveyorPieces[k];
         const Vec2 w = belt->convertToWorldSpace(p->getPosition());

@@ -9,22 +9,19 @@
 // component's name ("Component1" …); a plugged-in board image and the belt piece dropped on
 // it are renamed "DONE_TEMPEL". describeMembers lists the pieces ("piece.<k>.*", world centre,
 // whether it shows in the window and can be picked up) and the places ("slot.<i>.*").
-#include <cstdint>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 #include "engine/base/Types.h"
 
 namespace eng {
 class ClippingNode;
-class Menu;
 class Sprite;
 } // namespace eng
 
-class TKB0700_SceneStep3Komponen : public ZeltoScene {
+class TKB0700_SceneStep3Komponen : public WorkshopStep {
 public:
     struct stKomponen {
         std::string name;   // "Component1" … "Component12", also the stem of its images
@@ -40,35 +37,30 @@ public:
     bool init() override;
 
     static std::vector<stDataKomponen> boardTable();
-    // The board a generator seeded with `seed` chooses (0 … 4 shuffled, the first taken), and
-    // the belt order of its component names that the same generator then gives.
+    // The board the step's generator chooses (0 … 4 shuffled, the first taken); the same
+    // generator then shuffles the belt.
     static int chooseBoard(std::mt19937& rng);
-    // Where the step's generator takes its seed. Unset: one value from /dev/urandom.
-    static std::optional<uint32_t> seedForTests;
 
-    // ---- state (frozen, nextTarget: 0 menu, 1 step 4 — from ZeltoScene) ----
+    // ---- state (frozen, nextTarget: 0 menu, 1 step 4, rx, buttonMenu, hintFinger — from the
+    // kit) ----
     int placedCount = 0;
     int activeTouchId = -1;
-    float rx = 0;
     bool dragging = false;
     std::vector<stDataKomponen> panels;
     std::vector<eng::Sprite*> componentImages; // board order, hidden until plugged in
     std::vector<eng::Sprite*> plugOutlines;    // board order, opacity 0 except while blinking
     std::vector<eng::Sprite*> conveyorPieces;  // belt order; tag = index here
     std::vector<eng::Sprite*> beltStrips;
-    eng::Menu* buttonMenu = nullptr;
     eng::ClippingNode* belt = nullptr;
     eng::Sprite* background = nullptr;
     eng::Sprite* pcbBoard = nullptr;
     eng::Sprite* dragProxy = nullptr;
     eng::Sprite* beltFrame = nullptr;
     eng::Sprite* draggedPiece = nullptr;
-    eng::Sprite* hintFinger = nullptr;
 
     void onEnter() override;
     void playOpening() override;
     void afterOpening() override;
-    void afterClosing() override;
     void Finish();
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
@@ -83,7 +75,6 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    void hideHint();
     void stopOutlineBlink();
     void dropAccepted(eng::Sprite* image);
     void dropRejected();
@@ -93,9 +84,7 @@ private:
     bool inWindow(const eng::Vec2& beltPoint) const;
     bool pickable(const eng::Sprite* piece) const;
 
-    std::mt19937 rng_;
     int board_ = 0;
-    bool hintShown_ = false;
     bool completed_ = false;
     // The two halves of an accepted drop; input returns when both are over.
     bool proxyBusy_ = false;

@@ -19,21 +19,18 @@ namespace {
 
 // A seed whose board choice is `board`.
 uint32_t seedFor(int board) {
-    for (uint32_t s = 1;; ++s)
-        if (Step::chooseBoard(s) == board)
+    for (uint32_t s = 1;; ++s) {
+        std::mt19937 rng(s);
+        if (Step::chooseBoard(rng) == board)
             return s;
+    }
 }
 
 class Step2Test : public SceneTest {
 protected:
-    void TearDown() override {
-        Step::seedForTests.reset();
-        SceneTest::TearDown();
-    }
-
     // Builds the step on a board; with `open` waits for the 1 s board drop to end.
     Step* start(int board, bool open = true) {
-        Step::seedForTests = seedFor(board);
+        WorkshopStep::seedForTests = seedFor(board);
         run(Step::scene());
         Step* s = layer<Step>();
         if (open) {
@@ -65,7 +62,7 @@ protected:
 
     // Finger down at the first point, moved in steps of about 4 units through the others (a frame
     // every few steps), lifted at the last unless `lift` is false.
-    static void stroke(const std::vector<Vec2>& pts, bool lift = true, int id = 1) {
+    void stroke(const std::vector<Vec2>& pts, bool lift = true, int id = 1) {
         touch(TouchPhase::BEGAN, pts.front(), id);
         frames(1);
         int n = 0;
@@ -84,7 +81,7 @@ protected:
         }
     }
     // Draws a line from one of its dots along its checkpoints (in reverse from the last dot).
-    static void drawLine(Step* s, size_t line, bool fromLastDot = false) {
+    void drawLine(Step* s, size_t line, bool fromLastDot = false) {
         std::vector<Vec2> path = checkpoints(s, line);
         if (fromLastDot)
             std::reverse(path.begin(), path.end());
@@ -95,8 +92,10 @@ protected:
 
 TEST_F(Step2Test, BoardChoiceIsEvenAndKeptForTheSolderingStep) {
     std::map<int, int> count;
-    for (uint32_t seed = 0; seed < 3000; ++seed)
-        ++count[Step::chooseBoard(seed)];
+    for (uint32_t seed = 0; seed < 3000; ++seed) {
+        std::mt19937 rng(seed);
+        ++count[Step::chooseBoard(rng)];
+    }
     ASSERT_EQ(count.size(), 3u);
     for (auto& [board, n] : count) {
         EXPECT_GT(n, 1000 - 120) << board;

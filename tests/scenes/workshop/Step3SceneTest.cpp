@@ -3,7 +3,6 @@
 #include <map>
 
 #include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
-#include "Classes/workshop/WorkshopStepParts.h"
 #include "engine/events/KeyCode.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/MenuButton.h"
@@ -28,14 +27,9 @@ uint32_t seedFor(int board) {
 
 class Step3Test : public SceneTest {
 protected:
-    void TearDown() override {
-        Step::seedForTests.reset();
-        SceneTest::TearDown();
-    }
-
     // Builds the step on a board; with `open` waits for the 4 s belt slide to end.
     Step* start(int board, bool open = true) {
-        Step::seedForTests = seedFor(board);
+        WorkshopStep::seedForTests = seedFor(board);
         run(Step::scene());
         Step* s = layer<Step>();
         if (open) {
@@ -75,11 +69,11 @@ protected:
         return s->componentImages.size();
     }
     // Drags a piece onto a place and waits for the scene to take input again.
-    static void dropOn(Step* s, eng::Sprite* piece, size_t slot) {
+    void dropOn(Step* s, eng::Sprite* piece, size_t slot) {
         drag(world(piece), world(s->componentImages[slot]), 8);
         EXPECT_TRUE(until([s] { return !s->frozen; }, 4));
     }
-    static void assemble(Step* s) {
+    void assemble(Step* s) {
         for (int guard = 0; guard < 20 && s->placedCount < static_cast<int>(s->conveyorPieces.size()); ++guard) {
             eng::Sprite* p = readyPiece(s);
             ASSERT_NE(p, nullptr) << "no piece in the window";
@@ -119,9 +113,9 @@ TEST_F(Step3Test, BoardChoiceAndTheShuffledRowBehindTheWindow) {
             EXPECT_NEAR(s->componentImages[i]->getPositionY(), data.components[i].position.y, 0.01);
         }
         // The belt holds the names in the order the same generator gives after the board choice.
-        std::mt19937 rng(*Step::seedForTests);
+        std::mt19937 rng(*WorkshopStep::seedForTests);
         Step::chooseBoard(rng);
-        workshop::shuffleForward(names, rng);
+        WorkshopStep::shuffleForward(names, rng);
         ASSERT_EQ(s->conveyorPieces.size(), names.size());
         for (size_t k = 0; k < names.size(); ++k) {
             EXPECT_EQ(s->conveyorPieces[k]->getName(), names[k]);
