@@ -106,6 +106,8 @@ bool configuredPart(const fs::path& work, const std::string& settingsLines, Byte
         dev = ss.str();
     }
     dev = std::regex_replace(dev, std::regex("\nset\\(ZELTO_PASSWORD_PART [^\n]*"), "\n" + settingsLines);
+    // A settings file other than the development one is a release file: https addresses only.
+    dev = std::regex_replace(dev, std::regex("http://(127\\.0\\.0\\.1|localhost)(:[0-9]+)?"), "https://service.example");
     std::ofstream(work / "settings.cmake") << dev;
     std::ofstream(work / "src/CMakeLists.txt")
         << "cmake_minimum_required(VERSION 3.16)\nproject(settings_probe NONE)\n"
