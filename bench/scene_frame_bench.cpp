@@ -79,6 +79,7 @@ bool setUpGame(benchmark::State& state, fs::path& tmp) {
     Director::reset();
     Director::getInstance()->setView(std::make_unique<View>("bench", Size(1280, 720)));
     GameApp::setupDesignResolution();
+    GameApp::installRoutes(); // the scenes take their screen names and kinds from the table
     ZeltoGUI::shouldShowTransition = false;
     return true;
 }
