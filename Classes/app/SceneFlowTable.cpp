@@ -7,6 +7,8 @@
 #include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+#include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
+#include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
 
 std::vector<SceneRoute> GameApp::sceneRoutes() {
     using K = SceneKind;
@@ -21,9 +23,13 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
         // the settings scene exists a passed gate leads to a fresh menu.
         {S::Menu, "TKB0700_SceneMenu", "scn_menu_v4", K::Menu, S::Step1Rakit, S::Menu, S::None,
          &TKB0700_SceneMenu::scene},
-        // Step 2 does not exist yet: Next leads to the menu.
-        {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Menu, S::Menu,
-         S::None, &TKB0700_SceneStep1Rakit::scene},
+        {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Step2Sirkuit,
+         S::Menu, S::None, &TKB0700_SceneStep1Rakit::scene},
+        {S::Step2Sirkuit, "TKB0700_SceneStep2Sirkuit", "scn_step_2_sirkuit_v4", K::Workshop, S::Step3Komponen,
+         S::Menu, S::None, &TKB0700_SceneStep2Sirkuit::scene},
+        // Step 4 does not exist yet: Next leads to the menu.
+        {S::Step3Komponen, "TKB0700_SceneStep3Komponen", "scn_step_3_pasang_komponen_v4", K::Workshop, S::Menu,
+         S::Menu, S::None, &TKB0700_SceneStep3Komponen::scene},
         {S::Bye, "TKB0700_SceneBye", "scn_bye", K::Frame, S::None, S::None, S::None, &TKB0700_SceneBye::scene},
     };
 }
