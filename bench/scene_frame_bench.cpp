@@ -1,5 +1,6 @@
-// Frame cost of two busy game scenes, headless: the robot menu's panel view while the strip is
-// dragged, and workshop step 1 while a part is dragged over the robot. One iteration is one
+// Frame cost of busy game scenes, headless: the robot menu's panel view while the strip is
+// dragged, workshop step 1 while a part is dragged over the robot, step 2 during a long stroke
+// and step 3 while a component is dragged over the board. One iteration is one
 // director frame at 1/60 s (actions, skeleton updates, touch handling and the draw list; no
 // back end presents it). Needs the generated content set: <build>/content/gen beside the bench
 // folder, or the folder named by ZELTO_CONTENT_DIR.
@@ -25,6 +26,8 @@
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+#include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
+#include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/recording/RecordingAudioBackend.h"
 #include "engine/base/AutoreleasePool.h"
@@ -33,7 +36,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawNode.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/UserDefault.h"
@@ -76,6 +81,7 @@ bool setUpGame(benchmark::State& state, fs::path& tmp) {
     Director::reset();
     Director::getInstance()->setView(std::make_unique<View>("bench", Size(1280, 720)));
     GameApp::setupDesignResolution();
+    GameApp::installRoutes(); // the scenes take their screen names and kinds from the table
     ZeltoGUI::shouldShowTransition = false;
     return true;
 }
@@ -196,6 +202,106 @@ void BM_Step1FrameWhileDragging(benchmark::State& state) {
     tearDownGame(tmp);
 }
 BENCHMARK(BM_Step1FrameWhileDragging)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// Step 2 during a long stroke: a line is started on one of its dots and the finger wanders
+// over the board away from that line's checkpoints, so the stroke never ends and every move
+// leaves a golden dot. The trail holds 5,000 dots when timing starts; every 500 frames the
+// stroke is lifted and a fresh 5,000-dot stroke laid down outside the timing, so the trail
+// stays between 5,000 and 5,500 dots.
+void BM_Step2FrameDuringLongStroke(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp))
+        return;
+    WorkshopStep::seedForTests = 3;
+    Director::getInstance()->runWithScene(TKB0700_SceneStep2Sirkuit::scene());
+    frames(70);
+    auto* s = dynamic_cast<TKB0700_SceneStep2Sirkuit*>(Director::getInstance()->getMainLayer());
+    auto& events = EventDispatcher::instance();
+    // The line whose dot starts the stroke, and a circle far from its checkpoints.
+    const auto& line = s->lines[0];
+    const Vec2 startAt = line.dotSprites[0]->getPosition();
+    const Vec2 middle = s->pcbBoard->getPosition();
+    const Vec2 away = middle - startAt;
+    const Vec2 wanderCentre = middle + away * (120.0f / std::max(away.length(), 1.0f));
+    int i = 0;
+    auto wander = [&] {
+        const float a = static_cast<float>(i++) * 0.03f;
+        events.dispatchTouch(TouchPhase::MOVED, 1, wanderCentre + Vec2(std::cos(a), std::sin(a)) * 90.0f);
+    };
+    auto layStroke = [&] {
+        events.dispatchTouch(TouchPhase::ENDED, 1, startAt);
+        events.dispatchTouch(TouchPhase::BEGAN, 1, startAt);
+        while (s->trail->getDotCount() < 5000)
+            wander();
+        frames(1);
+    };
+    layStroke();
+    if (!s->drawing || s->lines[0].done) {
+        state.SkipWithError("the stroke did not start or ended by itself");
+        tearDownGame(tmp);
+        return;
+    }
+    double dots = 0;
+    size_t fewest = s->trail->getDotCount();
+    int n = 0;
+    for (auto _ : state) {
+        if (++n % 500 == 0) {
+            state.PauseTiming();
+            layStroke();
+            state.ResumeTiming();
+        }
+        wander();
+        Director::getInstance()->stepFrame(kDt);
+        dots += static_cast<double>(s->trail->getDotCount());
+        fewest = std::min(fewest, s->trail->getDotCount());
+    }
+    if (fewest < 5000)
+        state.SkipWithError("the wandering finger finished the line: the trail was cleared");
+    state.counters["trail_dots"] = dots / static_cast<double>(std::max(n, 1));
+    state.counters["vertices"] = static_cast<double>(Director::getInstance()->getRenderer().vertices().size());
+    recordSubmissions(state, [&] {
+        wander();
+        Director::getInstance()->stepFrame(kDt);
+    });
+    events.dispatchTouch(TouchPhase::CANCELLED, 1, startAt);
+    WorkshopStep::seedForTests.reset();
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step2FrameDuringLongStroke)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+// Step 3 after the belt slide: a component is held and circled over the board while the
+// outlines of its kind blink; the belt with the other pieces is drawn through its window.
+void BM_Step3FrameWhileDragging(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp))
+        return;
+    WorkshopStep::seedForTests = static_cast<uint32_t>(state.range(0));
+    Director::getInstance()->runWithScene(TKB0700_SceneStep3Komponen::scene());
+    frames(250);
+    auto* s = dynamic_cast<TKB0700_SceneStep3Komponen*>(Director::getInstance()->getMainLayer());
+    auto& events = EventDispatcher::instance();
+    events.dispatchTouch(TouchPhase::BEGAN, 1, s->belt->convertToWorldSpace(s->conveyorPieces[0]->getPosition()));
+    frames(1);
+    if (!s->dragging) {
+        state.SkipWithError("the component was not picked up");
+        tearDownGame(tmp);
+        return;
+    }
+    const Vec2 middle = s->pcbBoard->getPosition();
+    int i = 0;
+    auto frame = [&] {
+        const float a = static_cast<float>(i++) * 0.05f;
+        events.dispatchTouch(TouchPhase::MOVED, 1, middle + Vec2(std::cos(a) * 250.0f, std::sin(a) * 150.0f));
+        Director::getInstance()->stepFrame(kDt);
+    };
+    for (auto _ : state)
+        frame();
+    recordSubmissions(state, frame);
+    events.dispatchTouch(TouchPhase::CANCELLED, 1, Vec2(5, 700));
+    WorkshopStep::seedForTests.reset();
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step3FrameWhileDragging)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

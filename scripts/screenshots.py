@@ -42,7 +42,48 @@ try:
     test_slice.assemble(g)
     g.advance(seconds=0.8)
     shot("step1-praise")
-    g.key(6)
+    test_slice.next_step(g, "TKB0700_SceneStep2Sirkuit")
+    s = g.wait_ready(20)
+    # Two lines lit, a third being drawn: the golden trail and the spark under the finger.
+    m = s["members"]
+    for k in range(2):
+        test_slice.stroke(g, [test_slice.points_of(m, "line.%d.dot" % k)[0]] + test_slice.points_of(m, "line.%d.cp" % k))
+    m = g.state()["members"]
+    cps = test_slice.points_of(m, "line.2.cp")
+    g.touch("down", *test_slice.points_of(m, "line.2.dot")[0])
+    for i in range(1, 25):
+        a, b = cps[0], cps[-1]
+        g.touch("move", a[0] + (b[0] - a[0]) * i / 40.0, a[1] + (b[1] - a[1]) * i / 40.0)
+        g.advance(frames=1)
+    shot("step2")
+    g.touch("up", *cps[-1])
+    test_slice.draw_circuit(g)
+    test_slice.next_step(g, "TKB0700_SceneStep3Komponen")
+    g.wait_ready(20)
+    # Three components in, a fourth held over the board while its outlines blink.
+    for _ in range(3):
+        m = g.state()["members"]
+        piece = [p for p in test_slice.indexed(m, "piece") if p.get("ready")][0]
+        slot = [p for p in test_slice.indexed(m, "slot") if p["name"] == piece["name"]][0]
+        g.drag((piece["x"], piece["y"]), (slot["x"], slot["y"]), steps=10)
+        g.wait_ready(5)
+    m = g.state()["members"]
+    piece = [p for p in test_slice.indexed(m, "piece") if p.get("ready")][0]
+    g.touch("down", piece["x"], piece["y"])
+    for i in range(1, 21):
+        g.touch("move", piece["x"] + i * 6, piece["y"] + i * 14)
+        g.advance(frames=1)
+    g.advance(seconds=0.3)
+    shot("step3")
+    g.touch("up", piece["x"] + 120, piece["y"] + 280)
+    g.advance(seconds=1)
+    test_slice.plug_components(g)
+    g.advance(seconds=0.8)
+    shot("step3-praise")
+    s = test_slice.next_step(g, None)
+    if s["scene"] != "TKB0700_SceneMenu":
+        g.wait_ready(20)
+        g.key(6)
     g.wait_scene("TKB0700_SceneMenu", 30)
     g.wait_ready()
     g.key(6)

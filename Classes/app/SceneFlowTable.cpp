@@ -10,6 +10,8 @@
 #include "Classes/frames/TKB0700_SceneTokoZelto.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+#include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
+#include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
 
 std::vector<SceneRoute> GameApp::sceneRoutes() {
     using K = SceneKind;
@@ -23,9 +25,13 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
         // The menu button of the menu is its settings button, behind the parental gate.
         {S::Menu, "TKB0700_SceneMenu", "scn_menu_v4", K::Menu, S::Step1Rakit, S::Settings, S::None,
          &TKB0700_SceneMenu::scene},
-        // Step 2 does not exist yet: Next leads to the menu.
-        {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Menu, S::Menu,
-         S::None, &TKB0700_SceneStep1Rakit::scene},
+        {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Step2Sirkuit,
+         S::Menu, S::None, &TKB0700_SceneStep1Rakit::scene},
+        {S::Step2Sirkuit, "TKB0700_SceneStep2Sirkuit", "scn_step_2_sirkuit_v4", K::Workshop, S::Step3Komponen,
+         S::Menu, S::None, &TKB0700_SceneStep2Sirkuit::scene},
+        // Step 4 does not exist yet: Next leads to the menu.
+        {S::Step3Komponen, "TKB0700_SceneStep3Komponen", "scn_step_3_pasang_komponen_v4", K::Workshop, S::Menu,
+         S::Menu, S::None, &TKB0700_SceneStep3Komponen::scene},
         // Settings: the language switch (and merchandise without a connection) rebuilds the
         // scene, close leads to the menu, merchandise to the store.
         {S::Settings, "TKB0700_SceneSettings", "scn_settings", K::Frame, S::Settings, S::Menu, S::TokoZelto,

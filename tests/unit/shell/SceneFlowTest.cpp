@@ -1,7 +1,9 @@
 // The scene-flow table the application installs: every route leads to a scene of this build,
-// the routes of today (step 1's Next and a passed parental gate lead to the menu until their
+// the routes of today (step 3's Next and a passed parental gate lead to the menu until their
 // scenes exist), the frozen-rule kinds and screen names, and refusing an inconsistent table.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "Classes/app/GameApp.h"
 #include "Classes/shell/SceneFlow.h"
@@ -37,9 +39,11 @@ TEST_F(SceneFlowTable, RoutesOfThisBuild) {
         {SceneId::Settings, 0, SceneId::Menu},      {SceneId::Settings, 1, SceneId::Settings},
         {SceneId::Settings, 3, SceneId::TokoZelto}, {SceneId::TokoZelto, 0, SceneId::Settings},
         {SceneId::TokoZelto, 1, SceneId::None},     {SceneId::More, 0, SceneId::Menu},
-        {SceneId::Step1Rakit, 0, SceneId::Menu},    {SceneId::Step1Rakit, 1, SceneId::Menu}, // step 2 not built yet
+        {SceneId::Step1Rakit, 0, SceneId::Menu},    {SceneId::Step1Rakit, 1, SceneId::Step2Sirkuit},
         {SceneId::Step1Rakit, 3, SceneId::None},    {SceneId::Step1Rakit, 2, SceneId::None},
-        {SceneId::Bye, 1, SceneId::None},           {SceneId::Step2Sirkuit, 1, SceneId::None},
+        {SceneId::Step2Sirkuit, 0, SceneId::Menu},  {SceneId::Step2Sirkuit, 1, SceneId::Step3Komponen},
+        {SceneId::Step3Komponen, 0, SceneId::Menu}, {SceneId::Step3Komponen, 1, SceneId::Menu}, // step 4 not built yet
+        {SceneId::Bye, 1, SceneId::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SceneFlow::target(c.from, c.nextTarget), c.to)
@@ -57,6 +61,8 @@ TEST_F(SceneFlowTable, KindsAndScreenNames) {
         {SceneId::Opening, SceneKind::Frame, "scn_opening"},
         {SceneId::Menu, SceneKind::Menu, "scn_menu_v4"},
         {SceneId::Step1Rakit, SceneKind::Workshop, "scn_step_1_rakit_robot_v4"},
+        {SceneId::Step2Sirkuit, SceneKind::Workshop, "scn_step_2_sirkuit_v4"},
+        {SceneId::Step3Komponen, SceneKind::Workshop, "scn_step_3_pasang_komponen_v4"},
         {SceneId::Bye, SceneKind::Frame, "scn_bye"},
         {SceneId::Settings, SceneKind::Frame, "scn_settings"},
         {SceneId::TokoZelto, SceneKind::Frame, "scn_junior_store"},
@@ -71,11 +77,14 @@ TEST_F(SceneFlowTable, KindsAndScreenNames) {
 }
 
 TEST_F(SceneFlowTable, ATableWithARouteToAMissingSceneIsRefusedAndTheOldOneKept) {
+    // Step 1 still leads to step 2, whose row is gone.
     std::vector<SceneRoute> rows = GameApp::sceneRoutes();
-    rows[0].next = SceneId::Step2Sirkuit;
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const SceneRoute& r) { return r.id == SceneId::Step2Sirkuit; }),
+               rows.end());
     EXPECT_FALSE(SceneFlow::install(rows));
     EXPECT_EQ(SceneFlow::target(SceneId::Splash, 1), SceneId::Opening);
-    EXPECT_EQ(SceneFlow::create(SceneId::Step2Sirkuit), nullptr);
+    EXPECT_NE(SceneFlow::find(SceneId::Step2Sirkuit), nullptr); // the installed table stays
 }
 
 } // namespace
