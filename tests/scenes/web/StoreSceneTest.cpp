@@ -2,6 +2,7 @@
 // site (host 127.0.0.1), with links inside it, to other sites and look-alike hosts, and to a
 // store page that cannot be reached. The link policy, history and the back key, the failed load
 // (the native message box, asked for through the platform services), reload and close.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -38,7 +39,8 @@ protected:
         deadPort = testnet::LoopbackHttpServer::unusedPort();
         server = std::make_unique<testnet::LoopbackHttpServer>(
             [this](const testnet::HttpRequestSeen& r, testnet::Connection& c) { serve(r, c); });
-        ASSERT_TRUE(ServiceAddress::setLoopbackOverride("http://127.0.0.1:" + std::to_string(server->port())));
+        port = server->port();
+        ASSERT_TRUE(ServiceAddress::setLoopbackOverride("http://127.0.0.1:" + std::to_string(port)));
         eng::setMessageBoxObserver([this](const std::string& t, const std::string& m) { boxes.push_back(t + "|" + m); });
         zelto::host::HostCallLog::clear();
     }
@@ -54,7 +56,7 @@ protected:
     // The links of the first page, left to right, each 150 x 100 CSS pixels at the same height.
     std::vector<std::string> links() const {
         return {"/merch/page2",
-                "http://localhost:" + std::to_string(server->port()) + "/merch/page2",
+                "http://localhost:" + std::to_string(port) + "/merch/page2",
                 "http://127.0.0.1.evil.test/",
                 "http://evilstore.example/",
                 "http://evil.example/?x=127.0.0.1",
@@ -118,8 +120,10 @@ protected:
     static std::string shownUrl(TKB0700_SceneTokoZelto* s) { return s->webView ? s->webView->getURL() : ""; }
 
     std::unique_ptr<testnet::LoopbackHttpServer> server;
+    // Kept apart from the server: a request still being answered while the server goes reads it.
+    std::atomic<int> port{0};
     int deadPort = 0;
-    bool slowFirstPage = false;
+    std::atomic<bool> slowFirstPage{false};
     std::vector<std::string> boxes;
 };
 
