@@ -570,7 +570,7 @@ struct Pool {
             }
             l.got = static_cast<size_t>(got);
             l.decrypted = 0;
-            if (l.crypt && !l.ended) return true;
+            if (l.crypt && !(l.deflated && l.ended)) return true;
             // Nothing to decrypt: plain data, or bytes after the end of the stream.
             l.got = 0;
             if (!consume(l, l.in.data(), static_cast<size_t>(got))) end(l, false);
