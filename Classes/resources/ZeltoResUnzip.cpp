@@ -8,8 +8,10 @@
 // singleton, which the main thread may replace at any time).
 //
 // The archive uses the ZIP format's traditional password protection; minizip reads the ZIP
-// structure and each entry's raw bytes, and the decryption and inflation happen here (the minizip
-// build we link has no working support for that protection of its own).
+// structure (central directory, local headers), the entries' raw bytes are read here with pread,
+// and the decryption and inflation happen here too (the minizip build we link has no working
+// support for that protection of its own). That cipher is a serial chain per entry, so each
+// worker decodes several entries at once with their chains interleaved in one loop.
 //
 // Entries are written under a temporary name and renamed when complete, so an interrupted write
 // never leaves a half file under the final name. An entry whose name would land outside the
