@@ -2,7 +2,8 @@
 // Lowers a progress timer's percentage by a fixed step once per frame, whatever the frame time:
 // a charge indicator that empties after an exact number of frames. The percentage after n steps
 // is computed from n (not by adding up steps), so a bar of 100 lowered by 0.01 per frame shows
-// 0 on exactly the 10000th step, never a frame early or late through rounding.
+// 0 on exactly the 10000th step, never a frame early or late through rounding. When something
+// else sets the bar meanwhile, the drain goes on from the new value.
 #include "engine/scene/ProgressTimer.h"
 
 namespace eng {
@@ -29,7 +30,11 @@ public:
     long long stepsTotal() const { return total_; }
 
 private:
+    void rebase(float percent);
+
     ProgressTimer* bar_ = nullptr; // retained while attached
+    float shown_ = 0;              // what the drain last set
+    long long base_ = 0;           // steps taken before the last rebase
     double from_ = 0;
     double step_ = 0;
     long long done_ = 0;

@@ -105,6 +105,21 @@ TEST(ProgressDrain, CountsFramesNotSecondsAndHoldsItsBar) {
     Director::reset();
 }
 
+TEST(ProgressDrain, GoesOnFromAValueSetMeanwhile) {
+    RefPtr<ProgressTimer> bar(barAt(100));
+    ProgressDrain drain;
+    drain.start(bar.get(), 0.5f);
+    for (int n = 0; n < 10; ++n)
+        drain.step();
+    EXPECT_FLOAT_EQ(bar->getPercentage(), 95.0f);
+    bar->setPercentage(2); // four more steps
+    for (int n = 1; n < 4; ++n)
+        EXPECT_FALSE(drain.step()) << n;
+    EXPECT_TRUE(drain.step());
+    EXPECT_EQ(drain.stepsDone(), 14);
+    EXPECT_EQ(drain.stepsTotal(), 14);
+}
+
 TEST(ProgressDrain, RefusesANonPositiveStep) {
     RefPtr<ProgressTimer> bar(barAt(40));
     ProgressDrain drain;
