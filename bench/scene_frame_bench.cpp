@@ -23,6 +23,8 @@
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+#include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
+#include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/recording/RecordingAudioBackend.h"
 #include "engine/base/AutoreleasePool.h"
@@ -32,8 +34,11 @@
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/MenuButton.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/UserDefault.h"
+#include "skeleton/node/SkeletonAnimation.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -162,6 +167,93 @@ void BM_Step1FrameWhileDragging(benchmark::State& state) {
     tearDownGame(tmp);
 }
 BENCHMARK(BM_Step1FrameWhileDragging)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// Step 6 with the four-place holder, six batteries riding the belt in its clipping window, the
+// two belt panels looping and the indicator rising: a battery is held and circled over the
+// holder.
+void BM_Step6FrameWhileDragging(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp))
+        return;
+    CustomVar::ID_ROBOT = 3;
+    // Seed 0 draws holder 3 or another; only the load matters here.
+    TKB0700_SceneStep6Baterai::seedForTests = [n = 1u]() mutable { return n++; };
+    Director::getInstance()->runWithScene(TKB0700_SceneStep6Baterai::scene());
+    frames(400); // the belt fills up: about six batteries at a time
+    auto* s = dynamic_cast<TKB0700_SceneStep6Baterai*>(Director::getInstance()->getMainLayer());
+    auto& events = EventDispatcher::instance();
+    Node* battery = nullptr;
+    const Rect window = s->beltFrame->getWorldBoundingBox();
+    for (Node* c : s->belt->getChildren()) {
+        const Rect b = c->getWorldBoundingBox();
+        if (c->getName() == "BATERAI" && b.minX() > window.minX() + 40 && b.maxX() < window.maxX() - 80) {
+            battery = c;
+            break;
+        }
+    }
+    if (battery)
+        events.dispatchTouch(TouchPhase::BEGAN, 1, centre(battery));
+    frames(1);
+    if (!s->dragging) {
+        state.SkipWithError("no battery was picked up");
+        TKB0700_SceneStep6Baterai::seedForTests = nullptr;
+        tearDownGame(tmp);
+        return;
+    }
+    const Vec2 holder = centre(s->batteryHolder);
+    int i = 0;
+    for (auto _ : state) {
+        const float a = static_cast<float>(i++) * 0.05f;
+        events.dispatchTouch(TouchPhase::MOVED, 1, holder + Vec2(std::cos(a), std::sin(a)) * 150.0f);
+        Director::getInstance()->stepFrame(kDt);
+    }
+    int riding = 0;
+    for (Node* c : s->belt->getChildren())
+        riding += c->getName() == "BATERAI";
+    state.counters["batteries_on_belt"] = riding;
+    state.counters["draw_commands"] =
+        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    events.dispatchTouch(TouchPhase::CANCELLED, 1, holder);
+    TKB0700_SceneStep6Baterai::seedForTests = nullptr;
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step6FrameWhileDragging)->Unit(benchmark::kMicrosecond);
+
+// Step 7 with the robot of most parts (F): the indicator draining, the robot performing its
+// tricks one after another, and a finger sliding up and down the piano so a key changes,
+// a note starts and a lamp lights every few frames.
+void BM_Step7FramePlaying(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp))
+        return;
+    CustomVar::ID_ROBOT = static_cast<int>(state.range(0));
+    Director::getInstance()->runWithScene(TKB0700_SceneStep7Bermain::scene());
+    frames(10);
+    auto* s = dynamic_cast<TKB0700_SceneStep7Bermain*>(Director::getInstance()->getMainLayer());
+    auto& events = EventDispatcher::instance();
+    const Rect bounds = s->robot->getSkeletonBounds();
+    const Vec2 robot = s->robot->getPosition() + Vec2(bounds.midX(), bounds.midY());
+    const Vec2 top = centre(s->pianoKeys.front().button), bottom = centre(s->pianoKeys.back().button);
+    events.dispatchTouch(TouchPhase::BEGAN, 1, top);
+    int i = 0;
+    for (auto _ : state) {
+        // The piano finger goes down and up the keys in 2 s; a second finger taps the robot
+        // whenever it is free.
+        const float t = std::fabs(static_cast<float>(i % 120) / 60.0f - 1.0f);
+        events.dispatchTouch(TouchPhase::MOVED, 1, bottom + (top - bottom) * t);
+        if (i % 30 == 0 && s->robot->getTag() != 99) {
+            events.dispatchTouch(TouchPhase::BEGAN, 2, robot);
+            events.dispatchTouch(TouchPhase::ENDED, 2, robot);
+        }
+        ++i;
+        Director::getInstance()->stepFrame(kDt);
+    }
+    state.counters["draw_commands"] =
+        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    events.dispatchTouch(TouchPhase::CANCELLED, 1, top);
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step7FramePlaying)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
