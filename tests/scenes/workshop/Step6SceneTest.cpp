@@ -250,6 +250,34 @@ TEST_F(Step6Test, SettlingFreezesTouchesAndTheMenuButtonButNotNext) {
     EXPECT_TRUE(until([] { return runningClass() == "TKB0700_SceneStep7Bermain"; }, 5));
 }
 
+// A new battery of a random kind enters the belt's window at its right edge every second, rides
+// to the left edge in 6 s and is gone; every kind comes, kind 3 too.
+TEST_F(Step6Test, BeltBringsABatteryEverySecondAndLetsItGo) {
+    Step* s = start(0, 2, false);
+    std::set<int> kinds;
+    std::set<eng::Node*> seen;
+    const float right = s->panelWidth / 2;
+    for (int second = 0; second < 40; ++second) {
+        int riding = 0;
+        for (eng::Node* c : s->belt->getChildren()) {
+            if (c->getName() != "BATERAI")
+                continue;
+            ++riding;
+            kinds.insert(c->getTag());
+            EXPECT_FLOAT_EQ(c->getScale(), 0.4f);
+            if (seen.insert(c).second && second > 0) {
+                // A newcomer has ridden less than a second from the right edge.
+                EXPECT_GT(c->getPositionX(), right - s->panelWidth / 6 - 1);
+                EXPECT_LE(c->getPositionX(), right + 0.5f);
+            }
+        }
+        if (second >= 7)
+            EXPECT_TRUE(riding == 6 || riding == 7) << riding << " at " << second << " s";
+        seconds(1);
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(Step6Test, BackKeyLeavesForTheMenuAndEnterLogsThePlaces) {
     Step* s = start(5, 5);
     eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_ENTER, true);
