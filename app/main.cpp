@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "Classes/host/HostCallLog.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/host/backend/HostCallLog.h"
+#include "Classes/app/GameApp.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "app/Automation.h"
 #include "app/Options.h"
@@ -26,10 +26,11 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
-#include "engine/render/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/TextField.h"
+#include "engine/web/gtk/GtkWebViewBackend.h"
 #include "host/desktop/DesktopHost.h"
 
 using namespace eng;
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
     zelto::desktop::DesktopHost* host = zelto::desktop::installDesktopHost(o.hostSettings);
 
     // The automation interface hears exact audio calls; everything else plays for real.
+    // Store pages show in WebKitGTK, started the first time a web view is made (it needs a display;
+    // without one the web scenes report a failed connection).
+    installGtkWebViewBackend();
     if (o.automation) AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
     else AudioEngine::setBackend(std::make_unique<SdlAudioBackend>());
 

@@ -1,12 +1,12 @@
 #include "Classes/frames/TKB0700_SceneSplash.h"
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/frames/TKB0700_SceneOpening.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -45,7 +45,7 @@ std::string TKB0700_SceneSplash::splashImage(const std::string& name) const {
 
 bool TKB0700_SceneSplash::init() {
     // No touch and no key listener: the splash never takes input.
-    if (!initScene("scn_splash", false, false)) return false;
+    if (!initScene(SceneId::Splash, false, false)) return false;
 
     sendPings();
 
@@ -98,7 +98,9 @@ bool TKB0700_SceneSplash::init() {
         addChild(statusLabel, 25);
     }
 
-    assetLoaded = ZeltoUserData::LoadBoolData("assetLoaded", false);
+    // The stored flag alone could outlive an extraction that was cut short (a crash, a killed
+    // app): the folder must also carry the marker a completed extraction writes last.
+    assetLoaded = ZeltoUserData::LoadBoolData("assetLoaded", false) && ZeltoRes::isExtractionComplete();
 
     runAction(Sequence::create({
         DelayTime::create(1.5f),
@@ -235,17 +237,28 @@ void TKB0700_SceneSplash::update(float) {
             runAction(Sequence::create({DelayTime::create(2.0f), CallFunc::create([this] { startExtraction(); })}));
         } else {
             extractionGaveUp = true;
-            if (statusLabel)
-                statusLabel->setString(english ? "Could not prepare the game. Please free some storage and restart."
-                                               : "Permainan tidak dapat disiapkan. Kosongkan ruang penyimpanan lalu "
-                                                 "buka kembali.");
-            log("ZELTOLOG | resource extraction failed %d times; giving up", extractionAttempts);
+            const ZeltoRes::UnzFailure cause = ZeltoRes::getUnzFailure();
+            if (statusLabel) statusLabel->setString(failureText(cause, english));
+            log("ZELTOLOG | resource extraction failed %d times (%s); giving up", extractionAttempts,
+                ZeltoRes::unzFailureName(cause));
         }
         return;
     }
     if (statusLabel)
         statusLabel->setString(std::string(english ? "Preparing for first use " : "Menyiapkan untuk pertama kali pakai") +
                                ZeltoRes::getUnzipProgress());
+}
+
+const char* TKB0700_SceneSplash::failureText(ZeltoRes::UnzFailure cause, bool english) {
+    // Only a failed write is something freeing storage can fix; everything else means the game's
+    // own archive is missing, damaged or does not match this build, which reinstalling repairs.
+    if (ZeltoRes::isStorageFailure(cause))
+        return english ? "Could not prepare the game. Please free some storage and restart."
+                       : "Permainan tidak dapat disiapkan. Kosongkan ruang penyimpanan lalu buka kembali.";
+    return english ? "Could not prepare the game. Its files are missing or damaged; this is not a storage "
+                     "problem.\nPlease reinstall the game."
+                   : "Permainan tidak dapat disiapkan. Berkas permainan hilang atau rusak; ini bukan masalah "
+                     "ruang penyimpanan.\nSilakan pasang ulang permainan.";
 }
 
 void TKB0700_SceneSplash::startAssetLoading() {
@@ -277,7 +290,8 @@ void TKB0700_SceneSplash::finish() {
     } else {
         GlobalVar::getLanguage();
     }
-    Director::getInstance()->replaceSceneWithCrossFade(TKB0700_SceneOpening::scene(), 0.25f);
+    if (const SceneId next = SceneFlow::target(SceneId::Splash, 1); next != SceneId::None)
+        SceneFlow::replaceWithCrossFade(next, 0.25f);
 }
 
 void TKB0700_SceneSplash::describeMembers(SceneMembers& out) const {

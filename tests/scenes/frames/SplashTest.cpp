@@ -13,14 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "scenes/harness/SceneHarness.h"
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/EncryptManager.h"
 #include "Classes/resources/ZeltoRes.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "engine/audio/AudioEngine.h"
@@ -45,10 +46,11 @@ constexpr float kDt = 1.0f / 60.0f;
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        scenes::resetGameState();
         const char* bin = std::getenv("ZELTO_BINARY_DIR");
         assets_ = fs::path(bin ? bin : "") / "assets";
         if (!bin || !fs::exists(assets_ / "internal/data/zelto.app"))
-            GTEST_SKIP() << "no packed content at " << assets_ << " (build the content target)";
+            GTEST_FAIL() << "no packed content at " << assets_ << " (build the content target)";
         dir_ = fs::temp_directory_path() / ("splash-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -245,8 +247,38 @@ TEST_F(SplashTest, AFailedExtractionTellsTheUserRetriesAndThenStaysOnTheMessage)
     // It stays on the message: no opening, the text does not change any more.
     std::string last = s->statusLabel->getString();
     EXPECT_NE(last.find("Could not prepare the game"), std::string::npos);
+    // A cut archive is the game's files, not the storage.
+    EXPECT_EQ(last, TKB0700_SceneSplash::failureText(ZeltoRes::UnzFailure::ArchiveDamaged, true));
     for (int i = 0; i < 300; ++i) frame();
     EXPECT_EQ(splash(), s);
     EXPECT_EQ(s->statusLabel->getString(), last);
     EXPECT_FALSE(ZeltoUserData::LoadBoolData("assetLoaded", true));
+}
+
+// The message the splash stays on names what went wrong: storage only for a failed write,
+// otherwise the game's own files, with reinstalling as the remedy.
+TEST(SplashFailureText, EachCauseShowsItsMessageInBothLanguages) {
+    using C = ZeltoRes::UnzFailure;
+    const std::string storageEn = "Could not prepare the game. Please free some storage and restart.";
+    const std::string storageId = "Permainan tidak dapat disiapkan. Kosongkan ruang penyimpanan lalu buka kembali.";
+    const std::string archiveEn =
+        "Could not prepare the game. Its files are missing or damaged; this is not a storage problem.\n"
+        "Please reinstall the game.";
+    const std::string archiveId =
+        "Permainan tidak dapat disiapkan. Berkas permainan hilang atau rusak; ini bukan masalah ruang "
+        "penyimpanan.\nSilakan pasang ulang permainan.";
+    struct Case {
+        C cause;
+        const std::string& en;
+        const std::string& id;
+    };
+    for (const Case& c : std::vector<Case>{{C::WriteFailed, storageEn, storageId},
+                                           {C::ArchiveMissing, archiveEn, archiveId},
+                                           {C::ArchiveDamaged, archiveEn, archiveId},
+                                           {C::WrongPassword, archiveEn, archiveId},
+                                           {C::EntryDamaged, archiveEn, archiveId},
+                                           {C::UnsafeName, archiveEn, archiveId}}) {
+        EXPECT_EQ(TKB0700_SceneSplash::failureText(c.cause, true), c.en) << ZeltoRes::unzFailureName(c.cause);
+        EXPECT_EQ(TKB0700_SceneSplash::failureText(c.cause, false), c.id) << ZeltoRes::unzFailureName(c.cause);
+    }
 }
