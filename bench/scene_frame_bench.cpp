@@ -176,8 +176,8 @@ void BM_Step6FrameWhileDragging(benchmark::State& state) {
     if (!setUpGame(state, tmp))
         return;
     CustomVar::ID_ROBOT = 3;
-    // Seed 0 draws holder 3 or another; only the load matters here.
-    TKB0700_SceneStep6Baterai::seedForTests = [n = 1u]() mutable { return n++; };
+    TKB0700_SceneStep6Baterai::seedForTests = 1u; // a fixed holder and belt; only the load matters
+
     Director::getInstance()->runWithScene(TKB0700_SceneStep6Baterai::scene());
     frames(400); // the belt fills up: about six batteries at a time
     auto* s = dynamic_cast<TKB0700_SceneStep6Baterai*>(Director::getInstance()->getMainLayer());
@@ -196,7 +196,7 @@ void BM_Step6FrameWhileDragging(benchmark::State& state) {
     frames(1);
     if (!s->dragging) {
         state.SkipWithError("no battery was picked up");
-        TKB0700_SceneStep6Baterai::seedForTests = nullptr;
+        TKB0700_SceneStep6Baterai::seedForTests.reset();
         tearDownGame(tmp);
         return;
     }
@@ -214,7 +214,7 @@ void BM_Step6FrameWhileDragging(benchmark::State& state) {
     state.counters["draw_commands"] =
         static_cast<double>(Director::getInstance()->getRenderer().commands().size());
     events.dispatchTouch(TouchPhase::CANCELLED, 1, holder);
-    TKB0700_SceneStep6Baterai::seedForTests = nullptr;
+    TKB0700_SceneStep6Baterai::seedForTests.reset();
     tearDownGame(tmp);
 }
 BENCHMARK(BM_Step6FrameWhileDragging)->Unit(benchmark::kMicrosecond);

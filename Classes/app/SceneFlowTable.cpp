@@ -7,6 +7,8 @@
 #include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+#include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
+#include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 
 std::vector<SceneRoute> GameApp::sceneRoutes() {
     using K = SceneKind;
@@ -24,6 +26,11 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
         // Step 2 does not exist yet: Next leads to the menu.
         {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Menu, S::Menu,
          S::None, &TKB0700_SceneStep1Rakit::scene},
+        // The workshop ends in a loop: step 7's Next (its battery is empty) leads back to step 6.
+        {S::Step6Baterai, "TKB0700_SceneStep6Baterai", "scn_step_6_baterai_v4", K::WorkshopLate, S::Step7Bermain,
+         S::Menu, S::None, &TKB0700_SceneStep6Baterai::scene},
+        {S::Step7Bermain, "TKB0700_SceneStep7Bermain", "scn_step_7_bermain_v4", K::WorkshopLate, S::Step6Baterai,
+         S::Menu, S::None, &TKB0700_SceneStep7Bermain::scene},
         {S::Bye, "TKB0700_SceneBye", "scn_bye", K::Frame, S::None, S::None, S::None, &TKB0700_SceneBye::scene},
     };
 }

@@ -1,7 +1,6 @@
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
 
 #include <algorithm>
-#include <fstream>
 #include <numeric>
 
 #include "Classes/audio/ZeltoAudio.h"
@@ -10,23 +9,17 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneMenu.h"
-#include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
 #include "engine/scene/ClippingNode.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/Menu.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 
 using namespace eng;
-
-std::function<uint32_t()> TKB0700_SceneStep6Baterai::seedForTests;
 
 namespace {
 
@@ -38,20 +31,6 @@ Sprite* sharedSprite(const std::string& file) {
     if (Sprite* s = ZeltoRes::createSprite(file))
         return s;
     return Sprite::create();
-}
-
-MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
-    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false))
-        return b;
-    return MenuButton::create(Sprite::create(), Sprite::create(), Sprite::create(), std::move(cb));
-}
-
-uint32_t urandomSeed() {
-    uint32_t seed = 0;
-    std::ifstream in("/dev/urandom", std::ios::binary);
-    if (in.read(reinterpret_cast<char*>(&seed), sizeof seed))
-        return seed;
-    return std::random_device{}();
 }
 
 } // namespace
@@ -99,16 +78,10 @@ int TKB0700_SceneStep6Baterai::kindOf(const std::string& image) {
     return c >= '1' && c <= '6' && image.compare(head.size() + 1, 4, ".png") == 0 ? c - '0' : 0;
 }
 
-int TKB0700_SceneStep6Baterai::drawNumber(int lo, int hi) {
+int TKB0700_SceneStep6Baterai::drawNumber(int lo, int hi, std::mt19937& rng) {
     std::vector<int> list(static_cast<size_t>(hi - lo + 1));
     std::iota(list.begin(), list.end(), lo);
-    std::mt19937 rng(seedForTests ? seedForTests() : urandomSeed());
-    for (size_t p = 0; p + 1 < list.size(); ++p) {
-        std::uniform_int_distribution<size_t> pick(0, list.size() - p - 1);
-        const size_t k = pick(rng);
-        if (k != 0)
-            std::swap(list[p], list[p + k]);
-    }
+    shuffleForward(list, rng);
     return list.front();
 }
 
@@ -118,39 +91,34 @@ TKB0700_SceneStep6Baterai* TKB0700_SceneStep6Baterai::create() {
     return createWithPrefix<TKB0700_SceneStep6Baterai>("TKB0700_SceneStep6Baterai/");
 }
 
-Sprite* TKB0700_SceneStep6Baterai::ownSprite(const std::string& file) { return sharedSprite(assetPrefix + file); }
-
 bool TKB0700_SceneStep6Baterai::init() {
-    if (!initScene("scn_step_6_baterai_v4", true, true))
+    if (!initStep(SceneId::Step6Baterai))
         return false;
-    setKind(Kind::WorkshopLate);
     // This step shows the banner at the top (the common build step hid it).
     ZeltoAds::showBanner();
     ZeltoAds::changeBannerToTop();
 
-    nextTarget = 0;
-    frozen = finished = dragging = false;
+    finished = dragging = false;
     activeTouchId = -1;
-    rx = GlobalVar::relativeSize.x;
 
-    layoutIndex = drawNumber(0, 5);
+    layoutIndex = drawNumber(0, 5, stepRng());
 
     int robot = CustomVar::ID_ROBOT;
     if (robot < 0 || robot > 11) {
         eng::log("ZELTOLOG | robot index %d out of range, showing robot 0", robot);
         robot = 0;
     }
-    Sprite* background = ownSprite(backgroundFor(robot));
+    Sprite* background = sprite(backgroundFor(robot));
     background->setName("background");
     background->setPosition(512 + rx, 384);
     addChild(background);
 
-    batteryHolder = ownSprite("PanelBattery" + std::to_string(layoutIndex + 1) + ".png");
+    batteryHolder = sprite("PanelBattery" + std::to_string(layoutIndex + 1) + ".png");
     batteryHolder->setName("batteryHolder");
     batteryHolder->setPosition(446 + rx, 382);
     addChild(batteryHolder);
 
-    Sprite* indicatorPanel = ownSprite("PanelIndikatorBattery.png");
+    Sprite* indicatorPanel = sprite("PanelIndikatorBattery.png");
     indicatorPanel->setName("indicatorPanel");
     indicatorPanel->setPosition(985 + rx, 374);
     addChild(indicatorPanel);
@@ -167,7 +135,7 @@ bool TKB0700_SceneStep6Baterai::init() {
 
     layouts = layoutTable();
     for (const stDataBaterai& place : layouts[static_cast<size_t>(layoutIndex)]) {
-        Sprite* slot = ownSprite(place.image);
+        Sprite* slot = sprite(place.image);
         slot->setName(place.image);
         slot->setPosition(place.position.x + rx, place.position.y);
         slot->setVisible(false);
@@ -177,54 +145,37 @@ bool TKB0700_SceneStep6Baterai::init() {
     insertedCount = 0;
     batteryCount = static_cast<int>(slots.size());
 
-    buttonMenu = Menu::create();
-    buttonMenu->setName("buttonMenu");
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 100);
-    btnMenu = buttonOrEmpty(assetPrefix + "ButtonMenu.png", [this](Node* n) { btnMenuCb(n); });
-    btnMenu->setName("btnMenu");
-    btnMenu->setPosition(61, 713 + CustomVar::offsetY);
-    btnNext = buttonOrEmpty(assetPrefix + "ButtonBack.png", [this](Node* n) { btnNextCb(n); });
-    btnNext->setName("btnNext");
-    btnNext->setPosition(970 + 2 * rx, 713 + CustomVar::offsetY);
-    btnNext->setRotation(90);
-    btnNext->setScale(0);
-    buttonMenu->addChild(btnMenu);
-    buttonMenu->addChild(btnNext);
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
 
-    dragProxy = ownSprite("Battery1.png");
+    dragProxy = sprite("Battery1.png");
     dragProxy->setName("");
     dragProxy->setVisible(false);
     dragProxy->setTag(-1);
     dragProxy->setScale(kBeltScale);
     addChild(dragProxy, 99);
 
-    hintFinger = ownSprite("JariPenunjuk.png");
-    hintFinger->setName("hintFinger");
-    hintFinger->setRotation(-90);
-    hintFinger->setVisible(false);
-    addChild(hintFinger, 99);
+    addHintFinger("JariPenunjuk.png");
     return true;
 }
 
 // ---- the belt ----
 
 void TKB0700_SceneStep6Baterai::buildBelt() {
-    beltFrame = ownSprite("PanelRakitFG.png");
+    beltFrame = sprite("PanelRakitFG.png");
     beltFrame->setName("beltFrame");
     beltFrame->setPosition(512 + rx, beltFrame->getBoundingBox().size.height / 2);
     addChild(beltFrame, 99);
 
-    belt = ClippingNode::create(ownSprite("PanelRakit.png"));
+    belt = ClippingNode::create(sprite("PanelRakit.png"));
     belt->setName("belt");
     belt->setAlphaThreshold(0);
     belt->setPosition(beltFrame->getPosition());
     addChild(belt, 0);
 
-    Sprite* a = ownSprite("PanelRakit.png");
+    Sprite* a = sprite("PanelRakit.png");
     GlobalVar::addChildFromParent(a, belt, 0.0f, 0.0f);
     panelWidth = a->getBoundingBox().size.width;
-    Sprite* b = ownSprite("PanelRakit.png");
+    Sprite* b = sprite("PanelRakit.png");
     GlobalVar::addChildFromParent(b, belt, panelWidth, 0.0f);
     const float w = panelWidth;
     a->runAction(RepeatForever::create(Sequence::create({MoveBy::create(6.0f, Vec2(-w, 0)),
@@ -253,8 +204,11 @@ void TKB0700_SceneStep6Baterai::slideBeltOut() {
 void TKB0700_SceneStep6Baterai::generateBaterai() {
     if (finished)
         return;
-    const int kind = drawNumber(1, 6);
-    Sprite* battery = ownSprite("Battery" + std::to_string(kind) + ".png");
+    // Each battery's kind comes from a freshly seeded generator.
+    ++batteriesMade_;
+    std::mt19937 rng(seedForTests ? *seedForTests + static_cast<uint32_t>(batteriesMade_) : urandomSeed());
+    const int kind = drawNumber(1, 6, rng);
+    Sprite* battery = sprite("Battery" + std::to_string(kind) + ".png");
     battery->setTag(kind);
     battery->setScale(kBeltScale);
     battery->setName(kBatteryName);
@@ -269,7 +223,7 @@ void TKB0700_SceneStep6Baterai::onEnter() {
     generateBaterai();
     batteryHolder->setScale(1.2f);
     conveyorSoundId = ZeltoAudio::playEffect("sfx/conveyor", 1.0f, true, false);
-    ZeltoScene::onEnter(); // engine on-enter, then the curtain or 0.05 s, then playOpening
+    WorkshopStep::onEnter(); // engine on-enter, then the curtain or 0.05 s, then playOpening
 }
 
 void TKB0700_SceneStep6Baterai::playOpening() {
@@ -280,29 +234,8 @@ void TKB0700_SceneStep6Baterai::playOpening() {
 
 void TKB0700_SceneStep6Baterai::afterOpening() {
     frozen = false;
-    if (slots.empty())
-        return;
-    hintFinger->setOpacity(0);
-    hintFinger->setVisible(true);
-    hintShown_ = true;
-    const Vec2 from = beltFrame->getPosition();
-    const Vec2 to = slots.front()->getPosition();
-    hintFinger->runAction(RepeatForever::create(Sequence::create({
-        CallFunc::create([this] { hintFinger->setScale(1.2f); }),
-        Place::create(from),
-        Spawn::create(EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)), FadeIn::create(0.3f)),
-        EaseSineInOut::create(MoveTo::create(1.0f, to)),
-        FadeOut::create(0.4f),
-        DelayTime::create(1.0f),
-    })));
-}
-
-void TKB0700_SceneStep6Baterai::hideHint() {
-    if (hintFinger->isVisible() && hintFinger->getNumberOfRunningActions() > 0) {
-        hintFinger->stopAllActions();
-        hintFinger->setVisible(false);
-        hintShown_ = false;
-    }
+    if (!slots.empty())
+        showHint(beltFrame->getPosition(), slots.front()->getPosition());
 }
 
 // ---- touches ----
@@ -430,29 +363,13 @@ void TKB0700_SceneStep6Baterai::insertionStep() {
 
 void TKB0700_SceneStep6Baterai::Finish() {
     frozen = false;
-    btnNext->runAction(Sequence::create(
-        Spawn::create({EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
-                       EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
-                       EaseSineInOut::create(RotateTo::create(0.4f, 180))}),
-        CallFunc::create([this] {
-            btnNext->runAction(RepeatForever::create(Sequence::create(
-                {DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
-                 EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f), DelayTime::create(1.0f),
-                 ScaleTo::create(0.15f, 0.8f, 1.2f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f)})));
-        })));
+    revealNextButton();
     slideBeltOut();
 }
 
 void TKB0700_SceneStep6Baterai::playClosing() {
     ZeltoAudio::stop(conveyorSoundId);
-    ZeltoScene::playClosing();
-}
-
-void TKB0700_SceneStep6Baterai::afterClosing() {
-    if (nextTarget == 1)
-        Director::getInstance()->replaceScene(TKB0700_SceneStep7Bermain::scene());
-    else if (nextTarget == 0)
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
+    WorkshopStep::playClosing();
 }
 
 void TKB0700_SceneStep6Baterai::onKeyReleased(KeyCode code, Event* event) {
@@ -462,18 +379,17 @@ void TKB0700_SceneStep6Baterai::onKeyReleased(KeyCode code, Event* event) {
                      slot->getPositionY());
         return;
     }
-    ZeltoScene::onKeyReleased(code, event);
+    WorkshopStep::onKeyReleased(code, event);
 }
 
 void TKB0700_SceneStep6Baterai::describeMembers(SceneMembers& out) const {
-    ZeltoScene::describeMembers(out);
+    WorkshopStep::describeMembers(out);
     out.add("layoutIndex", layoutIndex);
     out.add("batteryCount", batteryCount);
     out.add("insertedCount", insertedCount);
     out.add("activeTouchId", activeTouchId);
     out.add("dragging", dragging);
     out.add("finished", finished);
-    out.add("hintShown", hintShown_);
     out.add("charge", chargeBar->getPercentage());
     for (size_t i = 0; i < slots.size(); ++i) {
         const Rect b = slots[i]->getWorldBoundingBox();

@@ -10,23 +10,20 @@
 // named after their image ("Battery4.png"; tag 99 once filled), "chargeBar", "batteryHolder",
 // "btnMenu", "btnNext". describeMembers lists the places and the batteries on the belt with
 // their world centres ("slot.<i>.*", "belt.<j>.*").
-#include <cstdint>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 #include "engine/base/Types.h"
 
 namespace eng {
 class ClippingNode;
-class Menu;
 class ProgressTimer;
 class Sprite;
 } // namespace eng
 
-class TKB0700_SceneStep6Baterai : public ZeltoScene {
+class TKB0700_SceneStep6Baterai : public WorkshopStep {
 public:
     struct stDataBaterai {
         std::string image; // "Battery1.png" … "Battery6.png"; also the battery's kind
@@ -44,41 +41,37 @@ public:
     // The kind number of a battery image ("Battery4.png" → 4; 0 when it is none).
     static int kindOf(const std::string& image);
 
-    // Where each random draw takes its seed (a fresh generator per draw). Unset: one value from
-    // /dev/urandom per draw. Tests install a source of known seeds.
-    static std::function<uint32_t()> seedForTests;
-    // Fills a list with lo … hi, shuffles it (forward Fisher–Yates) with a freshly seeded
-    // MT19937 and returns the first entry.
-    static int drawNumber(int lo, int hi);
+    // Fills a list with lo … hi, shuffles it with the forward Fisher–Yates pass and returns the
+    // first entry. The layout is drawn with the step's generator; each belt battery's kind with
+    // a freshly seeded one (from /dev/urandom, or seedForTests + the battery's number in tests,
+    // so that a test's belt still brings every kind).
+    static int drawNumber(int lo, int hi, std::mt19937& rng);
 
     void generateBaterai();
     void Finish();
 
-    // ---- state (frozen, nextTarget: 0 menu, 1 step 7 — from ZeltoScene) ----
+    // ---- state (frozen, nextTarget: 0 menu, 1 step 7 — from ZeltoScene; rx, buttonMenu,
+    // hintFinger — from WorkshopStep) ----
     int batteryCount = 0;
     int insertedCount = 0;
     int conveyorSoundId = -1;
     int activeTouchId = -1;
     bool dragging = false;
     bool finished = false;
-    float rx = 0;
     float panelWidth = 0;
     int layoutIndex = 0;
     std::vector<std::vector<stDataBaterai>> layouts;
     std::vector<eng::Sprite*> slots; // layout order; named after the image; tag 99 when filled
-    eng::Menu* buttonMenu = nullptr;
     eng::ClippingNode* belt = nullptr;
     eng::ProgressTimer* chargeBar = nullptr;
     eng::Sprite* batteryHolder = nullptr;
     eng::Sprite* dragProxy = nullptr;
     eng::Sprite* beltFrame = nullptr;
-    eng::Sprite* hintFinger = nullptr;
 
     void onEnter() override;
     void playOpening() override;
     void afterOpening() override;
     void playClosing() override;
-    void afterClosing() override;
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
@@ -92,17 +85,15 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    eng::Sprite* ownSprite(const std::string& file);
     // The belt: a window with two panels looping right to left, one panel width every 6 s, and
     // the batteries that ride on it.
     void buildBelt();
     void putOnBelt(eng::Sprite* battery);
     void slideBeltOut();
-    void hideHint();
     void dropInto(eng::Sprite* slot);
     void dropLost();
     void insertionStep();
     void resetProxy();
 
-    bool hintShown_ = false;
+    int batteriesMade_ = 0;
 };

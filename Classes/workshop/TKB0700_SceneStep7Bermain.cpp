@@ -5,17 +5,12 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneMenu.h"
-#include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/events/Touch.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/Label.h"
-#include "engine/scene/Menu.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
@@ -38,12 +33,6 @@ Sprite* sharedSprite(const std::string& file) {
     return Sprite::create();
 }
 
-MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
-    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false))
-        return b;
-    return MenuButton::create(Sprite::create(), Sprite::create(), Sprite::create(), std::move(cb));
-}
-
 void showChild(Node* parent, const char* name, bool shown) {
     if (Node* c = parent->getChildByName(name))
         c->setVisible(shown);
@@ -57,24 +46,19 @@ TKB0700_SceneStep7Bermain* TKB0700_SceneStep7Bermain::create() {
     return createWithPrefix<TKB0700_SceneStep7Bermain>("TKB0700_SceneStep7Bermain/");
 }
 
-Sprite* TKB0700_SceneStep7Bermain::ownSprite(const std::string& file) { return sharedSprite(assetPrefix + file); }
-
 bool TKB0700_SceneStep7Bermain::init() {
-    if (!initScene("scn_step_7_bermain_v4", true, true))
+    if (!initStep(SceneId::Step7Bermain))
         return false;
-    setKind(Kind::WorkshopLate);
-    nextTarget = 0;
     robotSoundId = noteSoundId = lowBatterySoundId = -1;
     clickIndex = 1;
-    frozen = batteryEmpty = emptyShown = false;
-    rx = GlobalVar::relativeSize.x;
+    batteryEmpty = emptyShown = false;
 
-    Sprite* background = ownSprite("BGSceneStep9_Bermain.png");
+    Sprite* background = sprite("BGSceneStep9_Bermain.png");
     background->setName("background");
     background->setPosition(512 + rx, 384);
     addChild(background);
 
-    Sprite* indicatorPanel = ownSprite("PanelIndikatorBattery2.png");
+    Sprite* indicatorPanel = sprite("PanelIndikatorBattery2.png");
     indicatorPanel->setName("indicatorPanel");
     indicatorPanel->setPosition(985 + 2 * rx, 374);
     addChild(indicatorPanel, 99);
@@ -105,26 +89,26 @@ bool TKB0700_SceneStep7Bermain::init() {
     addChild(robot);
 
     // The piano hangs at the left edge of the visible area, whatever the width.
-    Sprite* pianoPanel = ownSprite("PanelPiano.png");
+    Sprite* pianoPanel = sprite("PanelPiano.png");
     pianoPanel->setName("pianoPanel");
     pianoPanel->setPosition(pianoPanel->getBoundingBox().size.width / 2 - 35, 324);
     addChild(pianoPanel);
     for (int k = 1; k <= kKeyCount; ++k) {
         const float y = 585.0f - 75.0f * static_cast<float>(k - 1);
         stPiano key;
-        key.button = ownSprite("ButtonPiano1.png");
+        key.button = sprite("ButtonPiano1.png");
         key.button->setName("piano." + std::to_string(k));
         key.button->setPosition(65, y + 2);
         key.button->setTag(0);
-        Sprite* pressed = ownSprite("ButtonPiano2.png");
+        Sprite* pressed = sprite("ButtonPiano2.png");
         pressed->setName(kKeyOn);
         pressed->setVisible(false);
         GlobalVar::addChildFromParent(pressed, key.button, true);
-        key.lamp = ownSprite("LampuPiano0.png");
+        key.lamp = sprite("LampuPiano0.png");
         key.lamp->setName("lamp." + std::to_string(k));
         key.lamp->setPosition(185, y);
         key.lamp->setTag(k);
-        Sprite* lit = ownSprite("LampuPiano" + std::to_string(k) + ".png");
+        Sprite* lit = sprite("LampuPiano" + std::to_string(k) + ".png");
         lit->setName(kLampOn);
         lit->setVisible(false);
         GlobalVar::addChildFromParent(lit, key.lamp, true);
@@ -133,36 +117,12 @@ bool TKB0700_SceneStep7Bermain::init() {
         pianoKeys.push_back(key);
     }
 
-    captionPanel = sharedSprite("PanelText2.png");
-    captionPanel->setName("captionPanel");
-    captionPanel->setPosition(512 + rx, -captionPanel->getBoundingBox().size.height);
-    addChild(captionPanel);
-    const bool english = GlobalVar::getLanguage() != LANG_IN;
-    const std::string caption = english ? "Robot Energy is Empty, Let's Change the Battery"
-                                        : "Energi Robot Habis, Ayo Ganti Baterai";
-    if (Label* label = ZeltoRes::createLabelTTF(caption, "fonts/Delius-Regular.ttf", 42, Size(664, 113),
-                                                static_cast<int>(TextHAlignment::CENTER),
-                                                static_cast<int>(TextVAlignment::CENTER))) {
-        label->setOverflow(Label::Overflow::SHRINK);
-        label->setTextColor(Color4B(255, 255, 255, 255));
-        label->setName("captionLabel");
-        GlobalVar::addChildFromParent(label, captionPanel, true);
-    }
+    // The caption waits just below the screen until the battery is empty.
+    addCaption("PanelText2.png", Vec2(512 + rx, 0), "Energi Robot Habis, Ayo Ganti Baterai",
+               "Robot Energy is Empty, Let's Change the Battery");
+    captionPanel->setPositionY(-captionPanel->getBoundingBox().size.height);
 
-    buttonMenu = Menu::create();
-    buttonMenu->setName("buttonMenu");
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 100);
-    btnMenu = buttonOrEmpty(assetPrefix + "ButtonMenu.png", [this](Node* n) { btnMenuCb(n); });
-    btnMenu->setName("btnMenu");
-    btnMenu->setPosition(61, 713);
-    btnNext = buttonOrEmpty(assetPrefix + "ButtonBack.png", [this](Node* n) { btnNextCb(n); });
-    btnNext->setName("btnNext");
-    btnNext->setPosition(970 + 2 * rx, 713);
-    btnNext->setRotation(90);
-    btnNext->setScale(0);
-    buttonMenu->addChild(btnMenu);
-    buttonMenu->addChild(btnNext);
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png");
     return true;
 }
 
@@ -207,16 +167,7 @@ void TKB0700_SceneStep7Bermain::showEmpty() {
     robot->setTag(1);
     const float h = captionPanel->getBoundingBox().size.height;
     captionPanel->runAction(EaseSineInOut::create(MoveBy::create(1.0f, Vec2(0, h + 100))));
-    btnNext->runAction(Sequence::create(
-        Spawn::create({EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
-                       EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
-                       EaseSineInOut::create(RotateTo::create(0.4f, 180))}),
-        CallFunc::create([this] {
-            btnNext->runAction(RepeatForever::create(Sequence::create(
-                {DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
-                 EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f), DelayTime::create(1.0f),
-                 ScaleTo::create(0.15f, 0.8f, 1.2f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f)})));
-        })));
+    revealNextButton();
 }
 
 // ---- piano ----
@@ -298,19 +249,12 @@ void TKB0700_SceneStep7Bermain::onTouchEnded(Touch* touch, Event*) {
 
 void TKB0700_SceneStep7Bermain::playClosing() {
     // The layer clean-up also ends the per-frame drain.
-    ZeltoScene::playClosing();
+    WorkshopStep::playClosing();
     ZeltoAudio::stop(lowBatterySoundId);
 }
 
-void TKB0700_SceneStep7Bermain::afterClosing() {
-    if (nextTarget == 1)
-        Director::getInstance()->replaceScene(TKB0700_SceneStep6Baterai::scene());
-    else if (nextTarget == 0)
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-}
-
 void TKB0700_SceneStep7Bermain::describeMembers(SceneMembers& out) const {
-    ZeltoScene::describeMembers(out);
+    WorkshopStep::describeMembers(out);
     out.add("clickIndex", clickIndex);
     out.add("batteryEmpty", batteryEmpty);
     out.add("emptyShown", emptyShown);

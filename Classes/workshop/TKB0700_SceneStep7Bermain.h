@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 #include "engine/scene/ProgressDrain.h"
 
 namespace eng {
-class Menu;
 class ProgressTimer;
 class Sprite;
 } // namespace eng
@@ -24,7 +23,7 @@ namespace skel {
 class SkeletonAnimation;
 }
 
-class TKB0700_SceneStep7Bermain : public ZeltoScene {
+class TKB0700_SceneStep7Bermain : public WorkshopStep {
 public:
     struct stPiano {
         eng::Sprite* button = nullptr; // tag 0 released, 99 held; child "PIANO_ON"
@@ -41,23 +40,20 @@ public:
     void update(float dt) override;
     void animBateraiHabis();
 
-    // ---- state (frozen, nextTarget: 0 menu, 1 back to step 6 — from ZeltoScene) ----
+    // ---- state (frozen, nextTarget: 0 menu, 1 back to step 6 — from ZeltoScene; rx,
+    // buttonMenu, captionPanel — from WorkshopStep) ----
     int robotSoundId = -1;
     int noteSoundId = -1;
     int clickIndex = 1;
     int lowBatterySoundId = -1;
-    float rx = 0;
     bool batteryEmpty = false;
     bool emptyShown = false;
     std::vector<stPiano> pianoKeys; // top to bottom, numbers 1 … 8
     eng::ProgressTimer* chargeBar = nullptr;
     skel::SkeletonAnimation* robot = nullptr;
-    eng::Menu* buttonMenu = nullptr;
-    eng::Sprite* captionPanel = nullptr;
 
     void playOpening() override;
     void playClosing() override;
-    void afterClosing() override;
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
@@ -69,7 +65,6 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    eng::Sprite* ownSprite(const std::string& file);
     void playKeyAt(const eng::Vec2& at);
     void releaseKeys();
     void setKey(const stPiano& key, bool held);

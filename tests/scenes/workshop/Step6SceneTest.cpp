@@ -1,5 +1,5 @@
 // Workshop step 6 (inserting the batteries), run headless on the generated content.
-#include <deque>
+#include <random>
 #include <set>
 
 #include "Classes/workshop/TKB0700_SceneMenu.h"
@@ -19,41 +19,20 @@ using Step = TKB0700_SceneStep6Baterai;
 
 namespace {
 
-// Seeds for the step's draws: the layout's first, then a counter for the belt's batteries.
-struct Seeds {
-    uint32_t layoutSeed = 0;
-    bool layoutDrawn = false;
-    uint32_t next = 1000;
-    uint32_t operator()() {
-        if (!layoutDrawn) {
-            layoutDrawn = true;
-            return layoutSeed;
-        }
-        return next++;
-    }
-};
-
-// A seed whose draw from 0 … 5 is `layout`.
+// A seed whose draw of the holder (the step's generator, from 0 … 5) is `layout`.
 uint32_t seedForLayout(int layout) {
     for (uint32_t s = 0;; ++s) {
-        Step::seedForTests = [s] { return s; };
-        if (Step::drawNumber(0, 5) == layout)
+        std::mt19937 rng(s);
+        if (Step::drawNumber(0, 5, rng) == layout)
             return s;
     }
 }
 
 class Step6Test : public SceneTest {
 protected:
-    void TearDown() override {
-        Step::seedForTests = nullptr;
-        SceneTest::TearDown();
-    }
-
     Step* start(int robot, int layout, bool open = true) {
         CustomVar::ID_ROBOT = robot;
-        auto seeds = std::make_shared<Seeds>();
-        seeds->layoutSeed = seedForLayout(layout);
-        Step::seedForTests = [seeds] { return (*seeds)(); };
+        Step::seedForTests = seedForLayout(layout);
         run(Step::scene());
         Step* s = layer<Step>();
         EXPECT_EQ(s->layoutIndex, layout);
@@ -65,7 +44,7 @@ protected:
     }
 
     // A battery of this kind riding inside the belt's window, waiting for one if needed.
-    static eng::Sprite* waitForBattery(Step* s, int kind) {
+    eng::Sprite* waitForBattery(Step* s, int kind) {
         eng::Sprite* found = nullptr;
         const eng::Rect window = s->beltFrame->getWorldBoundingBox();
         until(

@@ -57,7 +57,7 @@ protected:
         return n;
     }
     // Steps until the robot is free again (its trick ended).
-    static void waitTrick(Step* s) { ASSERT_TRUE(until([s] { return s->robot->getTag() != 99; }, 5)); }
+    void waitTrick(Step* s) { ASSERT_TRUE(until([s] { return s->robot->getTag() != 99; }, 5)); }
 };
 
 // Every robot has its six animations and its three trick sounds; taps play the tricks in
@@ -213,7 +213,7 @@ TEST_F(Step7Test, EmptyDuringATrickWaitsForTheTrickAndRunsOnce) {
 // Six and seven loop: Next from the empty step 7 to step 6, the holder filled again, Next to a
 // fresh step 7 with a full battery and the first trick again; the menu button leaves.
 TEST_F(Step7Test, SecondRoundStartsFullAndTheMenuButtonLeaves) {
-    TKB0700_SceneStep6Baterai::seedForTests = [n = 7u]() mutable { return n++; };
+    WorkshopStep::seedForTests = 7u;
     Step* s = start(2);
     tap(robotPoint(s));
     waitTrick(s);
@@ -239,7 +239,6 @@ TEST_F(Step7Test, SecondRoundStartsFullAndTheMenuButtonLeaves) {
     frames(1);
     EXPECT_EQ(again->nextTarget, 0);
     EXPECT_TRUE(until([] { return runningClass() == "TKB0700_SceneMenu"; }, 5));
-    TKB0700_SceneStep6Baterai::seedForTests = nullptr;
 }
 
 } // namespace

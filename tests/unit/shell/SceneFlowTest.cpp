@@ -37,6 +37,9 @@ TEST_F(SceneFlowTable, RoutesOfThisBuild) {
         {SceneId::Step1Rakit, 0, SceneId::Menu},    {SceneId::Step1Rakit, 1, SceneId::Menu}, // step 2 not built yet
         {SceneId::Step1Rakit, 3, SceneId::None},    {SceneId::Step1Rakit, 2, SceneId::None},
         {SceneId::Bye, 1, SceneId::None},           {SceneId::Step2Sirkuit, 1, SceneId::None},
+        // The workshop's end: 6 and 7 loop until the menu button leaves.
+        {SceneId::Step6Baterai, 1, SceneId::Step7Bermain}, {SceneId::Step6Baterai, 0, SceneId::Menu},
+        {SceneId::Step7Bermain, 1, SceneId::Step6Baterai}, {SceneId::Step7Bermain, 0, SceneId::Menu},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SceneFlow::target(c.from, c.nextTarget), c.to)
@@ -54,6 +57,8 @@ TEST_F(SceneFlowTable, KindsAndScreenNames) {
         {SceneId::Opening, SceneKind::Frame, "scn_opening"},
         {SceneId::Menu, SceneKind::Menu, "scn_menu_v4"},
         {SceneId::Step1Rakit, SceneKind::Workshop, "scn_step_1_rakit_robot_v4"},
+        {SceneId::Step6Baterai, SceneKind::WorkshopLate, "scn_step_6_baterai_v4"},
+        {SceneId::Step7Bermain, SceneKind::WorkshopLate, "scn_step_7_bermain_v4"},
         {SceneId::Bye, SceneKind::Frame, "scn_bye"},
     };
     for (const Case& c : cases) {
