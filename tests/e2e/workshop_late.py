@@ -135,8 +135,12 @@ def play_step7(g, robot_number, shots=None):
         sounds = [a for a in st["events"].get("audio", []) if "%s_%s" % (name, trick) in str(a)]
         check(sounds, "the trick %s plays its sound" % trick)
         if shots and trick == "Klik2":
+            # A held key with its lamp lit while the robot performs.
+            kx, ky = m["key.5.x"], m["key.5.y"]
+            g.touch("down", kx, ky, id=1)
             g.advance(seconds=0.4)
             shots("step7")
+            g.touch("up", kx, ky, id=1)
     # Let the battery run down.
     done = g.state()["members"]["drainFrames"]
     g.advance(frames=FULL_TO_EMPTY_FRAMES - 1 - done)
@@ -149,6 +153,7 @@ def play_step7(g, robot_number, shots=None):
     m = g.state()["members"]
     check(m["robot.animation"] == "Idle2", "the robot slumps: %s" % m["robot.animation"])
     if shots:
+        g.advance(seconds=1.1)  # the caption rises in 1.0 s
         shots("step7-empty")
     g.tap(x, y)
     g.wait_scene(STEP6, 10)
