@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <random>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +80,9 @@ bool setUpGame(benchmark::State& state, fs::path& tmp) {
     Director::reset();
     Director::getInstance()->setView(std::make_unique<View>("bench", Size(1280, 720)));
     GameApp::setupDesignResolution();
+    // Scenes are built from their rows of the flow table (and leave by it); without the table
+    // every scene's build fails.
+    GameApp::installRoutes();
     ZeltoGUI::shouldShowTransition = false;
     return true;
 }
@@ -96,6 +101,16 @@ void frames(int n) {
         Director::getInstance()->stepFrame(kDt);
 }
 
+// The running scene's layer as T; null (and the benchmark skipped) when the scene was not built.
+template <class T> T* builtLayer(benchmark::State& state, const fs::path& tmp) {
+    auto* l = dynamic_cast<T*>(Director::getInstance()->getMainLayer());
+    if (!l) {
+        state.SkipWithError("the scene was not built (see the log)");
+        tearDownGame(tmp);
+    }
+    return l;
+}
+
 Vec2 centre(const Node* n) {
     Rect b = n->getWorldBoundingBox();
     return {b.midX(), b.midY()};
@@ -109,7 +124,9 @@ void BM_MenuPanelFrameWhileDragging(benchmark::State& state) {
         return;
     Director::getInstance()->runWithScene(TKB0700_SceneMenu::scene());
     frames(10);
-    auto* menu = dynamic_cast<TKB0700_SceneMenu*>(Director::getInstance()->getMainLayer());
+    auto* menu = builtLayer<TKB0700_SceneMenu>(state, tmp);
+    if (!menu)
+        return;
     const Vec2 play = centre(menu->btnPlay);
     auto& events = EventDispatcher::instance();
     events.dispatchTouch(TouchPhase::BEGAN, 1, play);
@@ -144,7 +161,9 @@ void BM_Step1FrameWhileDragging(benchmark::State& state) {
     TKB0700_SceneStep1Rakit::seedForTests = 7;
     Director::getInstance()->runWithScene(TKB0700_SceneStep1Rakit::scene());
     frames(260);
-    auto* s = dynamic_cast<TKB0700_SceneStep1Rakit*>(Director::getInstance()->getMainLayer());
+    auto* s = builtLayer<TKB0700_SceneStep1Rakit>(state, tmp);
+    if (!s)
+        return;
     auto& events = EventDispatcher::instance();
     events.dispatchTouch(TouchPhase::BEGAN, 1, centre(s->conveyorPieces[0]));
     frames(1);
@@ -180,7 +199,9 @@ void BM_Step6FrameWhileDragging(benchmark::State& state) {
 
     Director::getInstance()->runWithScene(TKB0700_SceneStep6Baterai::scene());
     frames(400); // the belt fills up: about six batteries at a time
-    auto* s = dynamic_cast<TKB0700_SceneStep6Baterai*>(Director::getInstance()->getMainLayer());
+    auto* s = builtLayer<TKB0700_SceneStep6Baterai>(state, tmp);
+    if (!s)
+        return;
     auto& events = EventDispatcher::instance();
     Node* battery = nullptr;
     const Rect window = s->beltFrame->getWorldBoundingBox();
@@ -219,6 +240,79 @@ void BM_Step6FrameWhileDragging(benchmark::State& state) {
 }
 BENCHMARK(BM_Step6FrameWhileDragging)->Unit(benchmark::kMicrosecond);
 
+// Step 6's celebration: the holder filled (two places), then the frames of the star burst, the
+// mini result dialog with its skeleton, the belt sliding out and the Next button popping up
+// (5 s). One iteration plays them all; the counters give the mean and the worst frame.
+void BM_Step6Celebration(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp))
+        return;
+    double worst = 0, total = 0, secondWorst = 0;
+    int counted = 0, worstAt = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CustomVar::ID_ROBOT = 5;
+        for (uint32_t seed = 0;; ++seed) { // the two-place holder
+            std::mt19937 rng(seed);
+            if (TKB0700_SceneStep6Baterai::drawNumber(0, 5, rng) == 4) {
+                TKB0700_SceneStep6Baterai::seedForTests = seed;
+                break;
+            }
+        }
+        Director::getInstance()->replaceScene(TKB0700_SceneStep6Baterai::scene());
+        frames(40);
+        auto* s = builtLayer<TKB0700_SceneStep6Baterai>(state, tmp);
+        if (!s)
+            return;
+        auto& events = EventDispatcher::instance();
+        const Rect window = s->beltFrame->getWorldBoundingBox();
+        for (int guard = 0; guard < 60 * 60 && s->insertedCount < s->batteryCount; ++guard) {
+            if (!s->frozen)
+                for (Sprite* slot : s->slots) {
+                    if (slot->getTag() == 99)
+                        continue;
+                    const int kind = TKB0700_SceneStep6Baterai::kindOf(slot->getName());
+                    for (Node* c : s->belt->getChildren()) {
+                        const Rect b = c->getWorldBoundingBox();
+                        if (c->getName() == "BATERAI" && c->getTag() == kind && b.minX() > window.minX() + 40 &&
+                            b.maxX() < window.maxX() - 80) {
+                            events.dispatchTouch(TouchPhase::BEGAN, 1, centre(c));
+                            frames(1);
+                            events.dispatchTouch(TouchPhase::MOVED, 1, centre(slot));
+                            events.dispatchTouch(TouchPhase::ENDED, 1, centre(slot));
+                            break;
+                        }
+                    }
+                    break;
+                }
+            frames(1);
+        }
+        frames(60); // the last battery settles: the celebration starts
+        state.ResumeTiming();
+        for (int f = 0; f < 300; ++f) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Director::getInstance()->stepFrame(kDt);
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            if (us > worst) {
+                secondWorst = worst;
+                worst = us;
+                worstAt = f;
+            } else {
+                secondWorst = std::max(secondWorst, us);
+            }
+            total += us;
+            ++counted;
+        }
+    }
+    state.counters["mean_frame_us"] = counted ? total / counted : 0;
+    state.counters["max_frame_us"] = worst;
+    state.counters["max_frame_at_s"] = worstAt / 60.0; // after the last battery settled
+    state.counters["second_max_frame_us"] = secondWorst;
+    TKB0700_SceneStep6Baterai::seedForTests.reset();
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step6Celebration)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 // Step 7 with the robot of most parts (F): the indicator draining, the robot performing its
 // tricks one after another, and a finger sliding up and down the piano so a key changes,
 // a note starts and a lamp lights every few frames.
@@ -229,7 +323,9 @@ void BM_Step7FramePlaying(benchmark::State& state) {
     CustomVar::ID_ROBOT = static_cast<int>(state.range(0));
     Director::getInstance()->runWithScene(TKB0700_SceneStep7Bermain::scene());
     frames(10);
-    auto* s = dynamic_cast<TKB0700_SceneStep7Bermain*>(Director::getInstance()->getMainLayer());
+    auto* s = builtLayer<TKB0700_SceneStep7Bermain>(state, tmp);
+    if (!s)
+        return;
     auto& events = EventDispatcher::instance();
     const Rect bounds = s->robot->getSkeletonBounds();
     const Vec2 robot = s->robot->getPosition() + Vec2(bounds.midX(), bounds.midY());
