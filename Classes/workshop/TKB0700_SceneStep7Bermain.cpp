@@ -245,6 +245,8 @@ void TKB0700_SceneStep7Bermain::onTouchEnded(Touch* touch, Event*) {
     releaseKeys();
 }
 
+void TKB0700_SceneStep7Bermain::onTouchCancelled(Touch*, Event*) { releaseKeys(); }
+
 // ---- closing ----
 
 void TKB0700_SceneStep7Bermain::playClosing() {

@@ -58,6 +58,8 @@ public:
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    // A touch the system took away releases the keys but plays no trick.
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
 
     // frozen, nextTarget, clickIndex, batteryEmpty, emptyShown, charge, drainFrames (frames
     // drained so far), robot.name, robot.tag, robot.animation (track 1), robot.x/.y (centre of

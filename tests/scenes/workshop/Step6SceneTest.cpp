@@ -167,6 +167,20 @@ TEST_F(Step6Test, WrongKindsMissesAndTakenPlacesAreRefused) {
         EXPECT_FALSE(s->frozen);
         EXPECT_NEAR(charge(s), 0.0f, 0.001f);
     }
+    // A touch the system takes away ends the drag like a lift there: no finger is left held.
+    {
+        eng::Sprite* b = waitForBattery(s, 4);
+        ASSERT_NE(b, nullptr);
+        touch(TouchPhase::BEGAN, centre(b), 4);
+        frames(1);
+        ASSERT_TRUE(s->dragging);
+        touch(TouchPhase::CANCELLED, away, 4);
+        frames(1);
+        EXPECT_FALSE(s->dragging);
+        EXPECT_EQ(s->activeTouchId, -1);
+        seconds(0.6f);
+        EXPECT_FALSE(s->frozen);
+    }
     // Fill the first kind-4 place, then drop another kind 4 right on it: refused.
     ASSERT_TRUE(dropKind(s, 4, centre(first4)));
     seconds(1.05f);

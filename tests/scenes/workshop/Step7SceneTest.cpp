@@ -140,6 +140,14 @@ TEST_F(Step7Test, PianoKeysPlayTheirNotesAndLightTheirLamps) {
     EXPECT_EQ(animation(s), "Klik1");
     EXPECT_EQ(litCount(s), 0);
     touch(TouchPhase::ENDED, keyAt(s, 8), 1);
+    waitTrick(s);
+    // A touch taken away by the system on the robot releases the keys and plays no trick.
+    touch(TouchPhase::BEGAN, keyAt(s, 2), 3);
+    touch(TouchPhase::MOVED, robotPoint(s), 3);
+    touch(TouchPhase::CANCELLED, robotPoint(s), 3);
+    frames(1);
+    EXPECT_EQ(litCount(s), 0);
+    EXPECT_EQ(animation(s), "Idle");
 }
 
 // The indicator drains by 0.01 per cent a frame from the opening: 10000 frames, then the slump
