@@ -80,6 +80,8 @@ TEST_F(Step7Test, EachRobotPlaysItsThreeTricksInTurn) {
             EXPECT_EQ(s->robot->getTag(), 99);
             const auto sounds = started();
             EXPECT_TRUE(contains(sounds, "sfx/" + name + "_" + trick + ".ogg"));
+            // The name is made at run time, so the content check cannot see it: look here.
+            EXPECT_TRUE(std::filesystem::exists(content_ / "sfx" / (name + "_" + trick + ".ogg")));
             // A tap while the trick runs changes nothing.
             tap(robotPoint(s));
             EXPECT_EQ(animation(s), trick);
@@ -101,6 +103,7 @@ TEST_F(Step7Test, PianoKeysPlayTheirNotesAndLightTheirLamps) {
         touch(TouchPhase::BEGAN, keyAt(s, k));
         frames(1);
         EXPECT_TRUE(contains(started(), "sfx/tutbesar" + std::to_string(k) + ".ogg"));
+        EXPECT_TRUE(std::filesystem::exists(content_ / "sfx" / ("tutbesar" + std::to_string(k) + ".ogg")));
         EXPECT_EQ(s->pianoKeys[static_cast<size_t>(k - 1)].button->getTag(), 99);
         EXPECT_TRUE(s->pianoKeys[static_cast<size_t>(k - 1)].button->getChildByName("PIANO_ON")->isVisible());
         EXPECT_TRUE(lit(s, k));
