@@ -1,17 +1,20 @@
-// Frame cost of two busy game scenes, headless: the robot menu's panel view while the strip is
-// dragged, and workshop step 1 while a part is dragged over the robot. One iteration is one
+// Frame cost of busy game scenes, headless: the robot menu's panel view while the strip is
+// dragged, workshop step 1 while a part is dragged over the robot, step 6 with a full belt and
+// during its celebration, step 7 with tricks, piano and the drain. One iteration is one
 // director frame at 1/60 s (actions, skeleton updates, touch handling and the draw list; no
 // back end presents it). Needs the generated content set: <build>/content/gen beside the bench
 // folder, or the folder named by ZELTO_CONTENT_DIR.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <random>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +37,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/ClippingNode.h"
@@ -111,6 +115,37 @@ template <class T> T* builtLayer(benchmark::State& state, const fs::path& tmp) {
     return l;
 }
 
+// Presents 60 more frames through SDL's software renderer (outside the timed loop: a whole
+// back-and-forth of the drag) and records how the draw list reached it: commands, SDL
+// submissions, and changes of texture or blend between consecutive commands (the fewest
+// submissions the list allows without reordering it); means and maxima over those frames.
+void recordSubmissions(benchmark::State& state, const std::function<void()>& nextFrame) {
+    auto* director = Director::getInstance();
+    auto owned = SdlRenderBackend::createHeadless(Size(1280, 720));
+    SdlRenderBackend* backend = owned.get();
+    director->setRenderBackend(std::move(owned));
+    constexpr int kFrames = 60;
+    double commands = 0, submissions = 0, changes = 0, rects = 0;
+    uint32_t maxSubmissions = 0, maxChanges = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        nextFrame();
+        const auto& stats = backend->getFrameStats();
+        commands += stats.commands;
+        submissions += stats.submissions;
+        changes += stats.textureChanges;
+        rects += stats.stencilRects;
+        maxSubmissions = std::max(maxSubmissions, stats.submissions);
+        maxChanges = std::max(maxChanges, stats.textureChanges);
+    }
+    state.counters["draw_commands"] = commands / kFrames;
+    state.counters["submissions"] = submissions / kFrames;
+    state.counters["submissions_max"] = maxSubmissions;
+    state.counters["texture_changes"] = changes / kFrames;
+    state.counters["texture_changes_max"] = maxChanges;
+    state.counters["stencil_rects"] = rects / kFrames;
+    director->setRenderBackend(nullptr);
+}
+
 Vec2 centre(const Node* n) {
     Rect b = n->getWorldBoundingBox();
     return {b.midX(), b.midY()};
@@ -139,14 +174,14 @@ void BM_MenuPanelFrameWhileDragging(benchmark::State& state) {
     events.dispatchTouch(TouchPhase::BEGAN, 1, at);
     frames(1);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         at.x += (i++ / 30) % 2 ? 8.0f : -8.0f;
         events.dispatchTouch(TouchPhase::MOVED, 1, at);
         Director::getInstance()->stepFrame(kDt);
-    }
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
     events.dispatchTouch(TouchPhase::ENDED, 1, at);
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
     tearDownGame(tmp);
 }
 BENCHMARK(BM_MenuPanelFrameWhileDragging)->Unit(benchmark::kMicrosecond);
@@ -174,13 +209,13 @@ void BM_Step1FrameWhileDragging(benchmark::State& state) {
     }
     const Vec2 middle(GlobalVar::relativeSize.x + 512, 384);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         const float a = static_cast<float>(i++) * 0.05f;
         events.dispatchTouch(TouchPhase::MOVED, 1, middle + Vec2(std::cos(a), std::sin(a)) * 200.0f);
         Director::getInstance()->stepFrame(kDt);
-    }
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
     events.dispatchTouch(TouchPhase::CANCELLED, 1, middle);
     TKB0700_SceneStep1Rakit::seedForTests.reset();
     tearDownGame(tmp);
@@ -223,17 +258,17 @@ void BM_Step6FrameWhileDragging(benchmark::State& state) {
     }
     const Vec2 holder = centre(s->batteryHolder);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         const float a = static_cast<float>(i++) * 0.05f;
         events.dispatchTouch(TouchPhase::MOVED, 1, holder + Vec2(std::cos(a), std::sin(a)) * 150.0f);
         Director::getInstance()->stepFrame(kDt);
-    }
+    };
+    for (auto _ : state) frame();
     int riding = 0;
     for (Node* c : s->belt->getChildren())
         riding += c->getName() == "BATERAI";
     state.counters["batteries_on_belt"] = riding;
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    recordSubmissions(state, frame);
     events.dispatchTouch(TouchPhase::CANCELLED, 1, holder);
     TKB0700_SceneStep6Baterai::seedForTests.reset();
     tearDownGame(tmp);
@@ -332,7 +367,7 @@ void BM_Step7FramePlaying(benchmark::State& state) {
     const Vec2 top = centre(s->pianoKeys.front().button), bottom = centre(s->pianoKeys.back().button);
     events.dispatchTouch(TouchPhase::BEGAN, 1, top);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         // The piano finger goes down and up the keys in 2 s; a second finger taps the robot
         // whenever it is free.
         const float t = std::fabs(static_cast<float>(i % 120) / 60.0f - 1.0f);
@@ -343,9 +378,9 @@ void BM_Step7FramePlaying(benchmark::State& state) {
         }
         ++i;
         Director::getInstance()->stepFrame(kDt);
-    }
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
     events.dispatchTouch(TouchPhase::CANCELLED, 1, top);
     tearDownGame(tmp);
 }
