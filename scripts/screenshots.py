@@ -10,6 +10,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 from gamedriver import Game, LoopbackServer, centre, find  # noqa: E402
 import test_slice  # noqa: E402
+import workshop_late  # noqa: E402
 
 binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "release", "app", "lorvik-botanza")
 out = os.path.join(here, "..", "docs", "screenshots")
@@ -82,6 +83,13 @@ try:
     if s["scene"] != "TKB0700_SceneMenu":
         g.wait_ready(20)
         g.key(6)
+    # Steps 4 and 5 are not in this build: on to step 6 as step 5 would lead.
+    g.wait_for(lambda s: s["dialog"]["current"] == 0 and not s["members"].get("frozen"), 30)
+    g.ok("goto", scene=workshop_late.STEP6)
+    workshop_late.play_step6(g, shots=shot)
+    workshop_late.play_step7(g, 7, shots=shot)
+    g.wait_ready(10)
+    g.key(6)
     g.wait_scene("TKB0700_SceneMenu", 30)
     g.wait_ready()
     g.key(6)

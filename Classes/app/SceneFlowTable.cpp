@@ -9,6 +9,8 @@
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
 #include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
+#include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
+#include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 
 std::vector<SceneRoute> GameApp::sceneRoutes() {
     using K = SceneKind;
@@ -30,6 +32,11 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
         // Step 4 does not exist yet: Next leads to the menu.
         {S::Step3Komponen, "TKB0700_SceneStep3Komponen", "scn_step_3_pasang_komponen_v4", K::Workshop, S::Menu,
          S::Menu, S::None, &TKB0700_SceneStep3Komponen::scene},
+        // The workshop ends in a loop: step 7's Next (its battery is empty) leads back to step 6.
+        {S::Step6Baterai, "TKB0700_SceneStep6Baterai", "scn_step_6_baterai_v4", K::WorkshopLate, S::Step7Bermain,
+         S::Menu, S::None, &TKB0700_SceneStep6Baterai::scene},
+        {S::Step7Bermain, "TKB0700_SceneStep7Bermain", "scn_step_7_bermain_v4", K::WorkshopLate, S::Step6Baterai,
+         S::Menu, S::None, &TKB0700_SceneStep7Bermain::scene},
         {S::Bye, "TKB0700_SceneBye", "scn_bye", K::Frame, S::None, S::None, S::None, &TKB0700_SceneBye::scene},
     };
 }

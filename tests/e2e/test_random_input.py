@@ -19,6 +19,12 @@ from gamedriver import Game, GameEnded, GameError, LoopbackServer  # noqa: E402
 import test_slice  # noqa: E402
 
 KEY_BACK, KEY_ENTER, KEY_SPACE = 6, 164, 59
+# Random taps seldom finish a workshop step, so every JUMP_EVERY actions the run jumps (the
+# automation interface's goto) to the next of these scenes that this build has, and the random
+# input goes on there: every scene gets its share.
+WORKSHOP = ["TKB0700_SceneStep%d%s" % (n, name) for n, name in
+            enumerate(["Rakit", "Sirkuit", "Komponen", "Solder", "Chip", "Baterai", "Bermain"], 1)]
+JUMP_EVERY = 150
 
 
 def one_action(g, rng):
@@ -130,6 +136,8 @@ def run(binary, work, seed, actions):
     launches = 0
     done = 0
     scenes = set()
+    jumps = 0  # goto attempts (the index into WORKSHOP)
+    jumped = 0
     try:
         while done < actions // 3:
             g = Game(binary, data, seed=seed + launches, service_base=server.base)
@@ -142,6 +150,14 @@ def run(binary, work, seed, actions):
                         done += 1
                         if done % 50 == 0:
                             scenes.add(g.state()["scene"])
+                        if done % JUMP_EVERY == 0:
+                            for _ in range(len(WORKSHOP)):
+                                target = WORKSHOP[jumps % len(WORKSHOP)]
+                                jumps += 1
+                                if g.send("goto", scene=target).get("ok"):
+                                    scenes.add(target)
+                                    jumped += 1
+                                    break
                     except GameEnded:
                         # The child left through the exit dialog in the middle of a gesture.
                         done += 1
@@ -164,7 +180,8 @@ def run(binary, work, seed, actions):
                 raise AssertionError("the input never reached %s" % scene)
     finally:
         server.close()
-    print("random input: %d actions over %d launches, scenes seen: %s" % (done, launches, sorted(scenes)))
+    print("random input: %d inputs sent over %d launches, %d jumps; scenes visited (%d): %s"
+          % (done, launches, jumped, len(scenes), sorted(scenes)))
 
 
 def main():
