@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Seeded random input through the playable slice: thousands of taps, drags, second fingers and
-back keys. The program must never crash (a sanitizer report aborts it) and must keep answering.
+back keys. Now and then, while the menu shows with no dialog open, a workshop step that the slice
+cannot reach by play yet (steps 4 and 5) is started directly, so the random input plays them too. The program must never crash (a sanitizer report aborts it) and must keep answering.
 When the child happens to leave the game through the exit dialog, the program is started again on
 the same data folder and the run goes on."""
 import argparse
@@ -13,6 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gamedriver import Game, GameEnded, GameError, LoopbackServer  # noqa: E402
 
 KEY_BACK, KEY_ENTER, KEY_SPACE = 6, 164, 59
+# Steps started directly from the menu until the steps before them are built.
+DIRECT_STEPS = ["TKB0700_SceneStep4Solder", "TKB0700_SceneStep5Chip"]
 
 
 def one_action(g, rng):
@@ -37,6 +40,11 @@ def one_action(g, rng):
         return g.ok("key", code=KEY_BACK)
     if r < 0.86:
         return g.ok("key", code=rng.choice([KEY_ENTER, KEY_SPACE]))
+    if r < 0.89:
+        s = g.state()
+        if s.get("scene") == "TKB0700_SceneMenu" and s["dialog"]["current"] == 0:
+            return g.ok("goto", scene=rng.choice(DIRECT_STEPS), board=rng.randint(0, 2))
+        return s
     return g.ok("advance", seconds=rng.choice([0.1, 0.25, 0.5, 1.0, 2.0]))
 
 
