@@ -10,6 +10,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 from gamedriver import Game, LoopbackServer, centre, find  # noqa: E402
 import test_slice  # noqa: E402
+import test_steps45  # noqa: E402
 
 binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "release", "app", "lorvik-botanza")
 out = os.path.join(here, "..", "docs", "screenshots")
@@ -42,6 +43,10 @@ try:
     shot("step1-praise")
     g.key(6)
     g.wait_scene("TKB0700_SceneMenu", 30)
+    g.wait_ready()
+    # Steps 4 and 5, started directly until steps 2 and 3 lead there.
+    test_steps45.play_step4(g, 1, shot=shot)
+    test_steps45.play_step5(g, shot=shot)
     g.wait_ready()
     g.key(6)
     g.advance(seconds=1)
