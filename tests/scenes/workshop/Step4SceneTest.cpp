@@ -160,6 +160,8 @@ TEST_F(Step4Test, EachBoardIsSolderedThenTrimmedAndNextLeadsToStep5) {
         EXPECT_LT(s->btnNext->getScaleX(), 0.01f);
         seconds(3.9f - 0.75f);
         ASSERT_TRUE(until([s] { return s->btnNext->getScaleX() > 0.5f; }, 1));
+        seconds(0.5f);
+        EXPECT_LT(s->captionPanel->getWorldBoundingBox().maxY(), 0) << "the caption plate has left";
         ASSERT_TRUE(until([] { return ZeltoGUI::CURR_DIALOG == DLG_NONE; }, 2));
         frames(40);
         tap(s->btnNext);
@@ -278,6 +280,25 @@ TEST_F(Step4Test, FrozenRefusesTouchesNextWaitsAndTheMenuLeavesAtAnyTime) {
     eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, false);
     EXPECT_EQ(s->nextTarget, 0);
     ASSERT_TRUE(until([] { return runningClass() == "TKB0700_SceneMenu"; }, 3));
+}
+
+TEST_F(Step4Test, CaptionsFollowTheLanguageInBothPhases) {
+    struct Case {
+        LANG_ID lang;
+        const char* solder;
+        const char* cut;
+    } cases[] = {{LANG_IN, "Solder semua lingkaran kuning", "Potong semua sisa komponen"},
+                 {LANG_EN, "Solder all the yellow circle", "Cut all tip components"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.solder);
+        GlobalVar::setLanguage(c.lang);
+        Step* s = start(0);
+        EXPECT_EQ(s->captionLabel->getString(), c.solder);
+        solderAll(s);
+        EXPECT_EQ(s->captionLabel->getString(), c.cut);
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
 }
 
 TEST_F(Step4Test, ABoardIndexOutOfRangeBuildsTheFirstBoard) {
