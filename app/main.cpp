@@ -30,6 +30,7 @@
 #include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/TextField.h"
+#include "engine/web/gtk/GtkWebViewBackend.h"
 #include "host/desktop/DesktopHost.h"
 
 using namespace eng;
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
     zelto::desktop::DesktopHost* host = zelto::desktop::installDesktopHost(o.hostSettings);
 
     // The automation interface hears exact audio calls; everything else plays for real.
+    // Store pages show in WebKitGTK, started the first time a web view is made (it needs a display;
+    // without one the web scenes report a failed connection).
+    installGtkWebViewBackend();
     if (o.automation) AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
     else AudioEngine::setBackend(std::make_unique<SdlAudioBackend>());
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the first-run extraction and the resource decryption against the standard tools on
 # the same data:
+#   - the traditional ZIP decryption (ZipCrypto) against a tight keys-in-registers loop;
 #   - an archive of >= 100 MB and >= 2000 entries (made with Info-ZIP's zip -P): our extraction
-#     (ZeltoRes::unzipFile through res_extract_bench) vs `unzip -P`;
+#     (ZeltoRes::unzipFile through res_extract_bench) on 1, 2 and 4 workers vs `unzip -P`, then
+#     again into the populated folder vs `unzip -o`;
 #   - the same tree packed by `restool pack`, extracted end to end by the game's first-run path
 #     (marker removal, restored copy, worker) for its peak memory;
 #   - a 100 MB encrypted resource file: our decrypting read (engine read + decoding) and our
@@ -76,16 +78,30 @@ measure() {
   echo "$label $best_wall $best_rss"
 }
 
-echo "== extraction: ours vs unzip -P (best of $runs)"
-prepare() { rm -rf "$work/x"; mkdir -p "$work/x"; cp "$work/arch.zip" "$work/x/dat.zip"; sync; }
-ours=$(measure ours "$driver" extract "$work/x/dat.zip" "$pw")
-diff -r -q "$work/tree" <(true) >/dev/null 2>&1 || true
+echo "== cipher: ZipCrypto vs a tight keys-in-registers loop (100 MB, best of $runs)"
+cipher=$("$driver" cipher 100 "$runs")
+
+echo "== extraction: ours on 1, 2, 4 workers vs unzip -P (best of $runs)"
 cmp_count=$(cd "$work/tree" && find . -type f | wc -l)
-got_count=$(cd "$work/x" && find . -type f ! -name dat.zip | wc -l)
-[ "$cmp_count" -eq "$got_count" ] || { echo "our extraction gave $got_count files, expected $cmp_count"; exit 1; }
 prepare() { rm -rf "$work/u"; mkdir -p "$work/u"; sync; }
 theirs=$(measure unzip unzip -qq -o -P "$pw" "$work/arch.zip" -d "$work/u")
-diff -r -q "$work/x" "$work/u" -x dat.zip >/dev/null || { echo "extractions differ"; exit 1; }
+ours=()
+for w in 1 2 4; do
+  prepare() { rm -rf "$work/x"; mkdir -p "$work/x"; cp "$work/arch.zip" "$work/x/dat.zip"; sync; }
+  ours+=("$(measure "ours-w$w" "$driver" extract "$work/x/dat.zip" "$pw" "$w")")
+  got_count=$(cd "$work/x" && find . -type f ! -name dat.zip ! -name .extracted~ | wc -l)
+  [ "$cmp_count" -eq "$got_count" ] || { echo "our extraction gave $got_count files, expected $cmp_count"; exit 1; }
+  diff -r -q "$work/x" "$work/u" -x dat.zip -x .extracted~ >/dev/null || { echo "extractions differ"; exit 1; }
+done
+
+echo "== re-extraction into the populated folder: ours (1 and 4 workers) vs unzip -o (best of $runs)"
+prepare() { sync; }
+re_theirs=$(measure unzip-again unzip -qq -o -P "$pw" "$work/arch.zip" -d "$work/u")
+re_ours=()
+for w in 1 4; do
+  re_ours+=("$(measure "ours-again-w$w" "$driver" extract "$work/x/dat.zip" "$pw" "$w")")
+done
+diff -r -q "$work/x" "$work/u" -x dat.zip -x .extracted~ >/dev/null || { echo "re-extractions differ"; exit 1; }
 
 echo "== first run end to end (restool pack archive, marker removal, worker)"
 rm -rf "$work/assets"
@@ -112,20 +128,29 @@ cmp -s "$work/plain.bin" "$work/dec2" || { echo "openssl decryption differs"; ex
 report() {
   python3 - "$@" <<'PY'
 import sys
-arch, app, *rows = sys.argv[1:]
+arch, app, cipher, *rows = sys.argv[1:]
 arch, app = int(arch), int(app)
+c = dict(l.split() for l in cipher.splitlines())
 r = {}
 for row in rows:
     label, wall, rss = row.split()
     r[label] = (float(wall), int(rss))
-def line(a, b):
+def line(a, b, goal):
     wa, ra = r[a]; wb, rb = r[b]
-    return "| %s | %.2f s | %.2f s | %.2f x | %d MB | %d MB |" % (a + " vs " + b, wa, wb, wa / wb if wb else 0, ra // 1024, rb // 1024)
-print("| comparison | ours | tool | ratio (goal <= 1.25) | our peak RSS | tool peak RSS |")
-print("|---|---|---|---|---|---|")
-print(line("ours", "unzip"))
-print(line("decrypt-ours", "decrypt-openssl"))
-print(line("decode-ours", "decrypt-openssl"))
+    return "| %s | %.2f s | %.2f s | %.2f x | %s | %d MB | %d MB |" % (a + " vs " + b, wa, wb, wa / wb if wb else 0, goal, ra // 1024, rb // 1024)
+ours, tight = float(c["cipher-ours"]), float(c["cipher-tight"])
+print("cipher: ZipCrypto %.1f MB/s, tight keys-in-registers loop %.1f MB/s: %.1f %% of the limit (goal >= 90 %%)"
+      % (ours, tight, 100 * ours / tight))
+print()
+print("| comparison | ours | tool | ratio | goal | our peak RSS | tool peak RSS |")
+print("|---|---|---|---|---|---|---|")
+print(line("ours-w1", "unzip", "<= 0.6 x"))
+print(line("ours-w2", "unzip", ""))
+print(line("ours-w4", "unzip", "<= 0.25 x"))
+print(line("ours-again-w1", "unzip-again", "<= 1.1 x"))
+print(line("ours-again-w4", "unzip-again", "<= 1.1 x"))
+print(line("decrypt-ours", "decrypt-openssl", "<= 1.25 x"))
+print(line("decode-ours", "decrypt-openssl", "<= 1.25 x"))
 w, rss = r["first-run"]
 limit = 1.3 * app / 1e6 + 50
 print()
@@ -134,4 +159,4 @@ print("first run end to end: %.2f s, peak RSS %d MB; archive %d MB, memory goal 
 PY
 }
 echo
-report "$arch_bytes" "$app_bytes" "$ours" "$theirs" "$first" "$dec_ours" "$dec_direct" "$dec_ssl"
+report "$arch_bytes" "$app_bytes" "$cipher" "${ours[@]}" "$theirs" "${re_ours[@]}" "$re_theirs" "$first" "$dec_ours" "$dec_direct" "$dec_ssl"

@@ -5,6 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libminizip-dev libssl-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless

@@ -22,7 +22,9 @@ set(ZELTO_ROUND_COUNT        37)
 
 # Resource archive: the 6-character marker inserted into the packaged archive, and the archive
 # password, built at run time as the 16-character prefix followed by the whole content of
-# "internal/data/log_xs.bdc" (written by the packer from ZELTO_PASSWORD_PART).
+# "internal/data/log_xs.bdc" (written by the packer from ZELTO_PASSWORD_PART). A part with other
+# bytes than printable ASCII is given instead as ZELTO_PASSWORD_PART_HEX (hexadecimal digits) or
+# ZELTO_PASSWORD_PART_FILE (a file whose whole content is the part).
 set(ZELTO_ARCHIVE_MARKER     "Zq7#Lm")
 set(ZELTO_PASSWORD_PREFIX    "NLtuxsGc2ZTYIxOW")
 set(ZELTO_PASSWORD_PART      "MTZ3civOTAn8")

@@ -1,6 +1,12 @@
 #pragma once
 // Reads the cross-promotion list: {"ads":[{"id_unit":int,"name_unit":string,"url_image":string}]}.
 // A member of the wrong type counts as absent; an element that is not an object is skipped.
+//
+// The list comes from the network, so the reader bounds what it accepts: text longer than
+// kMaxListBytes is refused before parsing, the parser is iterative (its nesting stack lives on
+// the heap, so a deeply nested answer cannot exhaust the thread's stack), and only the first
+// kMaxUnits units are taken.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,5 +16,13 @@ struct CrossAdsUnit {
     std::string urlImage;  // empty when absent
 };
 
-// False (and nothing added) for text that is not JSON, has no "ads" array, or an empty one.
+namespace crossads {
+// A list of a few dozen units is a few kilobytes; 256 KiB leaves ample room.
+constexpr size_t kMaxListBytes = 256 * 1024;
+// Units taken from one list; later ones are ignored (and logged).
+constexpr size_t kMaxUnits = 100;
+} // namespace crossads
+
+// False (and nothing added) for text that is not JSON, has no "ads" array, or an empty one, and
+// for text longer than crossads::kMaxListBytes.
 bool readCrossAdsList(const std::string& json, std::vector<CrossAdsUnit>& out);

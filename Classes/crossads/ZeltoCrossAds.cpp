@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Classes/crossads/CrossAdsList.h"
+#include "Classes/crossads/CrossAdsPicture.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "engine/base/FrameHooks.h"
@@ -112,6 +113,12 @@ size_t ZeltoCrossAds::queuedDownloads() { return queue_.size(); }
 void ZeltoCrossAds::start(Job job) {
     int slot = getIdleDownloader();
     if (slot < 0) {
+        if (queue_.size() >= kMaxQueuedDownloads) {
+            eng::log("ZELTOLOG | CROSS ADS - download of %s refused: %zu downloads already waiting",
+                     job.identifier.c_str(), queue_.size());
+            if (job.isList) _isFailedDownload = true;  // the retry timer asks again later
+            return;
+        }
         queue_.push_back(std::move(job));
         return;
     }
@@ -133,6 +140,7 @@ void ZeltoCrossAds::launch(int slot, const Job& job) {
     _downloader[slot] = std::make_unique<Downloader>();
     Downloader& d = *_downloader[slot];
     const unsigned gen = generation;
+    d.setMaxFileSize(job.isList ? static_cast<int64_t>(crossads::kMaxListBytes) : crossads::kMaxPictureBytes);
     if (job.isList) {
         d.onFileTaskSuccess = [slot, gen](const DownloadTask& task) {
             if (gen != generation) return;
@@ -148,10 +156,15 @@ void ZeltoCrossAds::launch(int slot, const Job& job) {
             _isFailedDownload = true;
         };
     } else {
-        d.onFileTaskSuccess = [slot, gen](const DownloadTask&) {
+        d.onFileTaskSuccess = [slot, gen](const DownloadTask& task) {
             if (gen != generation) return;
             eng::log("ZELTOLOG | CROSS ADS - downloadImage - Success");
             _isDownloading[slot] = false;
+            std::string problem = crossads::pictureFileProblem(task.storagePath);
+            if (!problem.empty()) {
+                eng::log("ZELTOLOG | CROSS ADS - picture %s refused: %s", task.identifier.c_str(), problem.c_str());
+                eng::FileUtils::getInstance()->removeFile(task.storagePath);
+            }
         };
         d.onTaskError = [slot, gen](const DownloadTask& task, int code, int internal, const std::string& desc) {
             if (gen != generation) return;
@@ -233,6 +246,12 @@ bool ZeltoCrossAds::isLoaded(const std::string& name) {
     std::string path = imagePathFor(name);
     auto* fu = eng::FileUtils::getInstance();
     if (path.empty() || !fu->isFileExist(path)) return false;
+    std::string problem = crossads::pictureFileProblem(path);
+    if (!problem.empty()) {
+        eng::log("ZELTOLOG | CROSS ADS - picture of %s refused: %s, removed", name.c_str(), problem.c_str());
+        fu->removeFile(path);
+        return false;
+    }
     if (eng::Texture2D::createWithImageData(fu->getDataFromFile(path))) return true;
     eng::log("ZELTOLOG | CROSS ADS - picture of %s unreadable, removed", name.c_str());
     fu->removeFile(path);
@@ -241,7 +260,8 @@ bool ZeltoCrossAds::isLoaded(const std::string& name) {
 
 eng::Sprite* ZeltoCrossAds::getSprite(const std::string& name) {
     std::string path = imagePathFor(name);
-    if (!path.empty() && eng::FileUtils::getInstance()->isFileExist(path)) {
+    if (!path.empty() && eng::FileUtils::getInstance()->isFileExist(path) &&
+        crossads::pictureFileProblem(path).empty()) {
         // A newer download replaces the file under the same name: drop the cached texture.
         eng::TextureCache::instance().removeTextureForKey(path);
         if (eng::Sprite* s = eng::Sprite::create(path)) return s;

@@ -25,6 +25,9 @@ public:
     };
 
     static constexpr int kSlots = 25;
+    // Downloads that may wait for a free slot; further ones are refused (and logged). One list
+    // holds at most crossads::kMaxUnits pictures, so this is only reached by a hostile service.
+    static constexpr size_t kMaxQueuedDownloads = 100;
     static constexpr float kRetrySeconds = 25.0f;
     static constexpr const char* kListFile = "internal/ZELAds.json";
     static constexpr const char* kListIdentifier = "ZELAds.json";
@@ -46,9 +49,11 @@ public:
     static int getIdleDownloader();
     // The id of the last unit with that name; 0 when there is none.
     static int getAdIdByName(const std::string& name);
-    // The unit's picture exists and decodes; an undecodable picture is deleted.
+    // The unit's picture exists, passes the picture checks (CrossAdsPicture.h) and decodes; a
+    // picture failing either is deleted.
     static bool isLoaded(const std::string& name);
-    // A sprite of the unit's picture (a fresh read of the file), or an empty sprite.
+    // A sprite of the unit's picture (a fresh read of the file), or an empty sprite when there
+    // is none or it fails the picture checks.
     static eng::Sprite* getSprite(const std::string& name);
     static void registerImpression(const std::string& name);
     static void open(const std::string& name);

@@ -98,7 +98,9 @@ bool TKB0700_SceneSplash::init() {
         addChild(statusLabel, 25);
     }
 
-    assetLoaded = ZeltoUserData::LoadBoolData("assetLoaded", false);
+    // The stored flag alone could outlive an extraction that was cut short (a crash, a killed
+    // app): the folder must also carry the marker a completed extraction writes last.
+    assetLoaded = ZeltoUserData::LoadBoolData("assetLoaded", false) && ZeltoRes::isExtractionComplete();
 
     runAction(Sequence::create({
         DelayTime::create(1.5f),
@@ -235,17 +237,28 @@ void TKB0700_SceneSplash::update(float) {
             runAction(Sequence::create({DelayTime::create(2.0f), CallFunc::create([this] { startExtraction(); })}));
         } else {
             extractionGaveUp = true;
-            if (statusLabel)
-                statusLabel->setString(english ? "Could not prepare the game. Please free some storage and restart."
-                                               : "Permainan tidak dapat disiapkan. Kosongkan ruang penyimpanan lalu "
-                                                 "buka kembali.");
-            log("ZELTOLOG | resource extraction failed %d times; giving up", extractionAttempts);
+            const ZeltoRes::UnzFailure cause = ZeltoRes::getUnzFailure();
+            if (statusLabel) statusLabel->setString(failureText(cause, english));
+            log("ZELTOLOG | resource extraction failed %d times (%s); giving up", extractionAttempts,
+                ZeltoRes::unzFailureName(cause));
         }
         return;
     }
     if (statusLabel)
         statusLabel->setString(std::string(english ? "Preparing for first use " : "Menyiapkan untuk pertama kali pakai") +
                                ZeltoRes::getUnzipProgress());
+}
+
+const char* TKB0700_SceneSplash::failureText(ZeltoRes::UnzFailure cause, bool english) {
+    // Only a failed write is something freeing storage can fix; everything else means the game's
+    // own archive is missing, damaged or does not match this build, which reinstalling repairs.
+    if (ZeltoRes::isStorageFailure(cause))
+        return english ? "Could not prepare the game. Please free some storage and restart."
+                       : "Permainan tidak dapat disiapkan. Kosongkan ruang penyimpanan lalu buka kembali.";
+    return english ? "Could not prepare the game. Its files are missing or damaged; this is not a storage "
+                     "problem.\nPlease reinstall the game."
+                   : "Permainan tidak dapat disiapkan. Berkas permainan hilang atau rusak; ini bukan masalah "
+                     "ruang penyimpanan.\nSilakan pasang ulang permainan.";
 }
 
 void TKB0700_SceneSplash::startAssetLoading() {

@@ -2,6 +2,7 @@
 // The first scene: the animated studio logo, the content-service pings, the resource checks,
 // the first-run extraction with its progress text, the preloads with the loading bar, the
 // first-launch language choice, and the cross-fade to the opening.
+#include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/ZeltoScene.h"
 
 namespace eng {
@@ -22,6 +23,8 @@ public:
 
     // Number of extraction attempts before the splash stays on its failure message.
     static constexpr int kMaxExtractionAttempts = 3;
+    // The message the splash stays on after the last attempt, for the cause of the failure.
+    static const char* failureText(ZeltoRes::UnzFailure cause, bool english);
 
     eng::Sprite* loadingPanel = nullptr;
     eng::ProgressTimer* loadingBar = nullptr;

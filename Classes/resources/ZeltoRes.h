@@ -91,6 +91,32 @@ public:
     // Set when the extraction ended in failure (the splash shows a message and may retry).
     static std::atomic<bool> unzFailed;
 
+    // Why the last extraction failed. Storage problems (a write that failed: full disk, no
+    // permission) are the only ones freeing space can help; every other cause is a missing,
+    // damaged or mismatched game archive, which reinstalling the game repairs.
+    enum class UnzFailure : int {
+        None = 0,
+        ArchiveMissing, // the packaged archive is not there
+        ArchiveDamaged, // the archive cannot be read as a ZIP, or is cut short
+        WrongPassword,  // an entry does not open with the archive password
+        EntryDamaged,   // an entry's data is broken (inflate error, wrong size or CRC, unreadable)
+        WriteFailed,    // a folder or file could not be written (full disk, permissions)
+        UnsafeName,     // an entry name that would land outside the folder or cannot be a file name
+    };
+    static std::atomic<int> unzFailure;
+    static UnzFailure getUnzFailure();
+    static const char* unzFailureName(UnzFailure cause);
+    static bool isStorageFailure(UnzFailure cause) { return cause == UnzFailure::WriteFailed; }
+
+    // Entries are decoded by this many workers; 0 means one per core, at most 4.
+    static int unzWorkers;
+    static int unzWorkerCount();
+
+    // A completed extraction leaves this file (written last, removed first) in its folder; a
+    // folder without it holds no complete set of resources, whatever else is there.
+    static constexpr const char* kExtractedMarker = ".extracted~";
+    static bool isExtractionComplete();
+
     static void unzipResources();
     static bool unzipFile(const std::string& archivePath, bool deleteAfter, const std::string& password);
     static std::string getUnzipProgress();

@@ -16,10 +16,15 @@
 // target folder is not written and fails the extraction.
 #include "Classes/resources/ZeltoRes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <memory>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,13 +56,21 @@ constexpr const char* kRestoredName = "dat.zip";
 constexpr size_t kMarkerSearchEnd = 20000; // the marker starts below this position
 constexpr size_t kMaxEntryName = 512;
 constexpr size_t kCopyBlock = 64 * 1024;
-constexpr const char* kPartSuffix = ".part~";
+constexpr const char* kPartSuffix = ".part~"; // the restored archive's temporary name
+
+using Failure = ZeltoRes::UnzFailure;
+
+// Temporary files are named with this prefix and the entry's number, in the entry's folder: short
+// whatever the entry's name, so a name up to the file system's limit still has room.
+constexpr const char* kTempPrefix = ".part~";
 
 // Whether an entry name stays inside the folder it is extracted to: relative, forward slashes
-// only, no drive letter, no empty, "." or ".." component (a trailing "/" marks a directory).
+// only, no drive letter, no empty, "." or ".." component (a trailing "/" marks a directory). Names
+// the extraction uses for itself (temporary files, the completion marker) are refused too.
 bool isSafeEntryName(const char* name, size_t length) {
     if (length == 0 || std::strlen(name) != length) return false; // empty or embedded NUL
     if (name[0] == '/') return false;
+    if (std::string_view(name, length) == ZeltoRes::kExtractedMarker) return false;
     size_t start = 0;
     for (size_t i = 0; i <= length; ++i) {
         if (i < length) {
@@ -68,17 +81,24 @@ bool isSafeEntryName(const char* name, size_t length) {
         std::string_view part(name + start, i - start);
         bool trailing = (i == length && start == length); // the empty tail after a final "/"
         if (!trailing && (part.empty() || part == "." || part == "..")) return false;
+        if (part.substr(0, std::strlen(kTempPrefix)) == kTempPrefix) return false;
         start = i + 1;
     }
     return true;
 }
 
-bool ensureDirectory(const std::string& dir) {
-    if (dir.empty()) return true;
+// A write-side error: a name the file system cannot hold is the archive's fault, anything else
+// (no space, no permission, read-only) the storage's.
+Failure writeFailure(int err) { return err == ENAMETOOLONG ? Failure::UnsafeName : Failure::WriteFailed; }
+
+Failure ensureDirectory(const std::string& dir, int& err) {
+    if (dir.empty()) return Failure::None;
     std::error_code ec;
-    if (fs::is_directory(dir, ec)) return true;
+    if (fs::is_directory(dir, ec)) return Failure::None;
     fs::create_directories(dir, ec);
-    return fs::is_directory(dir, ec);
+    if (fs::is_directory(dir, ec)) return Failure::None;
+    err = ec ? ec.value() : ENOTDIR;
+    return writeFailure(err);
 }
 
 void removeQuietly(const std::string& path) {
@@ -86,61 +106,98 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, ec);
 }
 
-// Reads up to `want` bytes of the current entry's raw data; false on a read error.
-bool readRaw(unzFile zip, uint8_t* dst, size_t want, size_t& got) {
-    int n = unzReadCurrentFile(zip, dst, static_cast<unsigned>(want));
-    if (n < 0) return false;
-    got = static_cast<size_t>(n);
+// Writes all of `n` bytes; false (with errno) on an error.
+bool writeAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
     return true;
 }
 
-struct Buffers {
-    std::vector<uint8_t> in = std::vector<uint8_t>(kCopyBlock);
-    std::vector<uint8_t> out = std::vector<uint8_t>(kCopyBlock);
+// One entry of the central directory, read up front so workers can jump to it.
+struct Job {
+    unz64_file_pos pos{};
+    unz_file_info64 info{};
+    std::string name;
 };
 
-// Extracts the current entry into `target` through a temporary file. The entry's raw bytes are
-// read through minizip and decrypted and inflated here. True only when the whole entry came
-// out with the size and CRC its header gives and the file is in place under its final name; the
-// output never grows past the declared size, whatever the data says.
-bool writeEntry(unzFile zip, const unz_file_info64& info, const std::string& password, const std::string& target,
-                Buffers& buf) {
+// Per-worker state: an own handle on the archive (minizip handles are not shared between
+// threads), buffers and an inflater reused from entry to entry.
+struct Worker {
+    unzFile zip = nullptr;
+    std::vector<uint8_t> in = std::vector<uint8_t>(kCopyBlock);
+    std::vector<uint8_t> out = std::vector<uint8_t>(kCopyBlock);
+    z_stream zs{};
+    bool inflater = false;
+    ~Worker() {
+        if (inflater) inflateEnd(&zs);
+        if (zip) unzClose(zip);
+    }
+};
+
+struct EntryResult {
+    Failure cause = Failure::None;
+    int err = 0;          // errno of a write failure
+    const char* what = ""; // what went wrong, for the log
+};
+
+// Decrypts, inflates and checks the current entry of `w.zip` into `target` through a temporary
+// file, moved into place only when the whole entry came out with the size and CRC its header
+// gives. The output never grows past the declared size, whatever the data says.
+EntryResult writeEntry(Worker& w, const Job& job, int index, const std::string& password, const std::string& target) {
+    const unz_file_info64& info = job.info;
+    auto damaged = [](const char* what) { return EntryResult{Failure::EntryDamaged, 0, what}; };
     int method = 0, level = 0;
-    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
+    if (unzOpenCurrentFile2(w.zip, &method, &level, 1) != UNZ_OK) return damaged("cannot open the entry");
     struct EntryCloser {
         unzFile z;
         ~EntryCloser() { unzCloseCurrentFile(z); }
-    } closeEntry{zip};
-    if (method != 0 && method != Z_DEFLATED) return false;
+    } closeEntry{w.zip};
+    if (method != 0 && method != Z_DEFLATED) return damaged("unsupported compression method");
 
     std::optional<zelto::crypto::ZipCrypto> crypt;
     if (info.flag & 1u) {
-        if (password.empty() || info.compressed_size < zelto::crypto::ZipCrypto::kHeaderSize) return false;
+        if (password.empty()) return {Failure::WrongPassword, 0, "encrypted entry and no password"};
+        if (info.compressed_size < zelto::crypto::ZipCrypto::kHeaderSize) return damaged("encryption header cut");
         uint8_t header[zelto::crypto::ZipCrypto::kHeaderSize];
         size_t have = 0;
         while (have < sizeof header) {
-            size_t got = 0;
-            if (!readRaw(zip, header + have, sizeof header - have, got) || got == 0) return false;
-            have += got;
+            int n = unzReadCurrentFile(w.zip, header + have, static_cast<unsigned>(sizeof header - have));
+            if (n <= 0) return damaged("encryption header unreadable");
+            have += static_cast<size_t>(n);
         }
         crypt.emplace(password);
         const bool descriptor = (info.flag & 8u) != 0;
         if (!crypt->readHeader(header, static_cast<uint32_t>(info.crc), static_cast<uint16_t>(info.dosDate & 0xffffu),
                                descriptor))
-            return false; // wrong password
+            return {Failure::WrongPassword, 0, "password check failed"};
     }
 
-    const std::string temp = target + kPartSuffix;
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) return false;
-
-    z_stream zs{};
     const bool deflated = method == Z_DEFLATED;
-    if (deflated && inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
-        std::fclose(out);
-        removeQuietly(temp);
-        return false;
+    if (deflated) {
+        int rc = w.inflater ? inflateReset(&w.zs) : inflateInit2(&w.zs, -MAX_WBITS);
+        if (rc != Z_OK) return damaged("inflater unavailable");
+        w.inflater = true;
     }
+
+    const size_t slash = target.find_last_of('/');
+    const std::string temp = target.substr(0, slash + 1) + kTempPrefix + std::to_string(index);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        int err = errno;
+        return {writeFailure(err), err, "cannot create the file"};
+    }
+    EntryResult result;
+    auto failWrite = [&](const char* what) {
+        result = {Failure::WriteFailed, errno, what};
+        return false;
+    };
     const uint64_t declared = info.uncompressed_size;
     uint64_t produced = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -148,32 +205,40 @@ bool writeEntry(unzFile zip, const unz_file_info64& info, const std::string& pas
     auto emit = [&](const uint8_t* p, size_t n) {
         if (n == 0) return true;
         produced += n;
-        if (produced > declared) return false;
+        if (produced > declared) {
+            result = damaged("more data than declared");
+            return false;
+        }
         crc = crc32(crc, p, static_cast<uInt>(n));
-        return std::fwrite(p, 1, n, out) == n;
+        return writeAll(fd, p, n) || failWrite("write failed");
     };
+    z_stream& zs = w.zs;
     while (ok) {
-        size_t got = 0;
-        if (!readRaw(zip, buf.in.data(), buf.in.size(), got)) {
+        int got = unzReadCurrentFile(w.zip, w.in.data(), static_cast<unsigned>(w.in.size()));
+        if (got < 0) {
+            result = damaged("read error in the archive");
             ok = false;
             break;
         }
         if (got == 0) break;
-        if (crypt) crypt->decrypt(buf.in.data(), got);
+        if (crypt) crypt->decrypt(w.in.data(), static_cast<size_t>(got));
         if (!deflated) {
-            ok = emit(buf.in.data(), got);
+            ok = emit(w.in.data(), static_cast<size_t>(got));
             continue;
         }
         if (ended) continue; // bytes after the end of the stream are ignored
-        zs.next_in = buf.in.data();
+        zs.next_in = w.in.data();
         zs.avail_in = static_cast<uInt>(got);
         while (ok && !ended && zs.avail_in > 0) {
-            zs.next_out = buf.out.data();
-            zs.avail_out = static_cast<uInt>(buf.out.size());
+            zs.next_out = w.out.data();
+            zs.avail_out = static_cast<uInt>(w.out.size());
             int ret = ::inflate(&zs, Z_NO_FLUSH);
             if (ret == Z_STREAM_END) ended = true;
-            else if (ret != Z_OK && ret != Z_BUF_ERROR) ok = false;
-            if (ok) ok = emit(buf.out.data(), buf.out.size() - zs.avail_out);
+            else if (ret != Z_OK && ret != Z_BUF_ERROR) {
+                result = damaged("inflate error");
+                ok = false;
+            }
+            if (ok) ok = emit(w.out.data(), w.out.size() - zs.avail_out);
             if (ret == Z_BUF_ERROR && zs.avail_out != 0) break; // needs more input
         }
     }
@@ -181,24 +246,31 @@ bool writeEntry(unzFile zip, const unz_file_info64& info, const std::string& pas
     while (ok && deflated && !ended) {
         zs.next_in = nullptr;
         zs.avail_in = 0;
-        zs.next_out = buf.out.data();
-        zs.avail_out = static_cast<uInt>(buf.out.size());
+        zs.next_out = w.out.data();
+        zs.avail_out = static_cast<uInt>(w.out.size());
         int ret = ::inflate(&zs, Z_NO_FLUSH);
-        size_t n = buf.out.size() - zs.avail_out;
+        size_t n = w.out.size() - zs.avail_out;
         if (ret == Z_STREAM_END) ended = true;
         else if (ret != Z_OK || n == 0) break;
-        ok = emit(buf.out.data(), n);
+        ok = emit(w.out.data(), n);
     }
-    if (deflated) inflateEnd(&zs);
-    ok = ok && ended && produced == declared && crc == static_cast<uLong>(info.crc);
-    if (std::fclose(out) != 0) ok = false;
+    if (ok && !(ended && produced == declared && crc == static_cast<uLong>(info.crc))) {
+        result = damaged(!ended ? "stream cut short" : produced != declared ? "wrong size" : "CRC mismatch");
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) ok = failWrite("close failed");
     if (ok) {
-        std::error_code ec;
-        fs::rename(temp, target, ec);
-        ok = !ec;
+        // Replacing an existing file by renaming over it makes ext4 flush the new file's data at
+        // once (its guard for replace-by-rename); removing the old file first avoids that flush.
+        // In between the final name is missing, never half-written.
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+            int err = errno;
+            if (err != EISDIR && err != EPERM) ok = failWrite("cannot replace the old file");
+        }
+        if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = failWrite("cannot move the file into place");
     }
-    if (!ok) removeQuietly(temp);
-    return ok;
+    if (!ok) ::unlink(temp.c_str());
+    return result;
 }
 
 // minizip cannot open an archive whose end record is at offset 0, which is what a ZIP without
@@ -218,31 +290,55 @@ bool isEmptyZip(const std::string& path) {
     return true;
 }
 
-bool fail(unzFile zip) {
-    if (zip) unzClose(zip);
+void noteFailure(Failure cause) {
+    ZeltoRes::unzFailure = static_cast<int>(cause);
     ZeltoRes::unzFailed = true;
+}
+
+bool fail(Failure cause, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+bool fail(Failure cause, const char* fmt, ...) {
+    char line[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    eng::log("ZeltoRes: extraction failed (%s): %s", ZeltoRes::unzFailureName(cause), line);
+    noteFailure(cause);
     return false;
 }
 
-// Copies the packaged archive to `dest` without the 6 marker bytes; false when the archive is
-// missing, too short or the copy fails.
+// Reads a whole file; false on any error, also one part-way through (never a shorter content).
+bool readWhole(const std::string& path, std::string& out) {
+    out.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.append(block, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Copies the packaged archive to `dest` without the 6 marker bytes.
 bool restoreArchive(const std::string& dest) {
     const std::string marker = zelto::settings::archiveMarker();
     eng::FileUtils* files = eng::FileUtils::getInstance();
     const std::string source = files->fullPathForFilename(kArchiveAsset);
-    FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in) {
-        eng::log("ZeltoRes: resource archive not found");
-        return false;
-    }
+    FILE* in = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
+    if (!in) return fail(Failure::ArchiveMissing, "resource archive not found (%s)", kArchiveAsset);
     // Only the head is needed to find the marker; the rest is streamed, so memory stays small
     // whatever the archive's size.
     std::vector<uint8_t> head(kMarkerSearchEnd + marker.size() - 1);
     size_t headLen = std::fread(head.data(), 1, head.size(), in);
     head.resize(headLen);
+    if (std::ferror(in)) {
+        std::fclose(in);
+        return fail(Failure::ArchiveDamaged, "read error in the packaged archive");
+    }
     if (headLen < marker.size()) {
         std::fclose(in);
-        return false;
+        return fail(Failure::ArchiveDamaged, "packaged archive too short (%zu bytes)", headLen);
     }
     size_t pos = 0;
     size_t lastStart = std::min(kMarkerSearchEnd - 1, headLen - marker.size());
@@ -255,33 +351,145 @@ bool restoreArchive(const std::string& dest) {
     const std::string temp = dest + kPartSuffix;
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) {
+        int err = errno;
         std::fclose(in);
-        return false;
+        return fail(Failure::WriteFailed, "cannot create %s: %s", temp.c_str(), std::strerror(err));
     }
-    bool ok = std::fwrite(head.data(), 1, pos, out) == pos;
+    bool wrote = std::fwrite(head.data(), 1, pos, out) == pos;
     size_t rest = headLen - pos - marker.size();
-    ok = ok && std::fwrite(head.data() + pos + marker.size(), 1, rest, out) == rest;
+    wrote = wrote && std::fwrite(head.data() + pos + marker.size(), 1, rest, out) == rest;
+    bool readOk = true;
     std::vector<uint8_t> block(1 << 20);
-    while (ok) {
+    while (wrote) {
         size_t n = std::fread(block.data(), 1, block.size(), in);
         if (n == 0) {
-            ok = !std::ferror(in);
+            readOk = !std::ferror(in);
             break;
         }
-        ok = std::fwrite(block.data(), 1, n, out) == n;
+        wrote = std::fwrite(block.data(), 1, n, out) == n;
     }
+    int err = wrote ? 0 : errno;
     std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    if (ok) {
+    if (std::fclose(out) != 0 && wrote) {
+        wrote = false;
+        err = errno;
+    }
+    if (wrote && readOk) {
         std::error_code ec;
         fs::rename(temp, dest, ec);
-        ok = !ec;
+        if (ec) {
+            wrote = false;
+            err = ec.value();
+        }
     }
-    if (!ok) removeQuietly(temp);
-    return ok;
+    if (wrote && readOk) return true;
+    removeQuietly(temp);
+    if (!readOk) return fail(Failure::ArchiveDamaged, "read error in the packaged archive");
+    return fail(Failure::WriteFailed, "cannot write %s: %s", dest.c_str(), std::strerror(err));
 }
 
+// Raises a counter that only ever grows (several workers report into it).
+void raise(std::atomic<int>& counter, int value) {
+    int cur = counter.load();
+    while (cur < value && !counter.compare_exchange_weak(cur, value)) {
+    }
+}
+
+// The shared state of one extraction's workers. Entries are handed out in archive order; each
+// worker decodes its entry completely on its own. What the others see stays as in an extraction
+// one entry after the other: the progress counter names the first entry not yet finished, and a
+// failure at entry j leaves entries 1..j-1 extracted and nothing after j (entries after j that
+// another worker finished meanwhile are removed again).
+struct Pool {
+    const std::string& archivePath;
+    const std::string& folder;
+    const std::string& password;
+    const std::vector<Job>& jobs;
+    int total = 0;
+    std::atomic<size_t> next{0};
+    std::atomic<int> frontier{0}; // entries 0..frontier-1 (0-based) are finished
+    std::unique_ptr<std::atomic<bool>[]> finished;
+    std::atomic<size_t> failedAt{SIZE_MAX};
+    std::vector<EntryResult> results; // one per job, written by the worker that ran it
+
+    Pool(const std::string& a, const std::string& f, const std::string& p, const std::vector<Job>& j, int t)
+        : archivePath(a), folder(f), password(p), jobs(j), total(t), finished(new std::atomic<bool>[j.size()]),
+          results(j.size()) {
+        for (size_t i = 0; i < j.size(); ++i) finished[i] = false;
+    }
+
+    void markFinished(size_t i) {
+        finished[i] = true;
+        int f = frontier.load();
+        while (f < static_cast<int>(jobs.size()) && finished[static_cast<size_t>(f)].load()) {
+            if (frontier.compare_exchange_weak(f, f + 1)) ++f;
+        }
+        raise(ZeltoRes::unzProcessed, std::min(frontier.load() + 1, total));
+    }
+
+    void markFailed(size_t i) {
+        size_t cur = failedAt.load();
+        while (i < cur && !failedAt.compare_exchange_weak(cur, i)) {
+        }
+    }
+
+    EntryResult runOne(Worker& w, size_t i) {
+        const Job& job = jobs[i];
+        const std::string target = folder + job.name;
+        int err = 0;
+        if (target.back() == '/') {
+            Failure f = ensureDirectory(ZeltoRes::basename(target), err);
+            return {f, err, "cannot create the folder"};
+        }
+        Failure f = ensureDirectory(ZeltoRes::basename(target), err);
+        if (f != Failure::None) return {f, err, "cannot create the folder"};
+        unz64_file_pos pos = job.pos;
+        if (unzGoToFilePos64(w.zip, &pos) != UNZ_OK) return {Failure::ArchiveDamaged, 0, "entry not found"};
+        return writeEntry(w, job, static_cast<int>(i) + 1, password, target);
+    }
+
+    void work(Worker& w) {
+        for (;;) {
+            size_t i = next.fetch_add(1);
+            if (i >= jobs.size() || i > failedAt.load()) return;
+            results[i] = runOne(w, i);
+            if (results[i].cause != Failure::None) markFailed(i);
+            else markFinished(i);
+        }
+    }
+};
+
 } // namespace
+
+std::atomic<int> ZeltoRes::unzFailure{0};
+int ZeltoRes::unzWorkers = 0;
+
+ZeltoRes::UnzFailure ZeltoRes::getUnzFailure() { return static_cast<UnzFailure>(unzFailure.load()); }
+
+const char* ZeltoRes::unzFailureName(UnzFailure cause) {
+    switch (cause) {
+    case UnzFailure::None: return "none";
+    case UnzFailure::ArchiveMissing: return "missing archive";
+    case UnzFailure::ArchiveDamaged: return "damaged archive";
+    case UnzFailure::WrongPassword: return "wrong password";
+    case UnzFailure::EntryDamaged: return "damaged entry";
+    case UnzFailure::WriteFailed: return "write failure";
+    case UnzFailure::UnsafeName: return "unsafe name";
+    }
+    return "unknown";
+}
+
+int ZeltoRes::unzWorkerCount() {
+    if (unzWorkers > 0) return unzWorkers;
+    unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+bool ZeltoRes::isExtractionComplete() {
+    const std::string writable = eng::FileUtils::getInstance()->getWritablePath();
+    std::error_code ec;
+    return fs::is_regular_file(writable + kExtractedMarker, ec);
+}
 
 void ZeltoRes::unzipResources() {
     respath = ZeltoUserData::LoadStringData("resourcespath", "");
@@ -296,14 +504,22 @@ void ZeltoRes::unzipResources() {
     unzProcessed = 0;
     unzDone = false;
     unzFailed = false;
+    unzFailure = 0;
 
-    std::string part = files->getStringFromFile(kPasswordAsset);
-    const std::string archive = writable + kRestoredName;
-    if (!restoreArchive(archive)) {
-        eng::log("ZeltoRes: cannot prepare the resource archive");
-        unzFailed = true;
+    // The password part is read with plain stdio: a read error must not pass for a shorter part.
+    std::string part;
+    const std::string partPath = files->fullPathForFilename(kPasswordAsset);
+    std::error_code ec;
+    if (partPath.empty() || !fs::exists(partPath, ec)) {
+        fail(Failure::ArchiveMissing, "password part %s not found", kPasswordAsset);
         return;
     }
+    if (!readWhole(partPath, part)) {
+        fail(Failure::ArchiveDamaged, "password part %s unreadable", kPasswordAsset);
+        return;
+    }
+    const std::string archive = writable + kRestoredName;
+    if (!restoreArchive(archive)) return;
     std::string password = zelto::settings::passwordPrefix() + part;
     std::thread([archive, password]() { ZeltoRes::unzipFile(archive, true, password); }).detach();
 }
@@ -311,60 +527,119 @@ void ZeltoRes::unzipResources() {
 bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const std::string& password) {
     unzDone = false;
     unzFailed = false;
+    unzFailure = 0;
     unzTotal = 0;
     unzProcessed = 0;
 
     size_t sep = archivePath.find_last_of("/\\");
-    if (sep == std::string::npos) return fail(nullptr);
+    if (sep == std::string::npos) return fail(Failure::ArchiveMissing, "archive path without a folder");
     const std::string folder = archivePath.substr(0, sep + 1);
+    const std::string marker = folder + kExtractedMarker;
+    auto finishEmpty = [&](unzFile zip) {
+        if (zip) unzClose(zip);
+        removeQuietly(marker);
+        FILE* m = std::fopen(marker.c_str(), "wb");
+        if (!m || std::fclose(m) != 0) return fail(Failure::WriteFailed, "cannot write %s", marker.c_str());
+        if (deleteAfter) removeQuietly(archivePath);
+        unzDone = true;
+        return true;
+    };
 
     unzFile zip = unzOpen64(archivePath.c_str());
-    if (!zip && isEmptyZip(archivePath)) {
-        unzTotal = 0;
-        if (deleteAfter) removeQuietly(archivePath);
-        unzDone = true;
-        return true;
+    if (!zip && isEmptyZip(archivePath)) return finishEmpty(nullptr);
+    if (!zip) {
+        std::error_code ec;
+        if (!fs::exists(archivePath, ec)) return fail(Failure::ArchiveMissing, "%s not found", archivePath.c_str());
+        return fail(Failure::ArchiveDamaged, "%s is not a readable ZIP archive", archivePath.c_str());
     }
-    if (!zip) return fail(nullptr);
+    struct Closer {
+        unzFile& z;
+        ~Closer() {
+            if (z) unzClose(z);
+        }
+    } closeZip{zip};
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail(zip);
-    if (global.number_entry > static_cast<ZPOS64_T>(INT32_MAX)) return fail(zip);
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail(Failure::ArchiveDamaged, "no central directory");
+    if (global.number_entry > static_cast<ZPOS64_T>(INT32_MAX))
+        return fail(Failure::ArchiveDamaged, "implausible entry count");
     const int total = static_cast<int>(global.number_entry);
     unzTotal = total;
-
     if (total == 0) {
-        unzClose(zip);
-        if (deleteAfter) removeQuietly(archivePath);
-        unzDone = true;
-        return true;
+        unzFile z = zip;
+        zip = nullptr;
+        return finishEmpty(z);
     }
-    if (unzGoToFirstFile(zip) != UNZ_OK) return fail(zip);
 
-    Buffers buffers;
+    // The folder stops counting as complete before anything in it changes.
+    std::error_code ec;
+    fs::remove(marker, ec);
+    if (ec && fs::exists(marker)) return fail(Failure::WriteFailed, "cannot remove %s", marker.c_str());
+
+    // The central directory is read up front, in order, up to the first entry that cannot be
+    // extracted by its name alone; that entry fails the extraction once all before it are out.
+    unzProcessed = 1;
+    std::vector<Job> jobs;
+    jobs.reserve(static_cast<size_t>(total));
+    Failure stopCause = Failure::None;
+    const char* stopWhat = "";
     char name[kMaxEntryName + 1];
+    int rc = unzGoToFirstFile(zip);
     for (int j = 1; j <= total; ++j) {
-        unzProcessed = j;
-        unz_file_info64 info{};
+        Job job;
         std::memset(name, 0, sizeof name);
-        if (unzGetCurrentFileInfo64(zip, &info, name, kMaxEntryName, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return fail(zip);
-        if (info.size_filename > kMaxEntryName || !isSafeEntryName(name, info.size_filename)) {
-            eng::log("ZeltoRes: archive entry %d has an unsafe name; extraction stopped", j);
-            return fail(zip);
+        if (rc != UNZ_OK || unzGetCurrentFileInfo64(zip, &job.info, name, kMaxEntryName, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(zip, &job.pos) != UNZ_OK) {
+            stopCause = Failure::ArchiveDamaged;
+            stopWhat = "central directory entry unreadable";
+            break;
         }
-        const std::string target = folder + name;
-        if (target.back() == '/') {
-            if (!ensureDirectory(basename(target))) return fail(zip);
-        } else {
-            if (!ensureDirectory(basename(target))) return fail(zip);
-            if (!writeEntry(zip, info, password, target, buffers)) {
-                eng::log("ZeltoRes: cannot extract archive entry %d", j);
-                return fail(zip);
-            }
+        if (job.info.size_filename > kMaxEntryName || !isSafeEntryName(name, job.info.size_filename)) {
+            stopCause = Failure::UnsafeName;
+            stopWhat = "unsafe name";
+            break;
         }
-        if (j < total && unzGoToNextFile(zip) != UNZ_OK) return fail(zip);
+        job.name = name;
+        jobs.push_back(std::move(job));
+        if (j < total) rc = unzGoToNextFile(zip);
     }
-    unzClose(zip);
+
+    Pool pool(archivePath, folder, password, jobs, total);
+    const int workers = std::max(1, std::min<int>(unzWorkerCount(), static_cast<int>(jobs.size())));
+    std::vector<std::unique_ptr<Worker>> states;
+    for (int i = 0; i < workers; ++i) {
+        states.push_back(std::make_unique<Worker>());
+        states.back()->zip = i == 0 ? zip : unzOpen64(archivePath.c_str());
+        if (!states.back()->zip) {
+            states.pop_back();
+            break;
+        }
+    }
+    zip = nullptr; // owned by the first worker now
+    if (states.empty()) return fail(Failure::ArchiveDamaged, "%s cannot be reopened", archivePath.c_str());
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < states.size(); ++i) threads.emplace_back([&pool, &states, i] { pool.work(*states[i]); });
+        pool.work(*states[0]);
+        for (auto& t : threads) t.join();
+    }
+    states.clear();
+
+    const size_t failedAt = pool.failedAt.load();
+    if (failedAt != SIZE_MAX) {
+        // Entries after the failed one may have been finished by other workers meanwhile.
+        for (size_t i = failedAt + 1; i < jobs.size(); ++i)
+            if (pool.finished[i].load() && jobs[i].name.back() != '/') removeQuietly(folder + jobs[i].name);
+        const EntryResult& r = pool.results[failedAt];
+        if (r.err != 0)
+            return fail(r.cause, "archive entry %zu (%s): %s: %s", failedAt + 1, jobs[failedAt].name.c_str(), r.what,
+                        std::strerror(r.err));
+        return fail(r.cause, "archive entry %zu (%s): %s", failedAt + 1, jobs[failedAt].name.c_str(), r.what);
+    }
+    if (stopCause != Failure::None) return fail(stopCause, "archive entry %zu: %s", jobs.size() + 1, stopWhat);
+
+    unzProcessed = total;
+    FILE* m = std::fopen(marker.c_str(), "wb");
+    if (!m || std::fclose(m) != 0) return fail(Failure::WriteFailed, "cannot write %s", marker.c_str());
     if (deleteAfter) removeQuietly(archivePath);
     unzDone = true;
     return true;

@@ -93,10 +93,16 @@ void CurlMulti::pump() {
     }
 }
 
+namespace {
+bool g_plainHttpRedirects = false;
+}
+
+void CurlMulti::setPlainHttpRedirectsAllowed(bool allowed) { g_plainHttpRedirects = allowed; }
+
 void CurlMulti::applyCommonOptions(CURL* easy, long connectTimeoutMs, long totalTimeoutMs) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, g_plainHttpRedirects ? "http,https" : "https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     if (connectTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);

@@ -36,9 +36,14 @@ public:
     static constexpr double kDeliveryBudgetSeconds = 0.0003;
     size_t activeCount() const { return transfers_.size(); }
 
-    // Applies the settings every transfer shares: protocols limited to http and https (also on
-    // redirects), bounded redirects, no signals, the timeouts given in milliseconds.
+    // Applies the settings every transfer shares: protocols limited to http and https, redirects
+    // bounded and followed only to https (a redirect may not downgrade a request, whose address
+    // can carry keys or a family's details, to plain HTTP), no signals, the timeouts given in
+    // milliseconds.
     static void applyCommonOptions(CURL* easy, long connectTimeoutMs, long totalTimeoutMs);
+    // Lets redirects lead to plain http as well, for tests against a loopback server (which has
+    // no TLS); the game never calls it. Applies to transfers created afterwards.
+    static void setPlainHttpRedirectsAllowed(bool allowed);
     // scheme://host/path without query or fragment: safe to log (queries may carry keys).
     static std::string redactedUrl(const std::string& url);
     // True for http:// and https:// addresses (case-insensitive scheme).

@@ -28,7 +28,9 @@ struct FileTransfer {
     std::string tempPath;
     FILE* file = nullptr;
     curl_off_t written = 0;
+    curl_off_t limit = 0;
     bool writeFailed = false;
+    bool tooLarge = false;
     uint64_t curlId = 0;
     char errbuf[CURL_ERROR_SIZE] = {};
 
@@ -50,6 +52,10 @@ struct FileTransfer {
 size_t writeToFile(char* ptr, size_t size, size_t nmemb, void* userdata) {
     auto* t = static_cast<FileTransfer*>(userdata);
     size_t n = size * nmemb;
+    if (t->written + static_cast<curl_off_t>(n) > t->limit) {
+        t->tooLarge = true;
+        return 0;  // aborts the transfer
+    }
     if (std::fwrite(ptr, 1, n, t->file) != n) {
         t->writeFailed = true;
         return 0;  // makes curl abort with CURLE_WRITE_ERROR
@@ -87,6 +93,7 @@ struct Downloader::Impl {
     struct State {
         Downloader* owner;
         Timeouts timeouts;
+        int64_t maxFileSize = kDefaultMaxFileSize;
         uint64_t nextKey = 1;
         std::map<uint64_t, std::unique_ptr<FileTransfer>> live;
     };
@@ -113,6 +120,8 @@ void Downloader::setTimeouts(const Timeouts& t) { impl_->state->timeouts = t; }
 const Downloader::Timeouts& Downloader::getTimeouts() const { return impl_->state->timeouts; }
 void Downloader::setDefaultTimeouts(const Timeouts& t) { g_defaultTimeouts = t; }
 Downloader::Timeouts Downloader::getDefaultTimeouts() { return g_defaultTimeouts; }
+void Downloader::setMaxFileSize(int64_t bytes) { impl_->state->maxFileSize = bytes < 1 ? 1 : bytes; }
+int64_t Downloader::getMaxFileSize() const { return impl_->state->maxFileSize; }
 
 size_t Downloader::runningTasks() const { return impl_->state->live.size(); }
 
@@ -179,6 +188,9 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errbuf);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    t->limit = static_cast<curl_off_t>(st->maxFileSize);
+    // Refuses an answer whose announced length is over the limit before its body is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, t->limit);
 
     FileTransfer* raw = t.get();
     st->live[key] = std::move(t);
@@ -191,6 +203,12 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
         bool closed = tr.close();
         const std::string where = CurlMulti::redactedUrl(tr.task->requestURL);
 
+        if (tr.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            log("Downloader: %s refused: body over %lld bytes", where.c_str(), static_cast<long long>(tr.limit));
+            report(ERROR_TOO_LARGE, CURLE_FILESIZE_EXCEEDED,
+                   "body over " + std::to_string(static_cast<long long>(tr.limit)) + " bytes");
+            return;
+        }
         if (tr.writeFailed || !closed) {
             report(ERROR_OPEN_FILE, result, "cannot write " + tr.task->storagePath);
             return;

@@ -1,7 +1,10 @@
 #pragma once
 // File downloads on libcurl's multi interface, pumped from the frame loop. A download is written
 // to a temporary file in the target folder and renamed onto the target only when it completed,
-// so a failed or cut download never leaves a partial file under the final name.
+// so a failed or cut download never leaves a partial file under the final name. Every download
+// has a size limit (kDefaultMaxFileSize unless set): an answer announcing more is refused before
+// its body is read, and one that grows past it is cut off and reported as ERROR_TOO_LARGE.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +20,8 @@ struct DownloadTask {
 class Downloader {
 public:
     enum ErrorCode { ERROR_NO_ERROR = 0, ERROR_INVALID_PARAMS = -1, ERROR_OPEN_FILE = -2,
-                     ERROR_NETWORK = -3, ERROR_HTTP = -4, ERROR_RENAME = -5, ERROR_ABORTED = -6 };
+                     ERROR_NETWORK = -3, ERROR_HTTP = -4, ERROR_RENAME = -5, ERROR_ABORTED = -6,
+                     ERROR_TOO_LARGE = -7 };
 
     Downloader();
     // Destroying a downloader cancels its running tasks without calling their callbacks.
@@ -47,6 +51,12 @@ public:
     // What new downloaders start with.
     static void setDefaultTimeouts(const Timeouts& t);
     static Timeouts getDefaultTimeouts();
+
+    // Largest body a download may have, in bytes (at least 1); applies to tasks created
+    // afterwards.
+    static constexpr int64_t kDefaultMaxFileSize = 64 * 1024 * 1024;
+    void setMaxFileSize(int64_t bytes);
+    int64_t getMaxFileSize() const;
 
     struct Impl;
 

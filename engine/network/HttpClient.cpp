@@ -26,6 +26,10 @@ struct Transfer {
     curl_slist* headers = nullptr;
     uint64_t curlId = 0;  // 0 while waiting for a posted failure
     char errbuf[CURL_ERROR_SIZE] = {};
+    size_t limit = 0;       // largest body kept
+    bool keepBody = true;   // false for requests without a callback
+    bool stoppedAtBody = false;
+    bool tooLarge = false;
     ~Transfer() {
         if (headers) curl_slist_free_all(headers);
         if (response) response->release();
@@ -33,9 +37,21 @@ struct Transfer {
 };
 
 size_t appendBody(char* ptr, size_t size, size_t nmemb, void* userdata) {
-    auto* data = static_cast<std::vector<char>*>(userdata);
-    data->insert(data->end(), ptr, ptr + size * nmemb);
-    return size * nmemb;
+    auto* t = static_cast<Transfer*>(userdata);
+    size_t n = size * nmemb;
+    if (n == 0) return 0;
+    if (!t->keepBody) {
+        // Nobody reads the answer: the head has arrived, the transfer can end here.
+        t->stoppedAtBody = true;
+        return 0;
+    }
+    auto* data = t->response->getResponseData();
+    if (data->size() + n > t->limit) {
+        t->tooLarge = true;
+        return 0;
+    }
+    data->insert(data->end(), ptr, ptr + n);
+    return n;
 }
 
 void deliver(HttpClient* client, std::unique_ptr<Transfer> t) {
@@ -146,7 +162,10 @@ void HttpClient::send(HttpRequest* request) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errbuf);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t->response->getResponseData());
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    t->keepBody = static_cast<bool>(request->getCallback());
+    t->limit = request->getMaxResponseSize();
+    if (t->keepBody) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->limit));
     for (auto& h : request->getHeaders()) t->headers = curl_slist_append(t->headers, h.c_str());
     if (t->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
     if (request->getRequestType() == HttpRequest::Type::POST) {
@@ -163,11 +182,18 @@ void HttpClient::send(HttpRequest* request) {
             long code = 0;
             curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
             tr.response->setResponseCode(code);
-            if (result != CURLE_OK) {
+            const std::string where = CurlMulti::redactedUrl(tr.response->getHttpRequest()->getUrl());
+            CURLcode rc = result;
+            if (rc == CURLE_WRITE_ERROR && tr.stoppedAtBody) rc = CURLE_OK;  // the body was not wanted
+            if (tr.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
                 tr.response->setSucceed(false);
-                tr.response->setErrorBuffer(tr.errbuf[0] ? tr.errbuf : curl_easy_strerror(result));
-                log("HttpClient: %s failed: %s", CurlMulti::redactedUrl(tr.response->getHttpRequest()->getUrl()).c_str(),
-                    tr.response->getErrorBuffer().c_str());
+                tr.response->getResponseData()->clear();
+                tr.response->setErrorBuffer("response body over " + std::to_string(tr.limit) + " bytes");
+                log("HttpClient: %s failed: %s", where.c_str(), tr.response->getErrorBuffer().c_str());
+            } else if (rc != CURLE_OK) {
+                tr.response->setSucceed(false);
+                tr.response->setErrorBuffer(tr.errbuf[0] ? tr.errbuf : curl_easy_strerror(rc));
+                log("HttpClient: %s failed: %s", where.c_str(), tr.response->getErrorBuffer().c_str());
             } else if (code < 200 || code >= 300) {
                 tr.response->setSucceed(false);
                 tr.response->setErrorBuffer("HTTP status " + std::to_string(code));

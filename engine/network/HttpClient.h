@@ -27,13 +27,20 @@ public:
     const std::vector<std::string>& getHeaders() const { return headers_; }
     void setTag(const std::string& tag) { tag_ = tag; }
     const std::string& getTag() const { return tag_; }
-    // Without a callback the request is sent and forgotten.
+    // Without a callback the request is sent and forgotten: the transfer ends as soon as the
+    // answer's head has arrived, and no body is read or kept.
     void setResponseCallback(Callback cb) { callback_ = std::move(cb); }
     const Callback& getCallback() const { return callback_; }
+    // Largest answer body kept for the callback, in bytes. An answer announcing more, or
+    // growing past it, ends the transfer as a failure ("response body over N bytes").
+    static constexpr size_t kDefaultMaxResponseSize = 1024 * 1024;
+    void setMaxResponseSize(size_t bytes) { maxResponse_ = bytes; }
+    size_t getMaxResponseSize() const { return maxResponse_; }
 
 private:
     std::string url_, body_, tag_;
     Type type_ = Type::GET;
+    size_t maxResponse_ = kDefaultMaxResponseSize;
     std::vector<std::string> headers_;
     Callback callback_;
 };

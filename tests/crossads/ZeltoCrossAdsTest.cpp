@@ -6,14 +6,18 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Classes/crossads/CrossAdsList.h"
+#include "Classes/crossads/CrossAdsPicture.h"
 #include "Classes/crossads/ZeltoCrossAds.h"
 #include "Classes/crossads/ZeltoCrossAdsDialog.h"
 #include "Classes/host/HostCallLog.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"
 #include "engine/network/Downloader.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
 #include "net/NetTestSupport.h"
 
@@ -23,6 +27,15 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kPackage = "com.zeltostudio.robot";
+
+// The first bytes of a PNG declaring w × h pixels, followed by filler (never decodable).
+std::string pngHeaderOnly(uint32_t w, uint32_t h) {
+    std::string s("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+    s += std::string("\x08\x06\0\0\0", 5) + "CRC!" + std::string(4000, 'x');
+    return s;
+}
 
 std::string pngBytes(int w, int h) {
     static int n = 0;
@@ -48,20 +61,45 @@ protected:
     void TearDown() override {
         release = true;
         ZeltoCrossAds::reset();
+        // Sprites and textures made by the look-ups, as the director's frame would free them.
+        eng::AutoreleasePool::instance().drain();
+        eng::TextureCache::instance().removeAllTextures();
     }
 
-    // The list route answers `failuresLeft` times with 500, then with `list`.
+    // Streams a body without a length until the client goes away.
+    static void endless(Connection& c) {
+        if (!c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        const std::string chunk(16 * 1024, '[');
+        while (!c.stopping() && c.send(chunk)) {
+        }
+    }
+
+    // The list route answers `failuresLeft` times with 500, then with `list` (or, when
+    // listMode says so, with an endless body or a redirect to plain http).
     void serve(const HttpRequestSeen& req, Connection& c) {
         const std::string& p = req.path;
         if (p.rfind("/cross/v2/ads_request/", 0) == 0) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (failuresLeft > 0) {
-                --failuresLeft;
-                return c.respond(500, "busy");
+            std::string body, mode;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (failuresLeft > 0) {
+                    --failuresLeft;
+                    return c.respond(500, "busy");
+                }
+                body = list;
+                mode = listMode;
             }
-            return c.respond(200, list);
+            if (mode == "endless") return endless(c);
+            if (mode == "redirect") return c.respond(302, "", "Location: " + server.url("/plain/list") + "\r\n");
+            return c.respond(200, body);
         }
-        if (p == "/img/broken") return c.respond(200, "not a picture at all");
+        if (p == "/plain/list") return c.respond(200, list);
+        if (p == "/img/broken") return c.respond(200, pngHeaderOnly(6, 4));
+        if (p == "/img/not-png") return c.respond(200, "<html><body>502 Bad Gateway, no picture here</body></html>");
+        if (p == "/img/huge-dims") return c.respond(200, pngHeaderOnly(30000, 30000));
+        if (p == "/img/heavy") return c.respond(200, picture + std::string(3 * 1024 * 1024, '\0'));
+        if (p == "/img/endless") return endless(c);
+        if (p == "/img/redirect") return c.respond(302, "", "Location: " + server.url("/img/a") + "\r\n");
         if (p.rfind("/img/stall/", 0) == 0) {
             ++stalled;
             while (!release && !c.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -112,6 +150,7 @@ protected:
 
     std::mutex mutex;
     std::string list;
+    std::string listMode;
     int failuresLeft = 0;
     std::string picture = pngBytes(6, 4);
     std::atomic<bool> release{false};
@@ -269,10 +308,99 @@ TEST_F(CrossAdsTest, UnitsWithoutAUsablePictureAreNotLoaded) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->getContentSize().width, 0);
 
-    // The undecodable download is on disk until isLoaded looks at it, then it is gone.
+    // A download with a sound header but an undecodable body is on disk until isLoaded looks at
+    // it, then it is gone.
     ASSERT_TRUE(fs::exists(internal("unit_broken_ads.png")));
     EXPECT_FALSE(ZeltoCrossAds::isLoaded("broken"));
     EXPECT_FALSE(fs::exists(internal("unit_broken_ads.png")));
+}
+
+TEST_F(CrossAdsTest, HostileServiceAnswersEndInALogLineAndTheClientPlaysOn) {
+    auto units = [&](int n, const std::string& image) {
+        std::string s = "{\"ads\":[";
+        for (int i = 0; i < n; ++i) s += (i ? "," : "") + unit(1000 + i, "m" + std::to_string(i), image);
+        return s + "]}";
+    };
+    std::string huge = units(1, "");
+    huge.insert(1, 5 * 1024 * 1024, ' ');
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string mode;
+        const char* logged;     // a line containing this is written
+        bool listFailed;        // the list download failed (and is retried)
+        size_t units;           // units taken
+        size_t pictures;        // picture requests the server sees
+        size_t maxQueued;       // most downloads ever waiting
+    };
+    const Case cases[] = {
+        {"300,000 nested arrays (300 KB)", "{\"ads\":[" + std::string(300000, '['), "", "refused: body over 262144 bytes",
+         true, 0, 0, 0},
+        {"250,000 nested arrays under the size limit", "{\"ads\":[" + std::string(250000, '['), "", "list is not JSON",
+         false, 0, 0, 0},
+        {"a 5 MB list", huge, "", "refused: body over 262144 bytes", true, 0, 0, 0},
+        {"an endless list", "", "endless", "refused: body over 262144 bytes", true, 0, 0, 0},
+        {"the list redirected to plain http", units(1, "/img/a"), "redirect", "CROSS ADS - onTaskError", true, 0, 0, 0},
+        {"3,000 units with pictures", units(3000, "/img/a"), "", "only the first 100 are used", false,
+         crossads::kMaxUnits, crossads::kMaxUnits, crossads::kMaxUnits - ZeltoCrossAds::kSlots},
+        {"a picture declaring 30,000 x 30,000 pixels", units(1, "/img/huge-dims"), "",
+         "PNG of 30000 x 30000 pixels", false, 1, 1, 0},
+        {"a picture of 3 MB", units(1, "/img/heavy"), "", "refused: body over 2097152 bytes", false, 1, 1, 0},
+        {"an endless picture", units(1, "/img/endless"), "", "refused: body over 2097152 bytes", false, 1, 1, 0},
+        {"a picture that is no PNG", units(1, "/img/not-png"), "", "refused: not a PNG", false, 1, 1, 0},
+        {"a picture redirected to plain http", units(1, "/img/redirect"), "", "error code(-3)", false, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZeltoCrossAds::reset();
+        size_t picturesBefore = requestsTo("/img/");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            list = c.list;
+            listMode = c.mode;
+        }
+        std::vector<std::string> lines;
+        int hook = eng::addLogHook([&](const std::string& l) { lines.push_back(l); });
+        size_t maxQueued = 0;
+        ZeltoCrossAds::initWithPackageName(kPackage);
+        bool settled = frames([&] {
+            maxQueued = std::max(maxQueued, ZeltoCrossAds::queuedDownloads());
+            return idle();
+        });
+        eng::removeLogHook(hook);
+        ASSERT_TRUE(settled);
+        bool found = false;
+        for (auto& l : lines) found |= l.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(found) << "no log line with \"" << c.logged << "\"";
+        EXPECT_EQ(ZeltoCrossAds::_isFailedDownload, c.listFailed);
+        EXPECT_EQ(ZeltoCrossAds::adsVector.size(), c.units);
+        EXPECT_EQ(requestsTo("/img/") - picturesBefore, c.pictures);
+        EXPECT_EQ(maxQueued, c.maxQueued);
+        // Nothing refused is kept: only complete, acceptable pictures are on disk.
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(dir.path() / "internal", ec)) {
+            std::string f = e.path().filename().string();
+            if (f == "ZELAds.json") continue;
+            EXPECT_EQ(c.pictures, crossads::kMaxUnits) << "unexpected file " << f;
+            EXPECT_EQ(readFile(e.path().string()), picture) << f;
+        }
+        // The client stays usable: look-ups, sprites and reports work.
+        EXPECT_EQ(ZeltoCrossAds::isLoaded("m0"), c.pictures == crossads::kMaxUnits);
+        ASSERT_NE(ZeltoCrossAds::getSprite("m0"), nullptr);
+        size_t views = requestsTo("/cross/v2/ads_view/");
+        ZeltoCrossAds::registerImpression("m0");
+        EXPECT_TRUE(frames([&] { return requestsTo("/cross/v2/ads_view/") == views + 1; }));
+        if (c.listFailed) {
+            // The retry timer fetches a good list once the service sends one.
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                list = units(2, "");
+                listMode = "";
+            }
+            ASSERT_TRUE(frames([&] { return ZeltoCrossAds::adsVector.size() == 2; }, 1.0f));
+        }
+        for (auto& e : fs::directory_iterator(dir.path() / "internal", ec)) fs::remove(e.path(), ec);
+    }
 }
 
 TEST_F(CrossAdsTest, DownloadsBeyondTheTwentyFiveSlotsWaitForAFreeOne) {

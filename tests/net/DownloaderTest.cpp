@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include "engine/network/CurlMulti.h"
 #include "engine/network/Downloader.h"
 #include "net/NetTestSupport.h"
 
@@ -55,7 +56,6 @@ TEST_F(DownloaderTest, SuccessfulDownloadsLandUnderTheirNameOnly) {
     };
     const Case cases[] = {
         {"plain", "/ok", "plain.txt", "hello world"},
-        {"redirected", "/redirect", "redirected.txt", "hello world"},
         {"large", "/big", "large.bin", patternBody(256 * 1024, 'b')},
         {"overwrites", "/file/7", "existing.txt", "body of 7" + patternBody(3000, '7')},
         {"new folders", "/ok", "sub/deeper/nested.txt", "hello world"},
@@ -70,7 +70,7 @@ TEST_F(DownloaderTest, SuccessfulDownloadsLandUnderTheirNameOnly) {
         EXPECT_TRUE(r->ok) << r->desc;
         EXPECT_EQ(readFile(dir.file(c.file)), c.body);
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"existing.txt", "large.bin", "plain.txt", "redirected.txt", "sub"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"existing.txt", "large.bin", "plain.txt", "sub"}));
     EXPECT_EQ(downloader->runningTasks(), 0u);
 }
 
@@ -87,7 +87,14 @@ TEST_F(DownloaderTest, FailuresLeaveNeitherAPartialNorATemporaryFile) {
         {"refused", refused, Downloader::ERROR_NETWORK, CURLE_COULDNT_CONNECT},
         {"cut mid-body", server.url("/cut"), Downloader::ERROR_NETWORK, CURLE_PARTIAL_FILE},
         {"redirect to file:", server.url("/redirect-file"), Downloader::ERROR_NETWORK, CURLE_UNSUPPORTED_PROTOCOL},
+        {"redirect to http", server.url("/redirect"), Downloader::ERROR_NETWORK, CURLE_UNSUPPORTED_PROTOCOL},
+        {"over the size limit", server.url("/big"), Downloader::ERROR_TOO_LARGE, CURLE_FILESIZE_EXCEEDED},
+        {"endless body", server.url("/endless"), Downloader::ERROR_TOO_LARGE, CURLE_FILESIZE_EXCEEDED},
+        {"announced over the limit", server.url("/announce-huge"), Downloader::ERROR_TOO_LARGE,
+         CURLE_FILESIZE_EXCEEDED},
     };
+    EXPECT_EQ(downloader->getMaxFileSize(), Downloader::kDefaultMaxFileSize);
+    downloader->setMaxFileSize(128 * 1024);
     // Each target already holds an older complete file, which a failure must leave intact.
     for (auto& c : cases) {
         std::string path = dir.file(std::string(c.id) + ".dat");
@@ -109,6 +116,15 @@ TEST_F(DownloaderTest, FailuresLeaveNeitherAPartialNorATemporaryFile) {
     }
     std::sort(expectedEntries.begin(), expectedEntries.end());
     EXPECT_EQ(dir.entries(), expectedEntries);
+}
+
+TEST_F(DownloaderTest, RedirectsToPlainHttpAreFollowedOnlyWhenAllowedForLoopbackTests) {
+    eng::network::CurlMulti::setPlainHttpRedirectsAllowed(true);
+    downloader->createDownloadFileTask(server.url("/redirect"), dir.file("redirected.txt"), "redirected");
+    eng::network::CurlMulti::setPlainHttpRedirectsAllowed(false);
+    ASSERT_TRUE(waitReports(1));
+    EXPECT_TRUE(reports[0].ok) << reports[0].desc;
+    EXPECT_EQ(readFile(dir.file("redirected.txt")), "hello world");
 }
 
 TEST_F(DownloaderTest, TotalTimeoutEndsAStalledDownload) {

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "engine/base/Log.h"
+#include "engine/network/CurlMulti.h"
 #include "engine/network/HttpClient.h"
 #include "net/NetTestSupport.h"
 
@@ -61,8 +63,10 @@ TEST_F(HttpClientTest, GetOutcomes) {
     const Case cases[] = {
         {"success", server.url("/ok"), true, 200, "hello world"},
         {"not found keeps the body", server.url("/missing"), false, 404, "not here"},
-        {"redirect is followed", server.url("/redirect"), true, 200, "hello world"},
+        {"redirect to plain http is refused", server.url("/redirect"), false, 302, ""},
         {"redirect to a file: URL is refused", server.url("/redirect-file"), false, 302, ""},
+        {"an endless body is cut at the size limit", server.url("/endless"), false, 200, ""},
+        {"a body announced over the limit is refused unread", server.url("/announce-huge"), false, 200, ""},
         {"connection refused", refused, false, 0, ""},
         {"cut body", server.url("/cut"), false, 200, patternBody(100, 'c')},
     };
@@ -78,6 +82,59 @@ TEST_F(HttpClientTest, GetOutcomes) {
         EXPECT_EQ(outs[i].error.empty(), cases[i].succeed) << outs[i].error;
         EXPECT_EQ(outs[i].thread, std::this_thread::get_id());
     }
+}
+
+TEST_F(HttpClientTest, RedirectsLeadOnlyToHttpsUnlessPlainHttpIsAllowedForLoopbackTests) {
+    Outcome toHttps, toHttp;
+    send(server.url("/redirect-https"), toHttps);
+    eng::network::CurlMulti::setPlainHttpRedirectsAllowed(true);
+    send(server.url("/redirect"), toHttp);
+    eng::network::CurlMulti::setPlainHttpRedirectsAllowed(false);
+    ASSERT_TRUE(pumpUntil([&] { return toHttps.called && toHttp.called; }));
+    // The https target is followed (nothing listens on port 1, so the connection fails).
+    EXPECT_FALSE(toHttps.succeed);
+    EXPECT_NE(toHttps.error.find("onnect"), std::string::npos) << toHttps.error;
+    EXPECT_TRUE(toHttp.succeed);
+    EXPECT_EQ(toHttp.body, "hello world");
+}
+
+TEST_F(HttpClientTest, ResponseBodiesAreBoundedAndUnwantedOnesAreNotRead) {
+    // With a callback: the body is kept up to the request's limit, and not one byte beyond.
+    Outcome fits, over;
+    send(server.url("/big"), fits);
+    std::vector<std::string> lines;
+    int hook = eng::addLogHook([&](const std::string& l) { lines.push_back(l); });
+    {
+        auto* req = new HttpRequest();
+        req->setUrl(server.url("/big"));
+        req->setMaxResponseSize(256 * 1024 - 1);
+        req->setResponseCallback([&over](HttpClient*, HttpResponse* r) {
+            over.called = true;
+            over.succeed = r->isSucceed();
+            over.body.assign(r->getResponseData()->begin(), r->getResponseData()->end());
+            over.error = r->getErrorBuffer();
+        });
+        HttpClient::getInstance()->send(req);
+        req->release();
+    }
+    // Without a callback: an endless answer ends the transfer as soon as its head is in.
+    for (int i = 0; i < 3; ++i) {
+        auto* req = new HttpRequest();
+        req->setUrl(server.url("/endless"));
+        HttpClient::getInstance()->send(req);
+        req->release();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return HttpClient::getInstance()->pendingCount() == 0; }));
+    eng::removeLogHook(hook);
+    EXPECT_TRUE(fits.succeed);
+    EXPECT_EQ(fits.body.size(), 256u * 1024);
+    EXPECT_FALSE(over.succeed);
+    EXPECT_TRUE(over.body.empty());
+    EXPECT_EQ(over.error, "response body over 262143 bytes");
+    bool logged = false;
+    for (auto& l : lines) logged |= l.find("response body over 262143 bytes") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(server.requestCount(), 5u);
 }
 
 TEST_F(HttpClientTest, OtherSchemesFailOnTheNextPumpNotInsideSend) {

@@ -24,7 +24,9 @@ inline std::string patternBody(size_t size, char seed) {
 
 // Routes: /ok, /missing (404), /redirect (302 to /ok), /redirect-file (302 to a file: URL),
 // /cut (announces 1000 bytes, sends 100, closes), /stall (never answers), /echo (method,
-// X-Test header and body), /big (256 KiB), /file/<n> (a body unique to n).
+// X-Test header and body), /big (256 KiB), /file/<n> (a body unique to n), /endless (a body
+// without a length that never ends while the client reads), /announce-huge (announces 10 GB,
+// then stalls), /redirect-https (302 to an https address).
 inline void standardRoutes(const HttpRequestSeen& req, Connection& c) {
     const std::string& p = req.path;
     if (p == "/ok") return c.respond(200, "hello world");
@@ -43,6 +45,20 @@ inline void standardRoutes(const HttpRequestSeen& req, Connection& c) {
         auto it = req.headers.find("x-test");
         return c.respond(200, req.method + "|" + (it == req.headers.end() ? "" : it->second) + "|" + req.body);
     }
+    if (p == "/endless") {
+        // Stops once the client has gone (send fails) or the server stops.
+        if (!c.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        const std::string chunk = patternBody(16 * 1024, 'e');
+        while (!c.stopping() && c.send(chunk)) {
+        }
+        return;
+    }
+    if (p == "/announce-huge") {
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\nConnection: close\r\n\r\n" + patternBody(100, 'h'));
+        c.waitStopping(30000);
+        return;
+    }
+    if (p == "/redirect-https") return c.respond(302, "", "Location: https://127.0.0.1:1/ok\r\n");
     if (p == "/big") return c.respond(200, patternBody(256 * 1024, 'b'));
     if (p.rfind("/file/", 0) == 0) return c.respond(200, "body of " + p.substr(6) + patternBody(3000, p.back()));
     c.respond(500, "unknown route");

@@ -53,16 +53,15 @@ int restoolDecrypt(int argc, char** argv) {
         std::fprintf(stderr, "restool decrypt: cannot read %s\n", argv[1]);
         return 1;
     }
-    const size_t inputSize = data.size();
-    if (!restool::gameCipher().decode(data)) {
+    switch (restool::gameCipher().decodeChecked(data, true)) {
+    case zelto::crypto::ResourceCipher::DecodeStatus::NotEncrypted:
         std::fprintf(stderr, "restool decrypt: %s is not an encrypted resource file\n", argv[1]);
         return 1;
-    }
-    if (data.empty() && inputSize > zelto::crypto::kTrailerSize + 16) {
-        // Only an empty original encrypts to one block plus the trailer; anything longer that
-        // decodes to nothing is damaged or was made with other keys.
+    case zelto::crypto::ResourceCipher::DecodeStatus::Broken:
+        // Bad padding, partial blocks or a broken zlib stream: damaged, or made with other keys.
         std::fprintf(stderr, "restool decrypt: %s did not decrypt (damaged, or other keys)\n", argv[1]);
         return 1;
+    case zelto::crypto::ResourceCipher::DecodeStatus::Decoded: break;
     }
     if (!restool::writeWholeFile(argv[2], data.data(), data.size())) {
         std::fprintf(stderr, "restool decrypt: cannot write %s\n", argv[2]);

@@ -126,28 +126,41 @@ bool ResourceCipher::parseSignInfo(const uint8_t* data, size_t length, SignInfo&
     return true;
 }
 
-bool ResourceCipher::decode(std::vector<uint8_t>& data) const {
-    if (data.empty()) return false;
+ResourceCipher::DecodeStatus ResourceCipher::decodeChecked(std::vector<uint8_t>& data, bool strictPadding) const {
+    if (data.empty()) return DecodeStatus::NotEncrypted;
     SignInfo info;
-    if (!parseSignInfo(data.data(), data.size(), info)) return false;
+    if (!parseSignInfo(data.data(), data.size(), info)) return DecodeStatus::NotEncrypted;
     size_t len = trailerMode() ? data.size() - kTrailerSize : data.size();
     data.resize(len);
     // Whole AES blocks only; anything else cannot be ours and is a broken resource.
     if (len == 0 || len % 16 != 0 || !aes256CbcInPlace(key_.data(), vector_.data(), data.data(), len, false)) {
         data.clear();
-        return true;
+        return DecodeStatus::Broken;
     }
     // Padding rule: the last byte counts the padding bytes; a count that is not smaller than the
-    // decrypted length leaves nothing.
+    // decrypted length leaves nothing. Strictly, only PKCS#7 padding (1 to 16 equal bytes) is ours.
     size_t pad = data.back();
+    if (strictPadding) {
+        bool good = pad >= 1 && pad <= 16 && pad <= len;
+        for (size_t i = 0; good && i < pad; ++i) good = data[len - 1 - i] == pad;
+        if (!good) {
+            data.clear();
+            return DecodeStatus::Broken;
+        }
+    }
     if (pad < len) data.resize(len - pad);
     else data.clear();
     if ((info.flags & 0x3) != 0) {
         std::vector<uint8_t> out;
-        inflate(data.data(), data.size(), info.size, out);
+        bool ok = inflate(data.data(), data.size(), info.size, out);
         data.swap(out);
+        if (!ok) return DecodeStatus::Broken;
     }
-    return true;
+    return DecodeStatus::Decoded;
+}
+
+bool ResourceCipher::decode(std::vector<uint8_t>& data) const {
+    return decodeChecked(data, false) != DecodeStatus::NotEncrypted;
 }
 
 std::vector<uint8_t> ResourceCipher::encode(const uint8_t* data, size_t length, bool compress) const {
@@ -184,12 +197,13 @@ std::vector<uint8_t> ResourceCipher::encode(const uint8_t* data, size_t length, 
 
 bool ResourceCipher::inflate(const uint8_t* in, size_t length, int64_t sizeHint, std::vector<uint8_t>& out) {
     out.clear();
-    const size_t fourTimes = saturatingMul(length, 4);
-    size_t limit = kMaxOutput;
-    if (sizeHint >= 0) limit = std::min(limit, std::max(static_cast<size_t>(std::min<int64_t>(sizeHint, INT64_MAX)), fourTimes));
-    // Reserve what the hint promises, but never more than deflate can possibly produce from this
-    // input (about 1032 : 1), so a lying size field cannot make us allocate a huge buffer.
-    size_t reserve = sizeHint >= 0 ? static_cast<size_t>(sizeHint) : fourTimes;
+    // The size field only says how much to reserve: a valid stream longer than it still comes
+    // out whole. The absolute cap is the only limit.
+    const size_t limit = kMaxOutput;
+    // Reserve what the hint promises (4 x the input without one), but never more than deflate
+    // can possibly produce from this input (about 1032 : 1), so a lying size field cannot make
+    // us allocate a huge buffer.
+    size_t reserve = sizeHint >= 0 ? static_cast<size_t>(std::min<int64_t>(sizeHint, INT64_MAX)) : saturatingMul(length, 4);
     reserve = std::min({reserve, limit, saturatingMul(length, 1032) + 64});
     reserve = std::max<size_t>(reserve, 512);
     reserve = std::min(reserve, limit + 1);

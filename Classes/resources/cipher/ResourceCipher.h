@@ -60,6 +60,13 @@ public:
     // content is broken).
     bool decode(std::vector<uint8_t>& data) const;
 
+    // The same decoding, telling broken content apart: Broken when the bytes carry a trailer
+    // but do not decode (partial blocks, bad padding, a broken zlib stream); data is then empty.
+    // strictPadding accepts only PKCS#7 padding instead of the reader's lenient rule (tools use it
+    // to refuse files the game would read as cut or empty).
+    enum class DecodeStatus { NotEncrypted, Decoded, Broken };
+    DecodeStatus decodeChecked(std::vector<uint8_t>& data, bool strictPadding) const;
+
     // Builds an encrypted file from plain bytes (the tools' side). In trailer mode `compress`
     // chooses a zlib stream; without trailer mode the compress-all bit decides.
     std::vector<uint8_t> encode(const uint8_t* data, size_t length, bool compress) const;
@@ -68,10 +75,10 @@ public:
     static std::array<uint8_t, 16> deriveTrailerKey(const uint8_t* key32, const uint8_t* vector16,
                                                     unsigned rounds);
 
-    // Inflates a zlib stream. sizeHint >= 0 is the expected size (reserved up front), -1 reserves
-    // 4 x the input. The output is capped at max(hint, 4 x input) when a hint is given, and at
-    // kMaxOutput always; a stream that goes past the cap, is truncated, is damaged or asks for a
-    // preset dictionary fails with an empty result.
+    // Inflates a zlib stream. sizeHint >= 0 is the expected size (reserved up front, bounded by
+    // what the input can inflate to), -1 reserves 4 x the input; the hint is no limit. The output
+    // is capped at kMaxOutput; a stream that goes past the cap, is truncated, is damaged or asks
+    // for a preset dictionary fails with an empty result.
     static bool inflate(const uint8_t* in, size_t length, int64_t sizeHint, std::vector<uint8_t>& out);
 
 private:

@@ -30,10 +30,6 @@ public:
     void makeHeader(const uint8_t* random10, uint32_t crc, uint8_t* header12);
 
 private:
-    uint8_t keystream() const {
-        uint32_t t = (keys_[2] & 0xffffu) | 2u;
-        return static_cast<uint8_t>((t * (t ^ 1u)) >> 8);
-    }
     void update(uint8_t plain);
 
     uint32_t keys_[3];

@@ -259,3 +259,21 @@ TEST_F(FeedbackRequestTest, OnlyHttpsOrATestLoopbackAddressCarriesIt) {
         EXPECT_TRUE(said);
     }
 }
+
+TEST_F(FeedbackRequestTest, ARedirectToPlainHttpIsNotFollowed) {
+    // The form's fields travel in the address: a redirect must not hand them to a plain-HTTP
+    // server (the https service's answer could be forged or misconfigured).
+    LoopbackHttpServer elsewhere([](const HttpRequestSeen&, testnet::Connection& c) { c.respond(200, "got it"); });
+    LoopbackHttpServer redirecting([&](const HttpRequestSeen& req, testnet::Connection& c) {
+        c.respond(302, "", "Location: " + elsewhere.url(req.path) + "\r\n");
+    });
+    ASSERT_TRUE(FeedbackSystem::setServiceBaseForTests(redirecting.url("")));
+    ASSERT_TRUE(FeedbackSystem::sendFeedback(FeedbackSystem::collectRequest(4, "Ann", "ann@mail.com", "Nice game")));
+    ASSERT_TRUE(testnet::pumpUntil([] { return eng::network::HttpClient::getInstance()->pendingCount() == 0; }));
+    EXPECT_EQ(redirecting.requestCount(), 1u);
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+    bool said = false;
+    for (auto& l : logLines) said |= l.find("HttpClient:") != std::string::npos && l.find("failed") != std::string::npos;
+    EXPECT_TRUE(said);
+    expectNothingTypedLogged({"", 4, "Ann", "ann@mail.com", "Nice game"});
+}

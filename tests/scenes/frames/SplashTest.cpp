@@ -245,8 +245,38 @@ TEST_F(SplashTest, AFailedExtractionTellsTheUserRetriesAndThenStaysOnTheMessage)
     // It stays on the message: no opening, the text does not change any more.
     std::string last = s->statusLabel->getString();
     EXPECT_NE(last.find("Could not prepare the game"), std::string::npos);
+    // A cut archive is the game's files, not the storage.
+    EXPECT_EQ(last, TKB0700_SceneSplash::failureText(ZeltoRes::UnzFailure::ArchiveDamaged, true));
     for (int i = 0; i < 300; ++i) frame();
     EXPECT_EQ(splash(), s);
     EXPECT_EQ(s->statusLabel->getString(), last);
     EXPECT_FALSE(ZeltoUserData::LoadBoolData("assetLoaded", true));
+}
+
+// The message the splash stays on names what went wrong: storage only for a failed write,
+// otherwise the game's own files, with reinstalling as the remedy.
+TEST(SplashFailureText, EachCauseShowsItsMessageInBothLanguages) {
+    using C = ZeltoRes::UnzFailure;
+    const std::string storageEn = "Could not prepare the game. Please free some storage and restart.";
+    const std::string storageId = "Permainan tidak dapat disiapkan. Kosongkan ruang penyimpanan lalu buka kembali.";
+    const std::string archiveEn =
+        "Could not prepare the game. Its files are missing or damaged; this is not a storage problem.\n"
+        "Please reinstall the game.";
+    const std::string archiveId =
+        "Permainan tidak dapat disiapkan. Berkas permainan hilang atau rusak; ini bukan masalah ruang "
+        "penyimpanan.\nSilakan pasang ulang permainan.";
+    struct Case {
+        C cause;
+        const std::string& en;
+        const std::string& id;
+    };
+    for (const Case& c : std::vector<Case>{{C::WriteFailed, storageEn, storageId},
+                                           {C::ArchiveMissing, archiveEn, archiveId},
+                                           {C::ArchiveDamaged, archiveEn, archiveId},
+                                           {C::WrongPassword, archiveEn, archiveId},
+                                           {C::EntryDamaged, archiveEn, archiveId},
+                                           {C::UnsafeName, archiveEn, archiveId}}) {
+        EXPECT_EQ(TKB0700_SceneSplash::failureText(c.cause, true), c.en) << ZeltoRes::unzFailureName(c.cause);
+        EXPECT_EQ(TKB0700_SceneSplash::failureText(c.cause, false), c.id) << ZeltoRes::unzFailureName(c.cause);
+    }
 }

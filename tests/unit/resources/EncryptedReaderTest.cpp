@@ -201,9 +201,9 @@ TEST_F(EncryptedReaderTest, AnySizeFieldIsSafe) {
     // Negative values count as unknown.
     for (int32_t size : {-1, -7, INT32_MIN, 200000, 300000, INT32_MAX})
         EXPECT_EQ(readBack("t.bin", craft.file(zt, 1, size)), text) << size;
-    // A size field far below the real size caps the output: a clean empty result.
+    // A size field far below the real size is only a reservation: the content comes out whole.
     for (int32_t size : {0, 10, 1000})
-        EXPECT_TRUE(readBack("t.bin", craft.file(zt, 1, size)).empty()) << size;
+        EXPECT_EQ(readBack("t.bin", craft.file(zt, 1, size)), text) << size;
 }
 
 // A stream that inflates far beyond the absolute limit fails cleanly even when the size field

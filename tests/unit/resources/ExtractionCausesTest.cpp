@@ -1,0 +1,450 @@
+// What a failed first-run extraction reports (the cause the splash turns into its message and
+// the log keeps), the completion marker that tells a finished folder from a half one, extraction
+// on several workers, and the small resource fixes: a table row each.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "Classes/resources/EncryptManager.h"
+#include "Classes/resources/cipher/ResourceCipher.h"
+#include "PackArchive.h"
+#include "PackCommands.h"
+#include "ResTestSupport.h"
+#include "engine/base/Log.h"
+#include "zelto_settings/BuildSettings.h"
+
+using namespace restest;
+using Cause = ZeltoRes::UnzFailure;
+
+namespace {
+
+std::string archivePassword() { return zelto::settings::passwordPrefix() + zelto::settings::passwordPart(); }
+
+struct Entry {
+    std::string name;
+    Bytes data;
+};
+
+void minizipArchive(const fs::path& path, const std::vector<Entry>& entries, const std::string& password) {
+    fs::create_directories(path.parent_path());
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const Entry& e : entries) {
+        restool::ZipEntryOptions opt;
+        opt.deflate = true;
+        opt.password = password;
+        ASSERT_TRUE(restool::addZipEntry(zf, e.name, e.data, opt)) << e.name;
+    }
+    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+std::vector<Entry> manyEntries(int n) {
+    std::vector<Entry> es;
+    for (int i = 0; i < n; ++i)
+        es.push_back({"gfx/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".png",
+                      i % 3 ? randomBytes(3000 + 97 * size_t(i), uint32_t(i)) : textBytes(20000, uint32_t(i))});
+    return es;
+}
+
+int restool(int (*cmd)(int, char**), std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return cmd(static_cast<int>(args.size()), argv.data());
+}
+
+// One AES block, no padding added, in or out.
+Bytes evpBlock(const EVP_CIPHER* type, const uint8_t* key, const uint8_t* iv, const Bytes& in, bool enc) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(ctx, type, nullptr, key, iv, enc ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    Bytes out(in.size() + 16);
+    int n = 0, m = 0;
+    EVP_CipherUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
+    EVP_CipherFinal_ex(ctx, out.data() + n, &m);
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(static_cast<size_t>(n + m));
+    return out;
+}
+
+zelto::crypto::ResourceCipher gameCipher() {
+    zelto::crypto::ResourceCipher c;
+    c.setKeys(zelto::settings::contentKey(), zelto::settings::contentVector(), zelto::settings::encryptFlags(),
+              zelto::settings::checkValue());
+    return c;
+}
+
+// Rewrites the size field of an encrypted file's trailer.
+Bytes withSizeField(Bytes file, int32_t size) {
+    auto c = gameCipher();
+    Bytes t(file.end() - 16, file.end());
+    Bytes plain = evpBlock(EVP_aes_128_ecb(), c.trailerKey().data(), nullptr, t, false);
+    for (int i = 0; i < 4; ++i) plain[9 + size_t(i)] = uint8_t(uint32_t(size) >> (8 * i));
+    Bytes enc = evpBlock(EVP_aes_128_ecb(), c.trailerKey().data(), nullptr, plain, true);
+    std::copy(enc.begin(), enc.end(), file.end() - 16);
+    return file;
+}
+
+// The bytes of passwordPart() in a settings header generated from `settingsFile`: the two
+// masked arrays of that accessor XORed together.
+bool configuredPart(const fs::path& work, const std::string& settingsLines, Bytes& part, std::string& log) {
+    const fs::path repo = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+    fs::remove_all(work);
+    fs::create_directories(work / "src");
+    std::string dev;
+    {
+        std::ifstream in(repo / "settings/development.cmake");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        dev = ss.str();
+    }
+    dev = std::regex_replace(dev, std::regex("\nset\\(ZELTO_PASSWORD_PART [^\n]*"), "\n" + settingsLines);
+    // A settings file other than the development one is a release file: https addresses only.
+    dev = std::regex_replace(dev, std::regex("http://(127\\.0\\.0\\.1|localhost)(:[0-9]+)?"), "https://service.example");
+    std::ofstream(work / "settings.cmake") << dev;
+    std::ofstream(work / "src/CMakeLists.txt")
+        << "cmake_minimum_required(VERSION 3.16)\nproject(settings_probe NONE)\n"
+        << "add_library(zelto_crypto INTERFACE) # only the settings are probed\nadd_subdirectory(\""
+        << (repo / "settings").string() << "\" settings)\n";
+    int rc = run("cmake -S " + (work / "src").string() + " -B " + (work / "b").string() +
+                 " -DZELTO_SETTINGS_FILE=" + (work / "settings.cmake").string() + " >" + (work / "log").string() +
+                 " 2>&1");
+    std::ifstream lf(work / "log");
+    log.assign(std::istreambuf_iterator<char>(lf), {});
+    if (rc != 0) return false;
+    std::ifstream hf(work / "b/generated/settings/zelto_settings/BuildSettings.h");
+    std::string header((std::istreambuf_iterator<char>(hf)), {});
+    size_t at = header.find("passwordPart()");
+    if (at == std::string::npos) return false;
+    std::smatch m;
+    std::string tail = header.substr(at);
+    if (!std::regex_search(tail, m, std::regex(R"(a\[\d+\] = \{([^}]*)\};\s*static const uint8_t b\[\d+\] = \{([^}]*)\})")))
+        return false;
+    auto bytes = [](const std::string& list) {
+        Bytes out;
+        std::stringstream ss(list);
+        std::string item;
+        while (std::getline(ss, item, ',')) out.push_back(uint8_t(std::stoul(item, nullptr, 16)));
+        return out;
+    };
+    Bytes a = bytes(m[1]), b = bytes(m[2]);
+    if (a.size() != b.size()) return false;
+    part.resize(a.size());
+    for (size_t i = 0; i < a.size(); ++i) part[i] = a[i] ^ b[i];
+    return true;
+}
+
+class ExtractionCausesTest : public ScratchTest {
+protected:
+    void TearDown() override {
+        ZeltoRes::unzWorkers = 0;
+        stopLog();
+        ScratchTest::TearDown();
+    }
+    void package(const Bytes& zip) {
+        Bytes marked = zip;
+        std::string marker = zelto::settings::archiveMarker();
+        marked.insert(marked.begin() + 10, marker.begin(), marker.end());
+        writeFile(assets / "internal/data/zelto.app", marked);
+        writeText(assets / "internal/data/log_xs.bdc", zelto::settings::passwordPart());
+    }
+    bool extract() {
+        ZeltoRes::unzipResources();
+        return waitForExtraction();
+    }
+    std::vector<std::string> logged;
+    int hook_ = -1;
+    void captureLog() {
+        stopLog();
+        hook_ = eng::addLogHook([this](const std::string& line) { logged.push_back(line); });
+    }
+    void stopLog() {
+        if (hook_ >= 0) eng::removeLogHook(hook_);
+        hook_ = -1;
+    }
+    bool loggedContaining(const std::string& s) const {
+        for (const auto& l : logged)
+            if (l.find(s) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// Each way the first run can fail, with the cause it reports and the words the log keeps.
+TEST_F(ExtractionCausesTest, EachFailureReportsItsCause) {
+    const fs::path src = root / "src";
+    minizipArchive(src / "good.zip", manyEntries(12), archivePassword());
+    const Bytes good = readFile(src / "good.zip");
+    struct Case {
+        const char* label;
+        std::function<void()> setUp; // prepares the packaged files (or the writable folder)
+        Cause cause;
+        const char* logWords;
+    };
+    const std::vector<Case> cases = {
+        {"no packaged archive", [&] { fs::remove_all(assets / "internal"); writeText(assets / "internal/data/log_xs.bdc", "x"); },
+         Cause::ArchiveMissing, "missing archive"},
+        {"no password part", [&] { package(good); fs::remove(assets / "internal/data/log_xs.bdc"); },
+         Cause::ArchiveMissing, "missing archive"},
+        {"password part replaced by a folder",
+         [&] {
+             package(good);
+             fs::remove(assets / "internal/data/log_xs.bdc");
+             fs::create_directories(assets / "internal/data/log_xs.bdc");
+         },
+         Cause::ArchiveMissing, "missing archive"},
+        {"archive cut in half", [&] { package(Bytes(good.begin(), good.begin() + long(good.size() / 2))); },
+         Cause::ArchiveDamaged, "damaged archive"},
+        {"not a zip", [&] { package(randomBytes(5000, 3)); }, Cause::ArchiveDamaged, "damaged archive"},
+        {"wrong password part",
+         [&] {
+             package(good);
+             writeText(assets / "internal/data/log_xs.bdc", "other");
+         },
+         Cause::WrongPassword, "wrong password"},
+        {"corrupted entry data",
+         [&] {
+             Bytes b = good;
+             for (size_t i = 300; i < 340; ++i) b[i] ^= 0x77;
+             package(b);
+         },
+         Cause::EntryDamaged, "damaged entry"},
+        {"unsafe name",
+         [&] {
+             minizipArchive(src / "unsafe.zip", {{"gfx/a.png", randomBytes(100, 1)}, {"../x.png", randomBytes(100, 2)}},
+                            archivePassword());
+             package(readFile(src / "unsafe.zip"));
+         },
+         Cause::UnsafeName, "unsafe name"},
+        {"a folder in the way of a file (write failure)",
+         [&] {
+             package(good);
+             fs::create_directories(writable / "gfx/d0/f0.png/inside");
+         },
+         Cause::WriteFailed, "write failure"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(writable);
+        fs::remove_all(assets);
+        fs::create_directories(writable);
+        fs::create_directories(assets);
+        c.setUp();
+        logged.clear();
+        captureLog();
+        ASSERT_TRUE(extract()) << c.label;
+        stopLog();
+        EXPECT_TRUE(ZeltoRes::getUnzIsFailed()) << c.label;
+        EXPECT_FALSE(ZeltoRes::getUnzIsDone()) << c.label;
+        EXPECT_EQ(ZeltoRes::getUnzFailure(), c.cause) << c.label;
+        EXPECT_EQ(ZeltoRes::isStorageFailure(ZeltoRes::getUnzFailure()), c.cause == Cause::WriteFailed) << c.label;
+        EXPECT_TRUE(loggedContaining(c.logWords)) << c.label;
+        EXPECT_FALSE(ZeltoRes::isExtractionComplete()) << c.label;
+    }
+    // A good run afterwards clears the cause.
+    fs::remove_all(writable);
+    fs::create_directories(writable);
+    package(good);
+    ASSERT_TRUE(extract());
+    EXPECT_TRUE(ZeltoRes::getUnzIsDone());
+    EXPECT_EQ(ZeltoRes::getUnzFailure(), Cause::None);
+}
+
+// The same archive on 1, 2, 4 and 8 workers: identical files, the progress counter only ever
+// grows and ends on the total, and a failure at entry j leaves exactly entries 1..j-1.
+TEST_F(ExtractionCausesTest, WorkersKeepResultsProgressAndFailureRule) {
+    const auto entries = manyEntries(40);
+    const fs::path arch = root / "arch";
+    minizipArchive(arch / "src.zip", entries, archivePassword());
+    const Bytes good = readFile(arch / "src.zip");
+    // The same archive with entry 25's data broken (found by its name in the local header).
+    Bytes broken = good;
+    const std::string name25 = entries[24].name;
+    auto it = std::search(broken.begin(), broken.end(), name25.begin(), name25.end());
+    ASSERT_NE(it, broken.end());
+    for (auto p = it + long(name25.size()) + 40; p < it + long(name25.size()) + 80; ++p) *p ^= 0x3C;
+
+    for (int workers : {1, 2, 4, 8}) {
+        ZeltoRes::unzWorkers = workers;
+        fs::remove_all(arch / "x");
+        writeFile(arch / "x/dat.zip", good);
+        std::atomic<bool> stop{false};
+        std::vector<int> seen;
+        std::thread watcher([&] {
+            while (!stop) {
+                seen.push_back(ZeltoRes::unzProcessed.load());
+                std::this_thread::yield();
+            }
+        });
+        bool ok = ZeltoRes::unzipFile((arch / "x/dat.zip").string(), true, archivePassword());
+        stop = true;
+        watcher.join();
+        ASSERT_TRUE(ok) << workers;
+        EXPECT_EQ(ZeltoRes::getUnzipProgress(), "(done)");
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << workers;
+        for (const auto& e : entries) EXPECT_EQ(readFile(arch / "x" / e.name), e.data) << workers << " " << e.name;
+        EXPECT_TRUE(fs::exists(arch / "x" / ZeltoRes::kExtractedMarker));
+        EXPECT_EQ(listFiles(arch / "x").size(), entries.size() + 1) << workers; // no temporary files left
+
+        fs::remove_all(arch / "y");
+        writeFile(arch / "y/dat.zip", broken);
+        EXPECT_FALSE(ZeltoRes::unzipFile((arch / "y/dat.zip").string(), false, archivePassword())) << workers;
+        EXPECT_EQ(ZeltoRes::getUnzFailure(), Cause::EntryDamaged) << workers;
+        EXPECT_EQ(ZeltoRes::unzProcessed.load(), 25) << workers;
+        std::vector<std::string> expected = {"dat.zip"};
+        for (size_t i = 0; i < 24; ++i) expected.push_back(entries[i].name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listFiles(arch / "y"), expected) << workers;
+        for (size_t i = 0; i < 24; ++i) EXPECT_EQ(readFile(arch / "y" / entries[i].name), entries[i].data);
+    }
+}
+
+// The resource fixes, each a row that failed before.
+TEST_F(ExtractionCausesTest, ResourceMinors) {
+    struct Row {
+        const char* label;
+        std::function<void()> check;
+    };
+    const std::vector<Row> rows = {
+        {"the size field is a reservation hint, not an output limit",
+         [&] {
+             EncryptManager::getInstance()->setEncryptEnabled(true, zelto::settings::contentKey(),
+                                                              zelto::settings::contentVector(),
+                                                              zelto::settings::encryptFlags());
+             const Bytes text = textBytes(1 << 20, 5);
+             const Bytes enc = gameCipher().encode(text.data(), text.size(), true);
+             for (int32_t size : {0, 10, 4096}) {
+                 writeFile(assets / "low.json", withSizeField(enc, size));
+                 EXPECT_EQ(eng::FileUtils::getInstance()->getDataFromFile("low.json"), text) << size;
+             }
+             // The absolute cap still holds whatever the field says.
+             Bytes out;
+             Bytes zeros((size_t(300) << 20) / 1000, 0);
+             uLongf n = compressBound(uLong(zeros.size()));
+             Bytes z(n);
+             compress2(z.data(), &n, zeros.data(), uLong(zeros.size()), 9);
+             z.resize(n);
+             EXPECT_TRUE(zelto::crypto::ResourceCipher::inflate(z.data(), z.size(), int64_t(1) << 40, out));
+             EXPECT_EQ(out.size(), zeros.size());
+         }},
+        {"the archive password part may be any bytes (hex form or file in the build setting)",
+         [&] {
+             if (!haveTool("cmake")) FAIL() << "cmake not installed";
+             const Bytes wanted = {'a', '\n', ' ', 0x00, 0xff, 'z'};
+             Bytes part;
+             std::string log;
+             ASSERT_TRUE(configuredPart(root / "cfg-hex", "set(ZELTO_PASSWORD_PART_HEX \"610a2000FF7a\")", part, log))
+                 << log;
+             EXPECT_EQ(part, wanted);
+             writeFile(root / "part.bin", wanted);
+             ASSERT_TRUE(configuredPart(root / "cfg-file",
+                                        "set(ZELTO_PASSWORD_PART_FILE \"" + (root / "part.bin").string() + "\")", part,
+                                        log))
+                 << log;
+             EXPECT_EQ(part, wanted);
+             EXPECT_FALSE(configuredPart(root / "cfg-both",
+                                         "set(ZELTO_PASSWORD_PART \"abc\")\nset(ZELTO_PASSWORD_PART_HEX \"61\")", part,
+                                         log));
+             // Such a part works end to end: the game reads the part file as bytes.
+             const std::string pw = zelto::settings::passwordPrefix() + std::string(wanted.begin(), wanted.end());
+             minizipArchive(root / "src/any.zip", {{"gfx/a.png", randomBytes(500, 1)}}, pw);
+             Bytes marked = readFile(root / "src/any.zip");
+             std::string marker = zelto::settings::archiveMarker();
+             marked.insert(marked.begin() + 3, marker.begin(), marker.end());
+             writeFile(assets / "internal/data/zelto.app", marked);
+             writeFile(assets / "internal/data/log_xs.bdc", wanted);
+             ASSERT_TRUE(extract());
+             EXPECT_TRUE(ZeltoRes::getUnzIsDone());
+         }},
+        {"entries whose names are near the 255-byte file-name limit extract",
+         [&] {
+             std::vector<Entry> es;
+             for (size_t len : {size_t(249), size_t(250), size_t(254), size_t(255)})
+                 es.push_back({"gfx/" + std::string(len - 4, 'n') + ".png", randomBytes(len * 3, uint32_t(len))});
+             minizipArchive(root / "long/dat.zip", es, archivePassword());
+             ASSERT_TRUE(ZeltoRes::unzipFile((root / "long/dat.zip").string(), false, archivePassword()));
+             for (const auto& e : es) EXPECT_EQ(readFile(root / "long" / e.name), e.data) << e.name.size();
+         }},
+        {"restool decrypt exits non-zero on malformed input and writes nothing",
+         [&] {
+             auto c = gameCipher();
+             const Bytes key = zelto::settings::contentKey(), iv = zelto::settings::contentVector();
+             const Bytes trailer = [&] {
+                 Bytes e = c.encode(reinterpret_cast<const uint8_t*>("hello"), 5, false);
+                 return Bytes(e.end() - 16, e.end());
+             }();
+             auto withTrailer = [&](Bytes plainBlocks) {
+                 Bytes f = evpBlock(EVP_aes_256_cbc(), key.data(), iv.data(), plainBlocks, true);
+                 f.insert(f.end(), trailer.begin(), trailer.end());
+                 return f;
+             };
+             Bytes badPadLarge(16, 'x');
+             badPadLarge[15] = 0x20; // more padding than the block
+             Bytes badPadMixed(16, 'x');
+             badPadMixed[15] = 3; // padding bytes that differ
+             Bytes zeroPad(16, 'x');
+             zeroPad[15] = 0;
+             const Bytes brokenZlib = [&] {
+                 Bytes e = c.encode(randomBytes(4000, 9).data(), 4000, true);
+                 Bytes body(e.begin(), e.end() - 16);
+                 Bytes plain = evpBlock(EVP_aes_256_cbc(), key.data(), iv.data(), body, false);
+                 plain[20] ^= 0xFF;
+                 Bytes f = evpBlock(EVP_aes_256_cbc(), key.data(), iv.data(), plain, true);
+                 f.insert(f.end(), e.end() - 16, e.end());
+                 return f;
+             }();
+             for (const auto& [label, file] : std::vector<std::pair<std::string, Bytes>>{
+                      {"padding longer than the content", withTrailer(badPadLarge)},
+                      {"padding bytes that differ", withTrailer(badPadMixed)},
+                      {"padding of zero", withTrailer(zeroPad)},
+                      {"broken zlib stream", brokenZlib}}) {
+                 writeFile(root / "bad.bin", file);
+                 fs::remove(root / "out.bin");
+                 EXPECT_NE(restool(restoolDecrypt, {"decrypt", (root / "bad.bin").string(), (root / "out.bin").string()}),
+                           0)
+                     << label;
+                 EXPECT_FALSE(fs::exists(root / "out.bin")) << label;
+             }
+         }},
+        {"a failed extraction leaves no tree a later launch could take for complete",
+         [&] {
+             auto es = manyEntries(10);
+             minizipArchive(root / "src/c.zip", es, archivePassword());
+             Bytes good = readFile(root / "src/c.zip");
+             package(good);
+             ASSERT_TRUE(extract());
+             ASSERT_TRUE(ZeltoRes::getUnzIsDone());
+             EXPECT_TRUE(ZeltoRes::isExtractionComplete());
+             // A re-extraction (new version) that fails at its last entry.
+             Bytes bad = good;
+             const std::string last = es.back().name;
+             auto it = std::search(bad.begin(), bad.end(), last.begin(), last.end());
+             ASSERT_NE(it, bad.end());
+             for (auto p = it + long(last.size()) + 30; p < it + long(last.size()) + 60; ++p) *p ^= 0x42;
+             package(bad);
+             ASSERT_TRUE(extract());
+             EXPECT_TRUE(ZeltoRes::getUnzIsFailed());
+             EXPECT_FALSE(ZeltoRes::isExtractionComplete());
+             // Most files are there, complete; the folder still does not count.
+             EXPECT_EQ(readFile(writable / es[0].name), es[0].data);
+             package(good);
+             ASSERT_TRUE(extract());
+             EXPECT_TRUE(ZeltoRes::isExtractionComplete());
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        fs::remove_all(writable);
+        fs::remove_all(assets);
+        fs::create_directories(writable);
+        fs::create_directories(assets);
+        r.check();
+    }
+}
+
+} // namespace
