@@ -5,9 +5,8 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/shell/ZeltoScene.h"
-#include "Classes/workshop/TKB0700_SceneStep4Solder.h"
-#include "Classes/workshop/TKB0700_SceneStep5Chip.h"
+#include "Classes/scene/ZeltoScene.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/KeyCode.h"
 #include "engine/scene/Director.h"
@@ -274,8 +273,8 @@ std::string Automation::handle(const std::string& line, bool& quit) {
         if (!d.HasMember("path") || !d["path"].IsString()) return fail("screenshot needs path");
         if (!hooks_.screenshot || !hooks_.screenshot(d["path"].GetString())) return fail("screenshot failed");
     } else if (cmd == "goto") {
-        // Test aid: starts a workshop step directly, as if the child had come from the one before
-        // ("board" sets the circuit board that step 2 would have chosen).
+        // Test aid: starts a scene of the flow table directly, as if the child had come from the
+        // one before ("board" sets the circuit board that step 2 would have chosen).
         if (!d.HasMember("scene") || !d["scene"].IsString()) return fail("goto needs scene");
         const std::string name = d["scene"].GetString();
         double board = 0;
@@ -283,10 +282,9 @@ std::string Automation::handle(const std::string& line, bool& quit) {
             if (board < 0 || board > 2) return fail("bad board");
             CustomVar::ID_SOLDER = static_cast<int>(board);
         }
-        Scene* next = nullptr;
-        if (name == "TKB0700_SceneStep4Solder") next = TKB0700_SceneStep4Solder::scene();
-        else if (name == "TKB0700_SceneStep5Chip") next = TKB0700_SceneStep5Chip::scene();
-        else return fail("goto does not know scene " + name);
+        const SceneRoute* route = SceneFlow::findByClass(name);
+        if (!route || !route->make) return fail("goto: no scene " + name + " in the flow table");
+        Scene* next = route->make();
         ZeltoGUI::shouldShowTransition = false;
         director->replaceScene(next);
         step(1);

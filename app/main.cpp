@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "Classes/host/HostCallLog.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/host/backend/HostCallLog.h"
+#include "Classes/app/GameApp.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "app/Automation.h"
 #include "app/Options.h"
@@ -26,7 +26,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
-#include "engine/render/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/TextField.h"

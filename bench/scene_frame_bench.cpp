@@ -20,7 +20,7 @@
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Classes/host/AudioControl.h"
 #include "Classes/host/HostBridge.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
@@ -29,6 +30,18 @@ std::vector<int> ZeltoAudio::_effectsId;
 int ZeltoAudio::_lastGameTheme = -1;
 
 namespace {
+// The host bridge reaches the audio manager through these hooks (it sits below it).
+void hostPauseAll() {
+    ZeltoAudio::pauseAllEffects();
+    if (ZeltoAudio::isBackgroundMusicPlaying()) ZeltoAudio::pauseBackgroundMusic();
+}
+void hostResumeAll() {
+    ZeltoAudio::resumeAllEffects();
+    ZeltoAudio::resumeBackgroundMusic();
+}
+void hostEnd() { ZeltoAudio::end(); }
+[[maybe_unused]] const bool hooksInstalled = zelto::host::setAudioHooks({&hostPauseAll, &hostResumeAll, &hostEnd});
+
 
 constexpr float kFadeStep = 0.06f;
 // playGameTheme(a, b) redraws at most this often when it hits the previous track (a range of

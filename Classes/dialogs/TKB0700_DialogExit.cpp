@@ -1,11 +1,11 @@
 #include "Classes/dialogs/TKB0700_DialogExit.h"
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/frames/TKB0700_SceneBye.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
@@ -150,7 +150,7 @@ void TKB0700_DialogExit::leaveGame() {
     // The dialog is not closed through the manager: it goes with the old scene. The manager must
     // not keep pointing at it once that scene is gone.
     ZeltoGUI::resetState();
-    director->replaceSceneWithCrossFade(TKB0700_SceneBye::scene(), 0.25f);
+    SceneFlow::replaceWithCrossFade(SceneId::Bye, 0.25f);
 }
 
 void TKB0700_DialogExit::onKeyReleased(KeyCode code, Event* event) {

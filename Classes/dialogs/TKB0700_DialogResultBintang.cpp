@@ -12,7 +12,7 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneMenu.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
@@ -332,7 +332,7 @@ void TKB0700_DialogResultBintang::leave() {
     ZeltoGUI::_callback = [again] {
         Scene* next = sceneAfter ? sceneAfter(again) : nullptr;
         if (!next)
-            next = TKB0700_SceneMenu::scene();
+            next = SceneFlow::create(SceneId::Menu);
         if (next)
             Director::getInstance()->replaceScene(next);
         else

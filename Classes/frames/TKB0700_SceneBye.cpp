@@ -15,7 +15,7 @@ Scene* TKB0700_SceneBye::scene() { return sceneWith<TKB0700_SceneBye>(); }
 TKB0700_SceneBye* TKB0700_SceneBye::create() { return createWithPrefix<TKB0700_SceneBye>("TKB0700_SceneBye/"); }
 
 bool TKB0700_SceneBye::init() {
-    if (!initScene("scn_bye", true, true)) return false;
+    if (!initScene(SceneId::Bye, true, true)) return false;
     auto* white = ColorLayer::create(Color4B(255, 255, 255, 255));
     white->setPosition(0, 0);
     addChild(white);

@@ -1,6 +1,6 @@
 #pragma once
 // The farewell: the mascot waves goodbye, then the application closes.
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 
 namespace skel {
 class SkeletonAnimation;

@@ -4,7 +4,7 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneMenu.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/events/EventDispatcher.h"
@@ -20,7 +20,7 @@ TKB0700_SceneOpening* TKB0700_SceneOpening::create() {
 }
 
 bool TKB0700_SceneOpening::init() {
-    if (!initScene("scn_opening", true, false)) return false;
+    if (!initScene(SceneId::Opening, true, false)) return false;
     addChild(ColorLayer::create(Color4B(255, 255, 255, 255)));
     if (auto* title = ZeltoRes::createSkeletonByDataName("TKB0700_SceneOpening", 1.0f, "samadenganjson")) {
         title->setPosition(GlobalVar::winSize.width * 0.5f, GlobalVar::winSize.height * 0.5f);
@@ -48,7 +48,7 @@ void TKB0700_SceneOpening::afterClosing() {
     EventDispatcher::instance().setEnabled(false);
     GlobalVar::layerCleanup(this);
     ZeltoAudio::stopAllEffects();
-    ZeltoGUI::_callback = [] { Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene()); };
+    ZeltoGUI::_callback = [] { SceneFlow::leave(SceneId::Opening, 1); };
     ZeltoGUI::showTransitionIn(this, false);
 }
 

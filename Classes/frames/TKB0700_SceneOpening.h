@@ -1,6 +1,6 @@
 #pragma once
 // The title animation after the splash; a tap skips it. Ends in the curtain to the menu.
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 
 class TKB0700_SceneOpening : public ZeltoScene {
 public:

@@ -1,12 +1,12 @@
 #include "Classes/frames/TKB0700_SceneSplash.h"
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/frames/TKB0700_SceneOpening.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -45,7 +45,7 @@ std::string TKB0700_SceneSplash::splashImage(const std::string& name) const {
 
 bool TKB0700_SceneSplash::init() {
     // No touch and no key listener: the splash never takes input.
-    if (!initScene("scn_splash", false, false)) return false;
+    if (!initScene(SceneId::Splash, false, false)) return false;
 
     sendPings();
 
@@ -290,7 +290,8 @@ void TKB0700_SceneSplash::finish() {
     } else {
         GlobalVar::getLanguage();
     }
-    Director::getInstance()->replaceSceneWithCrossFade(TKB0700_SceneOpening::scene(), 0.25f);
+    if (const SceneId next = SceneFlow::target(SceneId::Splash, 1); next != SceneId::None)
+        SceneFlow::replaceWithCrossFade(next, 0.25f);
 }
 
 void TKB0700_SceneSplash::describeMembers(SceneMembers& out) const {

@@ -3,7 +3,7 @@
 // the first-run extraction with its progress text, the preloads with the loading bar, the
 // first-launch language choice, and the cross-fade to the opening.
 #include "Classes/resources/ZeltoRes.h"
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 
 namespace eng {
 class Sprite;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/dialogs/DialogFactory.h"
 #include "Classes/gui/MessageOverlay.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/resources/ZeltoRes.h"
@@ -28,9 +27,9 @@ using namespace eng;
 
 int ZeltoGUI::sDialog = -1;
 int ZeltoGUI::sThemeDialog = -1;
-Node* ZeltoGUI::_currDialog = nullptr;
-Node* ZeltoGUI::_currDialogAdder = nullptr;
-Node* ZeltoGUI::_messageOverLay = nullptr;
+WeakRef<Node> ZeltoGUI::_currDialog;
+WeakRef<Node> ZeltoGUI::_currDialogAdder;
+WeakRef<Node> ZeltoGUI::_messageOverLay;
 std::function<void()> ZeltoGUI::_callback;
 int ZeltoGUI::challengeTarget = 0;
 DIALOG_ID ZeltoGUI::CURR_DIALOG = DLG_NONE;
@@ -42,6 +41,23 @@ namespace {
 ZeltoGUI::DialogFactory& factorySlot() {
     static ZeltoGUI::DialogFactory f;
     return f;
+}
+
+// Dialogs whose closing has started and that are still alive.
+std::vector<WeakRef<Node>>& closingDialogs() {
+    static std::vector<WeakRef<Node>> list;
+    return list;
+}
+
+// Records a dialog as closing; false when it already was.
+bool markClosing(Node* dialog) {
+    auto& list = closingDialogs();
+    std::erase_if(list, [](const WeakRef<Node>& w) { return w.get() == nullptr; });
+    for (const WeakRef<Node>& w : list)
+        if (w.get() == dialog)
+            return false;
+    list.emplace_back(dialog);
+    return true;
 }
 
 // Name of the plain layer that holds one dialog.
@@ -136,6 +152,8 @@ void ZeltoGUI::setDialogFactory(DialogFactory factory) {
     factorySlot() = std::move(factory);
 }
 
+const ZeltoGUI::DialogFactory& ZeltoGUI::dialogFactory() { return factorySlot(); }
+
 // ---- dialogs ----
 
 void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool stacked) {
@@ -192,7 +210,9 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
     holder->setName(kDialogHolder);
     parent->addChild(holder, 200);
 
-    Node* dialog = factorySlot() ? factorySlot()(id) : createDialogById(id);
+    if (!factorySlot())
+        log("ZeltoGUI::showDialog: no dialog factory installed");
+    Node* dialog = factorySlot() ? factorySlot()(id) : nullptr;
     if (!dialog) {
         // Not a dialog kind (or its build failed): undo what the opening changed.
         log("ZeltoGUI::showDialog: no dialog of kind %d", static_cast<int>(id));
@@ -227,7 +247,7 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
 }
 
 void ZeltoGUI::closeDialog(Node* dialog) {
-    if (!dialog)
+    if (!dialog || !markClosing(dialog))
         return;
     if (Node* mainLayer = Director::getInstance()->getMainLayer()) {
         EventDispatcher::instance().setEnabled(false);
@@ -253,7 +273,11 @@ void ZeltoGUI::closeDialog(Node* dialog) {
         }
     }
 
-    if (_currDialogAdder)
+    if (dialog == _currDialogAdder.get())
+        _currDialogAdder = nullptr;
+    else if (dialog == _currDialog.get())
+        _currDialog = nullptr;
+    else if (_currDialogAdder)
         _currDialogAdder = nullptr;
     else
         _currDialog = nullptr;
@@ -284,11 +308,11 @@ void ZeltoGUI::closeDialog(Node* dialog) {
 
 void ZeltoGUI::forgetDialog(Node* dialog) {
     if (!dialog) return;
-    if (dialog == _currDialogAdder) {
+    if (dialog == _currDialogAdder.get()) {
         _currDialogAdder = nullptr;
         CURR_DIALOG = _currDialog ? PREV_DIALOG : DLG_NONE;
         PREV_DIALOG = DLG_NONE;
-    } else if (dialog == _currDialog) {
+    } else if (dialog == _currDialog.get()) {
         _currDialog = nullptr;
         // A stacked dialog still open stays current, with nothing left below it.
         if (!_currDialogAdder) CURR_DIALOG = DLG_NONE;
@@ -297,6 +321,7 @@ void ZeltoGUI::forgetDialog(Node* dialog) {
 }
 
 void ZeltoGUI::resetState() {
+    closingDialogs().clear();
     _currDialogAdder = nullptr;
     _currDialog = nullptr;
     _callback = nullptr;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -27,9 +28,14 @@ class ZeltoGUI {
 public:
     static int sDialog;
     static int sThemeDialog;
-    static eng::Node* _currDialog;
-    static eng::Node* _currDialogAdder;
-    static eng::Node* _messageOverLay;
+    // The open dialog, the dialog stacked over it, and the overlay: weak handles that empty
+    // when their node is destroyed (a replaced scene takes its dialogs with it).
+    static eng::WeakRef<eng::Node> _currDialog;
+    static eng::WeakRef<eng::Node> _currDialogAdder;
+    static eng::WeakRef<eng::Node> _messageOverLay;
+    // The one-shot continuation run after the next dialog close or curtain transition. One
+    // that refers to a scene or dialog is wrapped in eng::whileAlive, so it does nothing once
+    // that node is gone.
     static std::function<void()> _callback;
     static int challengeTarget;
     static DIALOG_ID CURR_DIALOG;
@@ -37,6 +43,8 @@ public:
     static bool shouldShowTransition;
 
     static void showDialog(eng::Node* layer, DIALOG_ID id, bool withBackdrop = true, bool stacked = false);
+    // Starts closing a dialog; a dialog already closing is left alone (a second close, from a
+    // double tap or a button and the back key, does nothing).
     static void closeDialog(eng::Node* dialog);
     static void resetState();
     // A dialog going away without a close (its scene was replaced while it was open): the
@@ -54,8 +62,10 @@ public:
     static void hideMessageOverlay();
     static bool isMessageOverlayShown();
 
-    // Builds the dialog layer of a kind; set by the dialogs module so the manager does not
-    // depend on every dialog class.
+    // Builds the dialog layer of a kind. The application installs the dialogs layer's factory
+    // (the manager sits below the dialogs and knows none of them); tests may install their own.
+    // With none installed no dialog opens (logged).
     using DialogFactory = std::function<eng::Node*(DIALOG_ID)>;
     static void setDialogFactory(DialogFactory factory);
+    static const DialogFactory& dialogFactory();
 };

@@ -1,19 +1,28 @@
 #include "Classes/host/AudioControl.h"
 
-#include "Classes/audio/ZeltoAudio.h"
-
 namespace zelto::host {
+namespace {
+AudioHooks& hooks() {
+    static AudioHooks h;
+    return h;
+}
+} // namespace
+
+bool setAudioHooks(AudioHooks h) {
+    hooks() = h;
+    return true;
+}
 
 void audioPauseAll() {
-    ZeltoAudio::pauseAllEffects();
-    if (ZeltoAudio::isBackgroundMusicPlaying()) ZeltoAudio::pauseBackgroundMusic();
+    if (hooks().pauseAll) hooks().pauseAll();
 }
 
 void audioResumeAll() {
-    ZeltoAudio::resumeAllEffects();
-    ZeltoAudio::resumeBackgroundMusic();
+    if (hooks().resumeAll) hooks().resumeAll();
 }
 
-void audioEnd() { ZeltoAudio::end(); }
+void audioEnd() {
+    if (hooks().end) hooks().end();
+}
 
 } // namespace zelto::host

@@ -1,11 +1,14 @@
 #include "Classes/host/CreativeWrapperListener.h"
 
-#include <SDL.h>
-
 #include "Classes/host/AudioControl.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "engine/base/Log.h"
-#include "engine/render/RenderBackend.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/scene/Director.h"
+
+void CreativeWrapperListener::install() {
+    zelto::host::setHostListener({&onAppPaused, &onAppResumed, &onCopyFileToSDSuccess});
+}
 
 void CreativeWrapperListener::onAppPaused() {
     eng::Director::getInstance()->stopAnimation();
@@ -19,6 +22,5 @@ void CreativeWrapperListener::onAppResumed() {
 
 void CreativeWrapperListener::onCopyFileToSDSuccess(const std::string& path) {
     eng::log("ZELTOLOG | %s: %s", kScreenshotTitle, path.c_str());
-    auto* backend = eng::Director::getInstance()->getRenderBackend();
-    if (backend && backend->hasWindow()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kScreenshotTitle, path.c_str(), nullptr);
+    if (eng::platformHasWindow()) eng::showMessageBox(kScreenshotTitle, path);
 }

@@ -13,5 +13,8 @@ public:
     // with the path as its text in a window; a log line headless.
     static void onCopyFileToSDSuccess(const std::string& path);
 
+    // Makes the host back end's reports (zelto::host::hostListener) reach these.
+    static void install();
+
     static constexpr const char* kScreenshotTitle = "Screenshot Captured";
 };

@@ -1,21 +1,17 @@
 // The host calls of GlobalVar: thin wrappers over the bridge functions and the host classes.
 #include "Classes/host/AudioControl.h"
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/host/HostBridge.h"
-#include "Classes/host/UrlOpener.h"
+#include "Classes/host/backend/UrlOpener.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/scene/Director.h"
 #include "zelto_settings/BuildSettings.h"
 
 using namespace zelto::host;
 
-bool GlobalVar::isEqualLanguageCode(const std::string& code) {
-    return callBool(kCreativeWrapper, "isEqualLanguageCode", "(Ljava/lang/String;)Z", {code});
-}
 
 std::string GlobalVar::jniGetPackageName() { return ::getPackageName(); }
 bool GlobalVar::jniHasInternet() { return ::isInternetAvailable(); }
-int GlobalVar::jniGetDeviceCapabilityCode() { return ::getDeviceCapabilityCode(); }
 std::string GlobalVar::jniGetDeviceModel() { return ::getDeviceModel(); }
 
 std::string GlobalVar::jniGetDeviceOSVersion() {

@@ -1,6 +1,6 @@
 #include "Classes/host/HostBridge.h"
 
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 
 using namespace zelto::host;
 

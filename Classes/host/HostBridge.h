@@ -4,19 +4,10 @@
 // argument is passed as an empty string.
 #include <string>
 
+#include "Classes/host/backend/HostBackend.h"
+
 #define ZELTO_EXPORT __attribute__((visibility("default")))
 
-namespace zelto::host {
-// Host classes the library calls.
-inline constexpr const char* kCreativeWrapper = "com/zeltostudio/wrapper/CreativeWrapper";
-inline constexpr const char* kFirebaseWrapper = "com/zeltostudio/library/FirebaseWrapper";
-inline constexpr const char* kAdsWrapper = "com/zeltostudio/library/AdsWrapper";
-inline constexpr const char* kAdmobWrapper = "com/zeltostudio/library/AdmobWrapper";
-inline constexpr const char* kAppOpenAdWrapper = "com/zeltostudio/library/AppOpenAdWrapper";
-inline constexpr const char* kGoogleAnalyticsWrapper = "com/zeltostudio/library/GoogleAnalyticsWrapper";
-inline constexpr const char* kFacebookWrapper = "com/zeltostudio/library/FacebookWrapper";
-inline constexpr const char* kGPGWrapper = "com/zeltostudio/library/GPGWrapper";
-} // namespace zelto::host
 
 // The host's "getSoundDuration" for the audio manager: seconds, 0 when the host cannot tell.
 float hostGetSoundDuration(const std::string& path);

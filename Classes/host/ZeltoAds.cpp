@@ -1,6 +1,6 @@
 #include "Classes/host/ZeltoAds.h"
 
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/host/HostBridge.h"
 
 void ZeltoAds::hideBanner() { ::hideBanner(); }

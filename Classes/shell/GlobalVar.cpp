@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "engine/base/Random.h"
@@ -158,4 +159,15 @@ std::tm GlobalVar::getLocalTime() {
     std::tm out{};
     localtime_r(&now, &out);
     return out;
+}
+
+// The two host facts the base layer needs (the language at first launch, and the picture set the
+// resource loader picks); they ask the host interface directly, which sits below every layer.
+bool GlobalVar::isEqualLanguageCode(const std::string& code) {
+    return zelto::host::callBool(zelto::host::kCreativeWrapper, "isEqualLanguageCode", "(Ljava/lang/String;)Z",
+                                 {code});
+}
+
+int GlobalVar::jniGetDeviceCapabilityCode() {
+    return zelto::host::callInt(zelto::host::kCreativeWrapper, "getDeviceCapabilityCode", "()I");
 }

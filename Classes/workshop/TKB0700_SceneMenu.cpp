@@ -11,7 +11,6 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -24,13 +23,6 @@
 #include "engine/scene/Sprite.h"
 #include "skeleton/core/TrackEntry.h"
 #include "skeleton/node/SkeletonAnimation.h"
-
-// The settings scene joins the flow as soon as it is part of the tree; until then a passed
-// parental gate leads back to a fresh menu.
-#if __has_include("Classes/frames/TKB0700_SceneSettings.h")
-#include "Classes/frames/TKB0700_SceneSettings.h"
-#define ZELTO_HAS_SCENE_SETTINGS 1
-#endif
 
 using namespace eng;
 
@@ -82,9 +74,8 @@ float TKB0700_SceneMenu::homeButtonX(float rx, float w) {
 }
 
 bool TKB0700_SceneMenu::init() {
-    if (!initScene("scn_menu_v4", true, true))
+    if (!initScene(SceneId::Menu, true, true))
         return false;
-    setKind(Kind::Menu);
     ZeltoAudio::playMainTheme();
 
     offsetX = GlobalVar::relativeSize.x;
@@ -325,20 +316,8 @@ void TKB0700_SceneMenu::playClosing() {
             Spawn::create(EaseBackOut::create(ScaleTo::create(0.4f, 0.75f)), FadeIn::create(0.4f)),
             DelayTime::create(0.5f), CallFunc::create([this] { afterClosing(); })));
     } else {
-        ZeltoGUI::_callback = [this] { afterClosing(); };
+        ZeltoGUI::_callback = eng::whileAlive(this, [this] { afterClosing(); });
         ZeltoGUI::showTransitionIn(this, false);
-    }
-}
-
-void TKB0700_SceneMenu::afterClosing() {
-    if (nextTarget == 1) {
-        Director::getInstance()->replaceScene(TKB0700_SceneStep1Rakit::scene());
-    } else if (nextTarget == 0) {
-#ifdef ZELTO_HAS_SCENE_SETTINGS
-        Director::getInstance()->replaceScene(TKB0700_SceneSettings::scene());
-#else
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-#endif
     }
 }
 
@@ -598,10 +577,11 @@ void TKB0700_SceneMenu::ButtonSettingCallback(Node*) {
     if (frozen)
         return;
     ZeltoGUI::challengeTarget = 0;
-    ZeltoGUI::_callback = [this] {
+    // The gate's success runs this once the gate has closed; a menu replaced meanwhile is gone.
+    ZeltoGUI::_callback = eng::whileAlive(this, [this] {
         nextTarget = 0;
         playClosing();
-    };
+    });
     ZeltoGUI::showDialog(this, DLG_PARENTAL_GATE, true, false);
     ZeltoAudio::playEffect("sfx/touch");
 }

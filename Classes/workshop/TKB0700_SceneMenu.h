@@ -11,7 +11,7 @@
 // "panelTitle", "bigScrew", "smallScrew", "screwdriver".
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 #include "engine/base/Types.h"
 
 namespace eng {
@@ -71,7 +71,6 @@ public:
     void playOpening() override;
     void afterOpening() override;
     void playClosing() override;
-    void afterClosing() override;
 
     // ---- buttons ----
     void ButtonPlayCallback(eng::Node* sender);

@@ -1,35 +1,21 @@
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 
-#include <fstream>
-
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
-#include "engine/scene/Menu.h"
-#include "engine/scene/MenuButton.h"
 #include "engine/scene/Sprite.h"
 #include "skeleton/node/SkeletonAnimation.h"
 
-// Step 2 joins the flow as soon as it is part of the tree; until then Next leads to the menu.
-#if __has_include("Classes/workshop/TKB0700_SceneStep2Sirkuit.h")
-#include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
-#define ZELTO_HAS_SCENE_STEP2 1
-#endif
-
 using namespace eng;
-
-std::optional<uint32_t> TKB0700_SceneStep1Rakit::seedForTests;
 
 namespace {
 
@@ -42,12 +28,6 @@ std::string doneName(const std::string& partName) {
     if (partName == kEyelid)
         return "DONE_KELOPAK_MATA";
     return "DONE_BODY";
-}
-
-MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
-    if (MenuButton* b = ZeltoRes::createButton(name, cb, 0, false))
-        return b;
-    return MenuButton::create(Sprite::create(), Sprite::create(), Sprite::create(), std::move(cb));
 }
 
 } // namespace
@@ -203,26 +183,8 @@ TKB0700_SceneStep1Rakit* TKB0700_SceneStep1Rakit::create() {
     return createWithPrefix<TKB0700_SceneStep1Rakit>("TKB0700_SceneStep1Rakit/");
 }
 
-uint32_t TKB0700_SceneStep1Rakit::urandomSeed() {
-    if (seedForTests)
-        return *seedForTests;
-    uint32_t seed = 0;
-    std::ifstream in("/dev/urandom", std::ios::binary);
-    if (in.read(reinterpret_cast<char*>(&seed), sizeof seed))
-        return seed;
-    return std::random_device{}();
-}
-
 void TKB0700_SceneStep1Rakit::shufflePart(std::vector<stPartRobot>& list, std::mt19937& rng) {
-    if (list.size() < 2)
-        return;
-    for (size_t p = 0; p + 1 < list.size(); ++p) {
-        const size_t remaining = list.size() - p;
-        std::uniform_int_distribution<size_t> pick(0, remaining - 1);
-        const size_t k = pick(rng);
-        if (k != 0)
-            std::swap(list[p], list[p + k]);
-    }
+    shuffleForward(list, rng);
 }
 
 void TKB0700_SceneStep1Rakit::initRobot() {
@@ -239,30 +201,17 @@ void TKB0700_SceneStep1Rakit::initRobot() {
     parts = robot.parts;
 }
 
-Sprite* TKB0700_SceneStep1Rakit::sprite(const std::string& file) {
-    // An empty sprite stands in for a missing file (already logged and flagged by the loader).
-    if (Sprite* s = ZeltoRes::createSprite(assetPrefix + file))
-        return s;
-    return Sprite::create();
-}
-
 bool TKB0700_SceneStep1Rakit::init() {
-    if (!initScene("scn_step_1_rakit_robot_v4", true, true))
+    if (!initStep(SceneId::Step1Rakit))
         return false;
-    setKind(Kind::Workshop);
     ZeltoAds::showInterstitial();
     ZeltoAudio::playGameTheme();
 
     initRobot();
-    rng_.seed(urandomSeed());
-
-    nextTarget = 0;
     placedCount = 0;
-    frozen = false;
     dragging = false;
     finished = false;
     activeTouchId = -1;
-    rx = GlobalVar::relativeSize.x;
 
     background = sprite("BGSceneMenyusunBodyRobots.png");
     background->setPosition(512 + rx, 384);
@@ -320,7 +269,7 @@ bool TKB0700_SceneStep1Rakit::init() {
         ++partCount;
     }
 
-    shufflePart(parts, rng_);
+    shufflePart(parts, stepRng());
 
     Vec2 cursor(conveyorPanel->getPositionX(), conveyorPanel->getPositionY() + panelBox.height / 2 - 170);
     for (size_t j = 0; j < parts.size(); ++j) {
@@ -343,22 +292,11 @@ bool TKB0700_SceneStep1Rakit::init() {
         conveyorPieces.push_back(piece);
     }
 
-    captionPanel = sprite("PanelText1.png");
-    captionPanel->setName("captionPanel");
-    captionPanel->setPosition(512 + rx, 100 - captionPanel->getBoundingBox().size.height);
-    addChild(captionPanel);
-    const bool english = GlobalVar::getLanguage() != LANG_IN;
-    const std::string caption =
-        english ? "Oh No...! The Circuit is Missing!! Can you help to make a Circuit"
-                : "Oh Tidak...! Sirkuit Robot menghilang!! Dapatkah kamu membantu membuat sebuah Sirkuit";
-    if (Label* label = ZeltoRes::createLabelTTF(caption, "fonts/Delius-Regular.ttf", 42, Size(664, 113),
-                                                static_cast<int>(TextHAlignment::CENTER),
-                                                static_cast<int>(TextVAlignment::CENTER))) {
-        label->setOverflow(Label::Overflow::SHRINK);
-        label->setTextColor(Color4B(255, 255, 255, 255));
-        label->setName("captionLabel");
-        GlobalVar::addChildFromParent(label, captionPanel, true);
-    }
+    addCaption("PanelText1.png", Vec2(512 + rx, 100),
+               "Oh Tidak...! Sirkuit Robot menghilang!! Dapatkah kamu membantu membuat sebuah Sirkuit",
+               "Oh No...! The Circuit is Missing!! Can you help to make a Circuit");
+    // It starts below the bottom edge and rises when the step is done.
+    captionPanel->setPositionY(100 - captionPanel->getBoundingBox().size.height);
 
     dragProxy = sprite("RobotA1.png");
     dragProxy->setScale(0.4f);
@@ -367,25 +305,8 @@ bool TKB0700_SceneStep1Rakit::init() {
     dragProxy->setName("");
     addChild(dragProxy, 99);
 
-    buttonMenu = Menu::create();
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 100);
-    btnMenu = buttonOrEmpty(assetPrefix + "ButtonMenu.png", [this](Node* n) { btnMenuCb(n); });
-    btnMenu->setName("btnMenu");
-    btnMenu->setPosition(61, 713);
-    btnNext = buttonOrEmpty(assetPrefix + "ButtonBack.png", [this](Node* n) { btnNextCb(n); });
-    btnNext->setName("btnNext");
-    btnNext->setPosition(2 * rx + 970, 713);
-    btnNext->setRotation(90);
-    btnNext->setScale(0);
-    buttonMenu->addChild(btnMenu);
-    buttonMenu->addChild(btnNext);
-
-    hintFinger = sprite("JariPenunjuk.png");
-    hintFinger->setName("hintFinger");
-    hintFinger->setRotation(-90);
-    hintFinger->setVisible(false);
-    addChild(hintFinger, 99);
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png");
+    addHintFinger("JariPenunjuk.png");
     return true;
 }
 
@@ -418,28 +339,9 @@ void TKB0700_SceneStep1Rakit::afterOpening() {
                 target = outline->getPosition();
                 break;
             }
-        hintFinger->setOpacity(0);
-        hintFinger->setVisible(true);
-        hintShown_ = true;
-        const Vec2 start = first->getPosition();
-        hintFinger->runAction(RepeatForever::create(Sequence::create({
-            CallFunc::create([this] { hintFinger->setScale(1.2f); }),
-            Place::create(start),
-            Spawn::create(EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)), FadeIn::create(0.3f)),
-            EaseSineInOut::create(MoveTo::create(1.0f, target)),
-            FadeOut::create(0.4f),
-            DelayTime::create(1.0f),
-        })));
+        showHint(first->getPosition(), target);
     }
     ZeltoAudio::playNaration("sfx/quest_bermain1a");
-}
-
-void TKB0700_SceneStep1Rakit::hideHint() {
-    if (hintFinger->isVisible() && hintFinger->getNumberOfRunningActions() > 0) {
-        hintFinger->stopAllActions();
-        hintFinger->setVisible(false);
-        hintShown_ = false;
-    }
 }
 
 void TKB0700_SceneStep1Rakit::stopOutlineBlink() {
@@ -599,31 +501,9 @@ void TKB0700_SceneStep1Rakit::Finish() {
                 MoveBy::create(0.5f, Vec2(0, captionPanel->getBoundingBox().size.height))));
             circuitImage->runAction(
                 RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.2f))));
-            btnNext->runAction(
-                Sequence::create(Spawn::create(EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
-                                               EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
-                                               EaseSineInOut::create(RotateTo::create(0.4f, 180))),
-                                 CallFunc::create([this] {
-                                     btnNext->runAction(RepeatForever::create(Sequence::create(
-                                         DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
-                                         EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f),
-                                         DelayTime::create(1.0f), ScaleTo::create(0.15f, 0.8f, 1.2f),
-                                         EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
-                                 })));
+            revealNextButton();
         }),
     }));
-}
-
-void TKB0700_SceneStep1Rakit::afterClosing() {
-    if (nextTarget == 1) {
-#ifdef ZELTO_HAS_SCENE_STEP2
-        Director::getInstance()->replaceScene(TKB0700_SceneStep2Sirkuit::scene());
-#else
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-#endif
-    } else if (nextTarget == 0) {
-        Director::getInstance()->replaceScene(TKB0700_SceneMenu::scene());
-    }
 }
 
 void TKB0700_SceneStep1Rakit::onKeyPressed(KeyCode code, Event*) {
@@ -637,7 +517,7 @@ void TKB0700_SceneStep1Rakit::onKeyPressed(KeyCode code, Event*) {
 }
 
 void TKB0700_SceneStep1Rakit::describeMembers(SceneMembers& out) const {
-    ZeltoScene::describeMembers(out);
+    WorkshopStep::describeMembers(out);
     out.add("partCount", partCount);
     out.add("placedCount", placedCount);
     out.add("activeTouchId", activeTouchId);
@@ -645,7 +525,6 @@ void TKB0700_SceneStep1Rakit::describeMembers(SceneMembers& out) const {
     out.add("finished", finished);
     out.add("robotLetter", robotLetter);
     out.add("robotShift", robotShift);
-    out.add("hintShown", hintShown_);
     for (size_t j = 0; j < conveyorPieces.size(); ++j) {
         const Sprite* p = conveyorPieces[j];
         const Rect b = p->getWorldBoundingBox();

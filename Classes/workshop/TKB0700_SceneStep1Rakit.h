@@ -11,25 +11,24 @@
 // A placed part image is renamed "DONE_BODY", "DONE_MATA" or "DONE_KELOPAK_MATA". The proxy
 // under the finger takes the piece's name during a drag (and "" otherwise); the buttons are
 // "btnMenu" and "btnNext".
-#include <cstdint>
-#include <functional>
-#include <optional>
+//
+// Built on the workshop step kit (WorkshopStep): buttons, caption, hint finger, generator
+// seam and the next-button reveal come from there.
 #include <random>
 #include <string>
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 #include "engine/base/Types.h"
 
 namespace eng {
-class Menu;
 class Sprite;
 } // namespace eng
 namespace skel {
 class SkeletonAnimation;
 }
 
-class TKB0700_SceneStep1Rakit : public ZeltoScene {
+class TKB0700_SceneStep1Rakit : public WorkshopStep {
 public:
     struct stPartRobot {
         std::string name; // "" body part, "MATA" eye, "KELOPAK_MATA" eyelid
@@ -51,17 +50,14 @@ public:
     // Builds `robots` and selects the entry at CustomVar::ID_ROBOT.
     void initRobot();
 
-    // Where the conveyor's shuffle takes its seed. Unset: one value from /dev/urandom. Tests set
-    // a fixed seed to get a known order.
-    static std::optional<uint32_t> seedForTests;
-    // The forward Fisher–Yates pass the conveyor uses (k drawn from 0 … remaining - 1).
+    // The conveyor's shuffle: the kit's forward Fisher–Yates pass (its seed: seedForTests).
     static void shufflePart(std::vector<stPartRobot>& parts, std::mt19937& rng);
 
-    // ---- state (frozen, nextTarget: 0 menu, 1 step 2 — from ZeltoScene) ----
+    // ---- state (frozen, nextTarget: 0 menu, 1 next — from ZeltoScene; rx, captionPanel,
+    // hintFinger, buttonMenu — from WorkshopStep) ----
     int partCount = 0;
     int placedCount = 0;
     int activeTouchId = -1;
-    float rx = 0;
     float robotShift = 0;
     bool dragging = false;
     bool finished = false;
@@ -75,17 +71,13 @@ public:
     eng::Sprite* background = nullptr;
     eng::Sprite* circuitImage = nullptr;
     eng::Sprite* dragProxy = nullptr;
-    eng::Sprite* captionPanel = nullptr;
     eng::Sprite* conveyorPanel = nullptr;
     eng::Sprite* panelFrame = nullptr;
-    eng::Sprite* hintFinger = nullptr;
     skel::SkeletonAnimation* robotSkeleton = nullptr;
-    eng::Menu* buttonMenu = nullptr;
 
     void onEnter() override;
     void playOpening() override;
     void afterOpening() override;
-    void afterClosing() override;
     void Finish();
 
     bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
@@ -101,13 +93,7 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    eng::Sprite* sprite(const std::string& file);
-    void hideHint();
     void stopOutlineBlink();
     void dropAccepted(eng::Sprite* piece, eng::Sprite* image);
     void dropRejected(eng::Sprite* piece);
-    static uint32_t urandomSeed();
-
-    std::mt19937 rng_;
-    bool hintShown_ = false;
 };

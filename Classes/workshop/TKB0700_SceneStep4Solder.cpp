@@ -6,7 +6,7 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/WorkshopStepParts.h"
+#include "Classes/workshop/CircuitBoardParts.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -81,14 +81,26 @@ TKB0700_SceneStep4Solder* TKB0700_SceneStep4Solder::create() {
     return createWithPrefix<TKB0700_SceneStep4Solder>("TKB0700_SceneStep4Solder/");
 }
 
-Sprite* TKB0700_SceneStep4Solder::sprite(const std::string& file, bool own) {
-    return workshop::spriteOrEmpty(own ? assetPrefix + file : file);
+Sprite* TKB0700_SceneStep4Solder::foreignSprite(const std::string& name) {
+    if (Sprite* s = ZeltoRes::createSprite(name))
+        return s;
+    return Sprite::create();
+}
+
+Action* TKB0700_SceneStep4Solder::idleWiggle() {
+    auto breathe = [](float s) { return EaseSineInOut::create(ScaleTo::create(1.0f, s)); };
+    auto turn = [](float deg) { return EaseSineInOut::create(RotateTo::create(0.2f, deg)); };
+    return RepeatForever::create(Sequence::create({
+        breathe(0.85f), breathe(1.0f), breathe(0.85f), breathe(1.0f), breathe(0.85f),
+        EaseBackOut::create(ScaleTo::create(0.4f, 1.2f)), DelayTime::create(0.2f),
+        turn(15), turn(-15), turn(15), turn(-15), turn(0),
+        EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)),
+    }));
 }
 
 bool TKB0700_SceneStep4Solder::init() {
-    if (!initScene("scn_step_4_Solder_v4", true, true))
+    if (!initStep(SceneId::Step4Solder))
         return false;
-    setKind(Kind::Workshop);
     ZeltoAds::showBanner();
     ZeltoAds::changeBannerToTop();
 
@@ -97,7 +109,6 @@ bool TKB0700_SceneStep4Solder::init() {
     solderSoundId = activeTouchId = -1;
     phase = 0;
     frozen = holdingTool = cutAnimating = finished = false;
-    rx = GlobalVar::relativeSize.x;
     solderBoards = boardTable();
     if (boardIndex < 0 || boardIndex >= static_cast<int>(solderBoards.size())) {
         // Only step 2 sets the choice; a stray value would index past the table.
@@ -113,12 +124,9 @@ bool TKB0700_SceneStep4Solder::init() {
     pcbBoard->setName("pcbBoard");
     pcbBoard->setPosition(512 + rx, 425);
     addChild(pcbBoard);
-    workshop::addBoardHandles(pcbBoard, sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
+    circuitboard::addHandles(pcbBoard, sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
 
-    captionPanel = sprite("PanelText2.png");
-    captionPanel->setName("captionPanel");
-    captionPanel->setPosition(512 + rx, 100);
-    addChild(captionPanel);
+    addCaption("PanelText2.png", Vec2(512 + rx, 100), "Solder semua lingkaran kuning", "Solder all the yellow circle");
     toolTray = sprite("PanelItem.png");
     toolTray->setName("toolTray");
     const float plateW = captionPanel->getBoundingBox().size.width;
@@ -133,15 +141,11 @@ bool TKB0700_SceneStep4Solder::init() {
     tool->setPosition(toolHome);
     addChild(tool, 99);
 
-    const bool english = GlobalVar::getLanguage() != LANG_IN;
-    captionLabel = workshop::captionLabel(
-        captionPanel, english ? "Solder all the yellow circle" : "Solder semua lingkaran kuning");
-
     const auto& lines = solderBoards[static_cast<size_t>(boardIndex)];
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string image = std::string(kLinePrefix) + "ConnectLine" + std::to_string(boardIndex + 1) +
                                   GlobalVar::getAlphabetAtIndex(static_cast<int>(i)) + "1.png";
-        Sprite* line = sprite(image, false);
+        Sprite* line = foreignSprite(image);
         line->setPosition(lines[i].position + Vec2(rx, 0));
         line->setTag(static_cast<int>(i));
         addChild(line, 0);
@@ -169,14 +173,14 @@ bool TKB0700_SceneStep4Solder::init() {
         }
     }
 
-    buttonMenu = workshop::addButtons(this, assetPrefix, rx);
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
 
-    solderSpark = workshop::solderSpark(sprite("PartikelSolder.png"), assetPrefix + "PartikelSolderCutting.png");
+    solderSpark =
+        circuitboard::makeSolderSpark(sprite("PartikelSolder.png"), assetPrefix + "PartikelSolderCutting.png");
     solderSpark->setPosition(512 + rx, 384);
     addChild(solderSpark, 99);
 
-    hintFinger = workshop::hintFinger(sprite("JariPenunjuk.png"));
-    addChild(hintFinger, 99);
+    addHintFinger("JariPenunjuk.png");
     return true;
 }
 
@@ -213,7 +217,7 @@ void TKB0700_SceneStep4Solder::playOpening() {
 }
 
 void TKB0700_SceneStep4Solder::startIdle() {
-    tool->runAction(workshop::toolIdleWiggle());
+    tool->runAction(idleWiggle());
 }
 
 void TKB0700_SceneStep4Solder::afterOpening() {
@@ -229,13 +233,7 @@ void TKB0700_SceneStep4Solder::afterOpening() {
         for (const Vec2& p : line.points)
             if (n++ == k)
                 target = p + Vec2(rx, 0);
-    workshop::runHint(hintFinger, tool->getPosition(), target);
-    hintShown_ = true;
-}
-
-void TKB0700_SceneStep4Solder::hideHint() {
-    if (workshop::stopHint(hintFinger))
-        hintShown_ = false;
+    showHint(tool->getPosition(), target);
 }
 
 void TKB0700_SceneStep4Solder::stopSolderSound() {
@@ -410,6 +408,13 @@ void TKB0700_SceneStep4Solder::changeCutting() {
                                                    EaseSineOut::create(JumpBy::create(0.3f, Vec2(0, 0), 10, 1))),
                                      CallFunc::create([this] { startIdle(); })));
     const bool english = GlobalVar::getLanguage() != LANG_IN;
+    if (!captionLabel) { // no font: the phase changes after the same 0.4 s
+        runAction(Sequence::create(DelayTime::create(0.4f), CallFunc::create([this] {
+                                       frozen = false;
+                                       phase = 1;
+                                   })));
+        return;
+    }
     captionLabel->runAction(Sequence::create({
         FadeOut::create(0.2f),
         CallFunc::create([this, english] {
@@ -425,22 +430,19 @@ void TKB0700_SceneStep4Solder::changeCutting() {
 
 void TKB0700_SceneStep4Solder::Finish() {
     frozen = false;
-    workshop::revealNextButton(btnNext);
+    revealNextButton();
     captionPanel->runAction(EaseBackIn::create(MoveTo::create(
         0.5f, Vec2(captionPanel->getPositionX(), -20 - captionPanel->getBoundingBox().size.height / 2))));
 }
 
-void TKB0700_SceneStep4Solder::afterClosing() { workshop::leaveStep(nextTarget, workshop::Step::Solder); }
-
 void TKB0700_SceneStep4Solder::describeMembers(SceneMembers& out) const {
-    ZeltoScene::describeMembers(out);
+    WorkshopStep::describeMembers(out);
     out.add("boardIndex", boardIndex);
     out.add("phase", phase);
     out.add("activeTouchId", activeTouchId);
     out.add("holdingTool", holdingTool);
     out.add("cutAnimating", cutAnimating);
     out.add("finished", finished);
-    out.add("hintShown", hintShown_);
     out.add("jointCount", static_cast<int>(solderBlobs.size()));
     const Rect tb = tool->getWorldBoundingBox();
     out.add("tool.x", tb.midX());

@@ -11,19 +11,20 @@
 // "solderSpark", "hintFinger", "btnMenu", "btnNext"; blobs are "blob.<k>" with their leg child
 // "PATAHAN". describeMembers lists the joints' world centres ("joint.<k>.x/.y/.tag") and where
 // to press so that the tool's hot spot lands on a joint ("joint.<k>.aimX/.aimY").
+// Built on the workshop step kit (WorkshopStep): buttons, caption, hint finger, Next reveal,
+// leaving by the scene-flow table.
 #include <string>
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 #include "engine/base/Types.h"
 
 namespace eng {
-class Label;
-class Menu;
+class Action;
 class Sprite;
 } // namespace eng
 
-class TKB0700_SceneStep4Solder : public ZeltoScene {
+class TKB0700_SceneStep4Solder : public WorkshopStep {
 public:
     struct stDataSolder {
         eng::Vec2 position;              // centre of the line's image
@@ -37,32 +38,27 @@ public:
     // The three boards, indexed by CustomVar::ID_SOLDER.
     static std::vector<std::vector<stDataSolder>> boardTable();
 
-    // ---- state (frozen, nextTarget: 0 menu, 1 step 5 — from ZeltoScene) ----
+    // ---- state (frozen, nextTarget: 0 menu, 1 step 5; rx, captionPanel, captionLabel,
+    // hintFinger, buttonMenu — from WorkshopStep) ----
     int boardIndex = 0;
     int solderSoundId = -1;
     int activeTouchId = -1;
     bool holdingTool = false;
     bool cutAnimating = false;
     bool finished = false;
-    float rx = 0;
     eng::Vec2 toolHome;
     int phase = 0; // 0 soldering, 1 cutting
     std::vector<std::vector<stDataSolder>> solderBoards;
     std::vector<eng::Sprite*> solderBlobs; // line order, point order
     std::vector<eng::Node*> boardNodes;    // line images, joint dots and blobs
     eng::Sprite* pcbBoard = nullptr;
-    eng::Sprite* captionPanel = nullptr;
     eng::Sprite* toolTray = nullptr;
     eng::Sprite* tool = nullptr;
     eng::Sprite* solderSpark = nullptr;
-    eng::Sprite* hintFinger = nullptr;
-    eng::Label* captionLabel = nullptr;
-    eng::Menu* buttonMenu = nullptr;
 
     void onEnter() override;
     void playOpening() override;
     void afterOpening() override;
-    void afterClosing() override;
     void changeCutting();
     void Finish();
 
@@ -77,9 +73,12 @@ public:
 
     void describeMembers(SceneMembers& out) const override;
 
+    // The tool's wait on its tray: breathing three times, a bigger pulse and a shake, for ever.
+    static eng::Action* idleWiggle();
+
 private:
-    eng::Sprite* sprite(const std::string& file, bool own = true);
-    void hideHint();
+    // A picture outside the step's folder (step 2's lit lines); empty when missing.
+    static eng::Sprite* foreignSprite(const std::string& name);
     void startIdle();
     void stopSolderSound();
     void hideSpark();
@@ -87,6 +86,4 @@ private:
     void cutMove();
     // The tool's exit and the celebration shared by both phases; `then` runs 3.9 s later.
     void phaseDone(void (TKB0700_SceneStep4Solder::*then)());
-
-    bool hintShown_ = false;
 };

@@ -4,8 +4,8 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
-#include "Classes/workshop/WorkshopStepParts.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -24,10 +24,19 @@ constexpr int kShapes = 5;
 
 std::function<int()> TKB0700_SceneStep5Chip::drawForTests;
 
+int TKB0700_SceneStep5Chip::shapeForSeed(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<int> shapes;
+    for (int n = 1; n <= kShapes; ++n)
+        shapes.push_back(n);
+    shuffleForward(shapes, rng);
+    return shapes.front();
+}
+
 int TKB0700_SceneStep5Chip::randomShape() {
     if (drawForTests)
         return drawForTests();
-    return workshop::shuffledFirst(kShapes, workshop::urandomSeed());
+    return shapeForSeed(urandomSeed());
 }
 
 Scene* TKB0700_SceneStep5Chip::scene() { return sceneWith<TKB0700_SceneStep5Chip>(); }
@@ -36,14 +45,15 @@ TKB0700_SceneStep5Chip* TKB0700_SceneStep5Chip::create() {
     return createWithPrefix<TKB0700_SceneStep5Chip>("TKB0700_SceneStep5Chip/");
 }
 
-Sprite* TKB0700_SceneStep5Chip::sprite(const std::string& file, bool own) {
-    return workshop::spriteOrEmpty(own ? assetPrefix + file : file);
+Sprite* TKB0700_SceneStep5Chip::shared(const std::string& file) {
+    if (Sprite* s = ZeltoRes::createSprite(file))
+        return s;
+    return Sprite::create();
 }
 
 bool TKB0700_SceneStep5Chip::init() {
-    if (!initScene("scn_step_5_chip_v4", true, true))
+    if (!initStep(SceneId::Step5Chip))
         return false;
-    setKind(Kind::Workshop);
     ZeltoAds::showBanner();
     ZeltoAds::changeBannerToTop();
 
@@ -51,38 +61,37 @@ bool TKB0700_SceneStep5Chip::init() {
     targetNumber = 0;
     activeTouchId = -1;
     frozen = dragging = chipPlaced = false;
-    rx = GlobalVar::relativeSize.x;
     targetNumber = randomShape();
 
-    Sprite* background = sprite("BGSceneStep7_MemasangChip.png", true);
+    Sprite* background = sprite("BGSceneStep7_MemasangChip.png");
     background->setPosition(512 + rx, 384);
     addChild(background);
 
-    chipSocket = sprite("PosisiChip" + std::to_string(targetNumber) + ".png", true);
+    chipSocket = sprite("PosisiChip" + std::to_string(targetNumber) + ".png");
     chipSocket->setName("chipSocket");
     chipSocket->setPosition(512 + rx, 454);
     chipSocket->setTag(targetNumber);
     addChild(chipSocket, 0);
 
-    beltFrame = sprite("PanelRakitFG.png", false);
+    beltFrame = shared("PanelRakitFG.png");
     beltFrame->setName("beltFrame");
     beltFrame->setPosition(512 + rx, beltFrame->getBoundingBox().size.height / 2);
     addChild(beltFrame, 99);
 
-    belt = ConveyorBelt::create(sprite("PanelRakit.png", false));
+    belt = ConveyorBelt::create(shared("PanelRakit.png"));
     belt->setName("belt");
     belt->setPosition(beltFrame->getPosition());
     belt->setAlphaThreshold(0);
     addChild(belt, 0);
-    Sprite* panelA = sprite("PanelRakit.png", false);
+    Sprite* panelA = shared("PanelRakit.png");
     GlobalVar::addChildFromParent(panelA, belt, 0.0f, 0.0f);
     panelWidth = panelA->getBoundingBox().size.width;
-    Sprite* panelB = sprite("PanelRakit.png", false);
+    Sprite* panelB = shared("PanelRakit.png");
     GlobalVar::addChildFromParent(panelB, belt, panelWidth, 0.0f);
     belt->startTiles(panelA, panelB, 6.0f);
 
     for (int i = 0; i < kShapes; ++i) {
-        Sprite* lamp = sprite("LampuChipSet.png", true);
+        Sprite* lamp = sprite("LampuChipSet.png");
         lamp->setPosition(368 + rx + 72 * i, 262);
         lamp->setOpacity(0);
         addChild(lamp, 0);
@@ -93,17 +102,16 @@ bool TKB0700_SceneStep5Chip::init() {
     runAction(RepeatForever::create(
         Sequence::create(CallFunc::create([this] { lampTick(); }), DelayTime::create(0.8f))));
 
-    buttonMenu = workshop::addButtons(this, assetPrefix, rx);
+    addStepButtons("ButtonMenu.png", "ButtonBack.png", CustomVar::offsetY);
 
-    dragProxy = sprite("PosisiChip1.png", true);
+    dragProxy = sprite("PosisiChip1.png");
     dragProxy->setName("dragProxy");
     dragProxy->setVisible(false);
     dragProxy->setScale(0.4f);
     dragProxy->setTag(-1);
     addChild(dragProxy, 99);
 
-    hintFinger = workshop::hintFinger(sprite("JariPenunjuk.png", false));
-    addChild(hintFinger, 99);
+    addHintFinger("JariPenunjuk.png");
     return true;
 }
 
@@ -118,7 +126,7 @@ void TKB0700_SceneStep5Chip::generateChip() {
     if (chipPlaced)
         return;
     const int n = randomShape();
-    Sprite* chip = sprite("Chip" + std::to_string(n) + ".png", true);
+    Sprite* chip = sprite("Chip" + std::to_string(n) + ".png");
     chip->setTag(n);
     chip->setScale(0.4f);
     chip->setName(kChip);
@@ -144,8 +152,7 @@ void TKB0700_SceneStep5Chip::playOpening() {
 
 void TKB0700_SceneStep5Chip::afterOpening() {
     frozen = false;
-    workshop::runHint(hintFinger, beltFrame->getPosition(), chipSocket->getPosition());
-    hintShown_ = true;
+    showHint(beltFrame->getPosition(), chipSocket->getPosition());
 }
 
 std::vector<Sprite*> TKB0700_SceneStep5Chip::beltChips() const {
@@ -158,8 +165,7 @@ std::vector<Sprite*> TKB0700_SceneStep5Chip::beltChips() const {
 }
 
 bool TKB0700_SceneStep5Chip::onTouchBegan(Touch* touch, Event*) {
-    if (workshop::stopHint(hintFinger))
-        hintShown_ = false;
+    hideHint();
     if (frozen || chipPlaced || activeTouchId != -1)
         return false;
     activeTouchId = touch->getId();
@@ -239,7 +245,7 @@ void TKB0700_SceneStep5Chip::Finish() {
     belt->stop();
     for (Sprite* chip : beltChips())
         chip->setVisible(false);
-    workshop::revealNextButton(btnNext);
+    revealNextButton();
     const float H = beltFrame->getBoundingBox().size.height;
     beltFrame->runAction(MoveBy::create(0.4f, Vec2(0, -30 - H)));
     belt->runAction(MoveBy::create(0.4f, Vec2(0, -30 - H)));
@@ -250,15 +256,12 @@ void TKB0700_SceneStep5Chip::playClosing() {
     ZeltoScene::playClosing();
 }
 
-void TKB0700_SceneStep5Chip::afterClosing() { workshop::leaveStep(nextTarget, workshop::Step::Chip); }
-
 void TKB0700_SceneStep5Chip::describeMembers(SceneMembers& out) const {
-    ZeltoScene::describeMembers(out);
+    WorkshopStep::describeMembers(out);
     out.add("targetNumber", targetNumber);
     out.add("activeTouchId", activeTouchId);
     out.add("dragging", dragging);
     out.add("chipPlaced", chipPlaced);
-    out.add("hintShown", hintShown_);
     out.add("panelWidth", panelWidth);
     out.add("proxyTag", dragProxy->getTag());
     out.add("beltChildren", static_cast<int>(belt->getChildrenCount()));

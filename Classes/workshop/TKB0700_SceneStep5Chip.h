@@ -9,30 +9,36 @@
 // their shape 1 … 5), "beltFrame", "chipSocket" (tagged with the shape it takes), "dragProxy",
 // "hintFinger", "btnMenu", "btnNext". describeMembers lists the visible chips on the belt with
 // their world centres ("chip.<i>.tag/.x/.y") and the socket's ("socket.x/.y").
+// Built on the workshop step kit (WorkshopStep): buttons, hint finger, Next reveal, leaving by
+// the scene-flow table.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 
 namespace eng {
 class ConveyorBelt;
-class Menu;
 class Sprite;
 } // namespace eng
 
-class TKB0700_SceneStep5Chip : public ZeltoScene {
+class TKB0700_SceneStep5Chip : public WorkshopStep {
 public:
     static eng::Scene* scene();
     static TKB0700_SceneStep5Chip* create();
     bool init() override;
 
-    // Where the shapes come from. Unset: each draw seeds a fresh MT19937 from /dev/urandom and
-    // takes the first of 1 … 5 after a forward Fisher–Yates pass. Tests script the shapes.
+    // Where the shapes come from. Unset: each draw seeds a fresh MT19937 from /dev/urandom (or
+    // WorkshopStep::seedForTests) and takes the first of 1 … 5 after a forward Fisher–Yates
+    // pass. Tests script the shapes.
     static std::function<int()> drawForTests;
     static int randomShape();
+    // The draw for one seed.
+    static int shapeForSeed(uint32_t seed);
 
-    // ---- state (frozen, nextTarget: 0 menu, 1 step 6 — from ZeltoScene) ----
+    // ---- state (frozen, nextTarget: 0 menu, 1 step 6; rx, hintFinger, buttonMenu — from
+    // WorkshopStep) ----
     int targetNumber = 0;
     int lampOutIndex = 4;
     int lampInIndex = 0;
@@ -40,21 +46,17 @@ public:
     int activeTouchId = -1;
     bool dragging = false;
     bool chipPlaced = false;
-    float rx = 0;
     float panelWidth = 0;
     std::vector<eng::Sprite*> lamps;
     eng::ConveyorBelt* belt = nullptr;
     eng::Sprite* beltFrame = nullptr;
     eng::Sprite* chipSocket = nullptr;
     eng::Sprite* dragProxy = nullptr;
-    eng::Sprite* hintFinger = nullptr;
-    eng::Menu* buttonMenu = nullptr;
 
     void onEnter() override;
     void playOpening() override;
     void afterOpening() override;
     void playClosing() override;
-    void afterClosing() override;
     void generateChip();
     void Finish();
 
@@ -68,9 +70,8 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    eng::Sprite* sprite(const std::string& file, bool own);
+    // A picture shared between steps (outside the step's folder); empty when missing.
+    static eng::Sprite* shared(const std::string& file);
     void lampTick();
     void placed();
-
-    bool hintShown_ = false;
 };

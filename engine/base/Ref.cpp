@@ -6,7 +6,14 @@
 
 namespace eng {
 
-Ref::~Ref() = default;
+Ref::~Ref() {
+    if (alive_) *alive_ = false;
+}
+
+std::shared_ptr<const bool> Ref::lifeFlag() const {
+    if (!alive_) alive_ = std::make_shared<bool>(true);
+    return alive_;
+}
 
 void Ref::release() {
     assert(refCount_ > 0);

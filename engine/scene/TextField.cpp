@@ -1,10 +1,9 @@
 #include "engine/scene/TextField.h"
 
-#include <SDL.h>
-
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/scene/FontUtf8.h"
 
 namespace eng {
@@ -12,12 +11,8 @@ namespace eng {
 TextField* TextField::focused_ = nullptr;
 
 namespace {
-// Text input needs the video subsystem; without it (tests, headless) focus is bookkeeping only.
-void setPlatformTextInput(bool on) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    if (on) SDL_StartTextInput();
-    else SDL_StopTextInput();
-}
+// Without the platform's video (tests, headless) focus is bookkeeping only.
+void setPlatformTextInput(bool on) { setTextInputActive(on); }
 } // namespace
 
 TextField* TextField::create(const std::string& placeholder, const std::string& fontFile, float fontSize) {

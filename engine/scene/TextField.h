@@ -3,7 +3,7 @@
 // text; with a fixed area size the text wraps inside it. A tap on the field gives it the
 // keyboard focus (one field at a time), a tap elsewhere takes it away. Typed text reaches the
 // focused field through the static entry points the platform layer calls (handleTextInput,
-// handleBackspace, handleEnter). Focus starts and stops SDL text input, which also brings up the
+// handleBackspace, handleEnter). Focus starts and stops the platform's text input, which also brings up the
 // on-screen keyboard where the platform has one.
 //
 // With the length limit on, the text never holds more than the limit in characters (code

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Classes/host/HostBridge.h"
-#include "Classes/host/UrlOpener.h"
+#include "Classes/host/backend/UrlOpener.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"

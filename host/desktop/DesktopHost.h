@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 
 namespace zelto::desktop {
 

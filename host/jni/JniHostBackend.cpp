@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Classes/host/HostBridge.h"
 #include "engine/base/Log.h"
 #include "host/jni/JniSupport.h"
 

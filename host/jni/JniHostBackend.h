@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 
 namespace zelto::jni {
 

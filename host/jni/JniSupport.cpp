@@ -3,9 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "Classes/host/CreativeWrapperListener.h"
-#include "Classes/host/HostBackend.h"
-#include "Classes/host/HostBridge.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "engine/base/Log.h"
 #include "host/jni/JniHostBackend.h"
 
@@ -86,15 +84,15 @@ void attachVM(JavaVM* vm) {
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onCopyFileToSDSuccess(JNIEnv* env,
                                                                                                    jclass,
                                                                                                    jstring path) {
-    CreativeWrapperListener::onCopyFileToSDSuccess(zelto::jni::fromJString(env, path));
+    if (auto& f = zelto::host::hostListener().onCopyFileToSDSuccess) f(zelto::jni::fromJString(env, path));
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onAppPaused(JNIEnv*, jclass) {
-    CreativeWrapperListener::onAppPaused();
+    if (auto& f = zelto::host::hostListener().onAppPaused) f();
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onAppResumed(JNIEnv*, jclass) {
-    CreativeWrapperListener::onAppResumed();
+    if (auto& f = zelto::host::hostListener().onAppResumed) f();
 }
 
 namespace zelto::jni {

@@ -10,7 +10,7 @@
 #include "Classes/crossads/CrossAdsPicture.h"
 #include "Classes/crossads/ZeltoCrossAds.h"
 #include "Classes/crossads/ZeltoCrossAdsDialog.h"
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/FrameHooks.h"

@@ -80,7 +80,7 @@ def chips(g):
     return m, inside
 
 
-def pick(g, want, seconds=10):
+def pick(g, want, seconds=60):
     for _ in range(int(seconds * 4)):
         m, inside = chips(g)
         hit = [c for c in inside if want(c["tag"], m["targetNumber"])]

@@ -7,7 +7,7 @@
 
 #include "Classes/host/CreativeWrapperListener.h"
 #include "Classes/host/HostBridge.h"
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/shell/GlobalVar.h"
@@ -15,7 +15,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "host/jni/JniSupport.h"
-#include "unit/host/support/HostStandIns.h"
+#include "unit/host/support/AudioHookRecorder.h"
 #include "zelto_settings/BuildSettings.h"
 
 using testjvm::takeJavaCalls;
@@ -267,6 +267,7 @@ TEST_F(JniHostTest, CallsKeepNoReferenceToTheirArgumentsOrResults) {
 }
 
 TEST_F(JniHostTest, HostCallbacksFromJavaPauseResumeAndReportTheScreenshot) {
+    CreativeWrapperListener::install(); // as the application does
     JNIEnv* e = testjvm::env();
     jclass cw = testjvm::creativeWrapper();
     auto fire = [&](const char* name) {

@@ -48,9 +48,9 @@ std::vector<std::pair<std::string, std::string>> copies(const Manifest& m, const
 std::string itemKey(const Manifest& m, const Item& it, const std::string& tool) {
     std::string material = it.canonical + "|" + tool;
     std::set<std::string> seen, todo;
-    collectRefs(m, *it.spec, todo);
-    if (it.kind == ItemKind::Skeleton && it.spec->HasMember("partset")) {
-        const rapidjson::Value* ps = m.partset((*it.spec)["partset"].GetString());
+    collectRefs(m, *it.recipe, todo);
+    if (it.kind == ItemKind::Skeleton && it.recipe->HasMember("partset")) {
+        const rapidjson::Value* ps = m.partset((*it.recipe)["partset"].GetString());
         if (ps) {
             material += toJson(*ps);
             collectRefs(m, *ps, todo);
@@ -63,7 +63,7 @@ std::string itemKey(const Manifest& m, const Item& it, const std::string& tool) 
         const Item* dep = m.findByOutput(r);
         if (!dep || dep == &it) continue;
         material += "|" + dep->canonical;
-        collectRefs(m, *dep->spec, todo);
+        collectRefs(m, *dep->recipe, todo);
     }
     for (const auto& [from, to] : copies(m, it)) {
         struct stat st;
@@ -71,7 +71,7 @@ std::string itemKey(const Manifest& m, const Item& it, const std::string& tool) 
             material += "|" + from + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime);
     }
     if (it.kind == ItemKind::Font) {
-        std::string src = fontSource(*it.spec);
+        std::string src = fontSource(*it.recipe);
         struct stat st;
         material += "|" + src;
         if (!src.empty() && ::stat(src.c_str(), &st) == 0) material += ":" + std::to_string(st.st_size);
@@ -83,8 +83,8 @@ std::string itemKey(const Manifest& m, const Item& it, const std::string& tool) 
 // skeleton, the common stem of its .json, .atlas and .png).
 std::vector<std::pair<std::string, std::string>> copies(const Manifest& m, const Item& it) {
     std::vector<std::pair<std::string, std::string>> r;
-    if (!it.spec->HasMember("copy") || !(*it.spec)["copy"].IsString()) return r;
-    const std::string src = m.baseDir() + (*it.spec)["copy"].GetString();
+    if (!it.recipe->HasMember("copy") || !(*it.recipe)["copy"].IsString()) return r;
+    const std::string src = m.baseDir() + (*it.recipe)["copy"].GetString();
     if (it.kind == ItemKind::Skeleton) {
         for (const char* ext : {".json", ".atlas", ".png"}) r.emplace_back(src + ext, it.out + ext);
     } else {
@@ -102,7 +102,7 @@ bool makeItem(const Manifest& m, const Item& it, const std::string& root, std::s
     }
     switch (it.kind) {
     case ItemKind::Image: {
-        cairo_surface_t* s = renderImage(m, *it.spec, 1.0, error);
+        cairo_surface_t* s = renderImage(m, *it.recipe, 1.0, error);
         if (!s) return false;
         bool ok = true;
         for (const auto& o : it.outputs)
@@ -111,13 +111,13 @@ bool makeItem(const Manifest& m, const Item& it, const std::string& root, std::s
         return ok;
     }
     case ItemKind::Skeleton:
-        return generateSkeleton(m, *it.spec, root, error);
+        return generateSkeleton(m, *it.recipe, root, error);
     case ItemKind::Sound:
-        return generateSound(*it.spec, root, error);
+        return generateSound(*it.recipe, root, error);
     case ItemKind::Voice:
-        return generateVoice(*it.spec, root, error);
+        return generateVoice(*it.recipe, root, error);
     case ItemKind::Font:
-        return generateFont(*it.spec, root, error);
+        return generateFont(*it.recipe, root, error);
     }
     return false;
 }

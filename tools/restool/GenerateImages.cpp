@@ -523,7 +523,7 @@ cairo_surface_t* renderNamed(const Manifest& m, const std::string& name, double 
         error = "no image named '" + name + "' in the manifest";
         return nullptr;
     }
-    return renderImage(m, *it->spec, scale, error, depth + 1);
+    return renderImage(m, *it->recipe, scale, error, depth + 1);
 }
 
 bool drawOp(cairo_t* cr, const Value& op, double cw, double ch, double scale, Ctx& ctx) {
@@ -661,22 +661,22 @@ bool drawOp(cairo_t* cr, const Value& op, double cw, double ch, double scale, Ct
 
 } // namespace
 
-bool imageSize(const Manifest& m, const Value& spec, int& w, int& h, std::string& error, int depth) {
+bool imageSize(const Manifest& m, const Value& recipe, int& w, int& h, std::string& error, int depth) {
     if (depth > 8) {
         error = "image references nest too deep";
         return false;
     }
-    const std::string of = text(spec, "outline_of");
-    if (!of.empty() && !spec.HasMember("w")) {
+    const std::string of = text(recipe, "outline_of");
+    if (!of.empty() && !recipe.HasMember("w")) {
         const Item* it = m.findByOutput(of);
         if (!it || it->kind != ItemKind::Image) {
             error = "no image named '" + of + "' in the manifest";
             return false;
         }
-        return imageSize(m, *it->spec, w, h, error, depth + 1);
+        return imageSize(m, *it->recipe, w, h, error, depth + 1);
     }
-    w = static_cast<int>(num(spec, "w", 0));
-    h = static_cast<int>(num(spec, "h", 0));
+    w = static_cast<int>(num(recipe, "w", 0));
+    h = static_cast<int>(num(recipe, "h", 0));
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096) {
         error = "an image needs a size \"w\" × \"h\" between 1 and 4096";
         return false;
@@ -684,18 +684,18 @@ bool imageSize(const Manifest& m, const Value& spec, int& w, int& h, std::string
     return true;
 }
 
-cairo_surface_t* renderImage(const Manifest& m, const Value& spec, double scale, std::string& error, int depth) {
+cairo_surface_t* renderImage(const Manifest& m, const Value& recipe, double scale, std::string& error, int depth) {
     int w = 0, h = 0;
-    if (!imageSize(m, spec, w, h, error, depth)) return nullptr;
+    if (!imageSize(m, recipe, w, h, error, depth)) return nullptr;
     const int pw = std::max(1, static_cast<int>(std::ceil(w * scale))), ph = std::max(1, static_cast<int>(std::ceil(h * scale)));
-    const std::string of = text(spec, "outline_of");
+    const std::string of = text(recipe, "outline_of");
     if (!of.empty()) {
         cairo_surface_t* src = renderNamed(m, of, scale, error, depth);
         if (!src) return nullptr;
         Rgba fill{0.08, 0.12, 0.2, 0.4}, edge{1, 1, 1, 0.95};
-        color(spec, "fill", fill);
-        color(spec, "edge", edge);
-        cairo_surface_t* sil = silhouette(src, fill, edge, std::max(2, static_cast<int>(num(spec, "edgew", 3) * scale)));
+        color(recipe, "fill", fill);
+        color(recipe, "edge", edge);
+        cairo_surface_t* sil = silhouette(src, fill, edge, std::max(2, static_cast<int>(num(recipe, "edgew", 3) * scale)));
         cairo_surface_destroy(src);
         return sil;
     }
@@ -703,17 +703,17 @@ cairo_surface_t* renderImage(const Manifest& m, const Value& spec, double scale,
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     Rgba bg;
-    if (color(spec, "bg", bg)) {
+    if (color(recipe, "bg", bg)) {
         setColor(cr, bg);
         cairo_paint(cr);
     }
     Ctx ctx{m, error, depth};
     bool ok = true;
-    if (spec.HasMember("shape") || spec.HasMember("glyph") || spec.HasMember("text") || spec.HasMember("polyline") ||
-        spec.HasMember("label"))
-        ok = drawOp(cr, spec, w, h, scale, ctx);
-    if (ok && spec.HasMember("layers") && spec["layers"].IsArray())
-        for (const auto& op : spec["layers"].GetArray()) {
+    if (recipe.HasMember("shape") || recipe.HasMember("glyph") || recipe.HasMember("text") || recipe.HasMember("polyline") ||
+        recipe.HasMember("label"))
+        ok = drawOp(cr, recipe, w, h, scale, ctx);
+    if (ok && recipe.HasMember("layers") && recipe["layers"].IsArray())
+        for (const auto& op : recipe["layers"].GetArray()) {
             if (!op.IsObject()) continue;
             if (!(ok = drawOp(cr, op, w, h, scale, ctx))) break;
         }

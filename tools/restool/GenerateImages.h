@@ -1,7 +1,7 @@
 #pragma once
-// Placeholder pictures drawn with cairo from an image spec of the manifest.
+// Placeholder pictures drawn with cairo from an image recipe of the manifest.
 //
-// An image spec has a canvas size "w" × "h" (pixels; y grows downwards, positions are centres),
+// An image recipe has a canvas size "w" × "h" (pixels; y grows downwards, positions are centres),
 // an optional "bg" colour, and drawing operations: the recipe itself when it has a "shape",
 // "glyph", "text" or "polyline", then each entry of "layers". An operation may draw a shape
 // (rect, round, circle, ellipse, pill, triangle, star, hexagon, diamond, trapezoid, curtain,
@@ -21,11 +21,11 @@ class Manifest;
 
 // Renders the recipe at the given scale (1 = the recipe's own pixel size). The caller destroys the
 // surface. Null with a message on failure.
-cairo_surface_t* renderImage(const Manifest& manifest, const rapidjson::Value& spec, double scale,
+cairo_surface_t* renderImage(const Manifest& manifest, const rapidjson::Value& recipe, double scale,
                              std::string& error, int depth = 0);
 
 // The recipe's size in pixels at scale 1 (follows "outline_of" to its source).
-bool imageSize(const Manifest& manifest, const rapidjson::Value& spec, int& w, int& h, std::string& error,
+bool imageSize(const Manifest& manifest, const rapidjson::Value& recipe, int& w, int& h, std::string& error,
                int depth = 0);
 
 bool writePng(cairo_surface_t* surface, const std::string& path, std::string& error);

@@ -83,14 +83,14 @@ bool expand(const Value& v, const Binding& b, Value& out, Alloc& a, std::string&
     return true;
 }
 
-bool varValues(const Value& spec, std::vector<std::string>& values, std::string& error) {
-    if (spec.IsObject() && spec.HasMember("from") && spec.HasMember("to") && spec["from"].IsInt() &&
-        spec["to"].IsInt()) {
-        for (int i = spec["from"].GetInt(); i <= spec["to"].GetInt(); ++i) values.push_back(std::to_string(i));
+bool varValues(const Value& recipe, std::vector<std::string>& values, std::string& error) {
+    if (recipe.IsObject() && recipe.HasMember("from") && recipe.HasMember("to") && recipe["from"].IsInt() &&
+        recipe["to"].IsInt()) {
+        for (int i = recipe["from"].GetInt(); i <= recipe["to"].GetInt(); ++i) values.push_back(std::to_string(i));
         return true;
     }
-    if (spec.IsArray()) {
-        for (const auto& e : spec.GetArray()) {
+    if (recipe.IsArray()) {
+        for (const auto& e : recipe.GetArray()) {
             if (e.IsString()) values.emplace_back(e.GetString());
             else if (e.IsInt()) values.push_back(std::to_string(e.GetInt()));
             else {
@@ -308,9 +308,9 @@ bool Manifest::addItem(const std::string& section, const Value& v, const std::st
                        std::vector<std::string>* outputsOut) {
     Item item;
     item.where = where;
-    item.spec = std::make_shared<rapidjson::Document>();
-    item.spec->CopyFrom(v, item.spec->GetAllocator());
-    const Value& s = *item.spec;
+    item.recipe = std::make_shared<rapidjson::Document>();
+    item.recipe->CopyFrom(v, item.recipe->GetAllocator());
+    const Value& s = *item.recipe;
     auto str = [&](const char* key) -> std::string {
         return s.HasMember(key) && s[key].IsString() ? std::string(s[key].GetString()) : std::string();
     };

@@ -21,7 +21,7 @@ struct Item {
     ItemKind kind = ItemKind::Image;
     std::string out;                  // primary name ("spine/NAME" for a skeleton)
     std::vector<std::string> outputs; // every file the item writes, relative to the content root
-    std::shared_ptr<rapidjson::Document> spec;
+    std::shared_ptr<rapidjson::Document> recipe;
     std::string canonical;            // the recipe as compact JSON (part of the up-to-date key)
     std::string where;                // manifest file and section, for messages
 };

@@ -311,15 +311,15 @@ double round2(double v) { return std::round(v * 100) / 100; }
 
 } // namespace
 
-bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& root, std::string& error) {
-    const std::string out = str(spec, "out");
-    const double scale = num(spec, "scale", 1);
+bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string& root, std::string& error) {
+    const std::string out = str(recipe, "out");
+    const double scale = num(recipe, "scale", 1);
     const Value* partList = nullptr;
-    if (spec.HasMember("parts") && spec["parts"].IsArray()) partList = &spec["parts"];
-    else if (spec.HasMember("partset")) {
-        partList = m.partset(str(spec, "partset"));
+    if (recipe.HasMember("parts") && recipe["parts"].IsArray()) partList = &recipe["parts"];
+    else if (recipe.HasMember("partset")) {
+        partList = m.partset(str(recipe, "partset"));
         if (!partList || !partList->IsArray()) {
-            error = "unknown partset '" + str(spec, "partset") + "'";
+            error = "unknown partset '" + str(recipe, "partset") + "'";
             return false;
         }
     }
@@ -334,18 +334,18 @@ bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& r
     std::set<std::string> names;
     bool ok = true;
     auto addRegion = [&](const std::string& name, const Value& pv, double& w, double& h) -> bool {
-        const Value* ispec = nullptr;
-        if (pv.HasMember("spec") && pv["spec"].IsObject()) ispec = &pv["spec"];
+        const Value* irecipe = nullptr;
+        if (pv.HasMember("recipe") && pv["recipe"].IsObject()) irecipe = &pv["recipe"];
         else {
             const Item* it = m.findByOutput(str(pv, "image"));
             if (!it || it->kind != ItemKind::Image) {
                 error = "part '" + name + "': no image '" + str(pv, "image") + "' in the manifest";
                 return false;
             }
-            ispec = it->spec.get();
+            irecipe = it->recipe.get();
         }
         const double s = scale * num(pv, "scale", 1);
-        cairo_surface_t* surf = renderImage(m, *ispec, s, error);
+        cairo_surface_t* surf = renderImage(m, *irecipe, s, error);
         if (!surf) {
             error = "part '" + name + "': " + error;
             return false;
@@ -447,8 +447,8 @@ bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& r
         }
         bones.push_back({p.name, parent, p.role, p.px, p.py});
     }
-    if (spec.HasMember("bones") && spec["bones"].IsArray())
-        for (const auto& bv : spec["bones"].GetArray())
+    if (recipe.HasMember("bones") && recipe["bones"].IsArray())
+        for (const auto& bv : recipe["bones"].GetArray())
             bones.push_back({str(bv, "name"), str(bv, "parent", "root"), str(bv, "role", "extra"),
                              num(bv, "x", 0) * scale, num(bv, "y", 0) * scale});
     {
@@ -484,9 +484,9 @@ bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& r
 
     // Animations.
     std::map<std::string, Anim> anims;
-    if (spec.HasMember("animations") && spec["animations"].IsObject()) {
+    if (recipe.HasMember("animations") && recipe["animations"].IsObject()) {
         Motion motion(bones, parts);
-        for (const auto& av : spec["animations"].GetObject()) {
+        for (const auto& av : recipe["animations"].GetObject()) {
             std::string preset;
             double d = 1.0;
             static const Value empty(rapidjson::kObjectType);
@@ -560,7 +560,7 @@ bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& r
     w.Key("skeleton");
     w.StartObject();
     w.Key("hash");
-    w.String(hashHex(toJson(spec)).c_str());
+    w.String(hashHex(toJson(recipe)).c_str());
     w.Key("spine");
     w.String("3.8.99");
     w.Key("x");
@@ -648,8 +648,8 @@ bool generateSkeleton(const Manifest& m, const Value& spec, const std::string& r
     w.StartObject();
     w.Key("default");
     writeSkin();
-    if (spec.HasMember("skins") && spec["skins"].IsArray())
-        for (const auto& s : spec["skins"].GetArray()) {
+    if (recipe.HasMember("skins") && recipe["skins"].IsArray())
+        for (const auto& s : recipe["skins"].GetArray()) {
             if (!s.IsString() || std::string(s.GetString()) == "default") continue;
             w.Key(s.GetString());
             writeSkin();

@@ -66,18 +66,18 @@ std::vector<std::string> noteChain(const std::vector<std::string>& notes, double
 
 } // namespace
 
-bool generateSound(const Value& spec, const std::string& root, std::string& error) {
-    const std::string out = root + "/" + str(spec, "out");
+bool generateSound(const Value& recipe, const std::string& root, std::string& error) {
+    const std::string out = root + "/" + str(recipe, "out");
     if (!makeParentDirs(out, error)) return false;
     const std::string tmp = scratchName(out, ".ogg");
-    if (spec.HasMember("sox")) {
+    if (recipe.HasMember("sox")) {
         std::vector<std::string> args = soxHead(tmp);
-        for (const auto& w : words(str(spec, "sox"))) args.push_back(w);
+        for (const auto& w : words(str(recipe, "sox"))) args.push_back(w);
         if (!run(args, error)) return false;
         return renameInto(tmp, out, error);
     }
-    if (spec.HasMember("melody") && spec["melody"].IsObject()) {
-        const Value& m = spec["melody"];
+    if (recipe.HasMember("melody") && recipe["melody"].IsObject()) {
+        const Value& m = recipe["melody"];
         const double beat = num(m, "beat", 0.25);
         const std::string lead = scratchName(out, "-lead.wav"), bass = scratchName(out, "-bass.wav");
         std::vector<std::string> args = {"sox", "-R", "-n", "-r", "22050", "-c", "1", lead};
@@ -111,8 +111,8 @@ bool generateSound(const Value& spec, const std::string& root, std::string& erro
     return false;
 }
 
-bool generateVoice(const Value& spec, const std::string& root, std::string& error) {
-    const std::string name = str(spec, "name");
+bool generateVoice(const Value& recipe, const std::string& root, std::string& error) {
+    const std::string name = str(recipe, "name");
     struct Lang {
         const char* folder;
         const char* voice;
@@ -123,8 +123,8 @@ bool generateVoice(const Value& spec, const std::string& root, std::string& erro
         if (!makeParentDirs(out, error)) return false;
         const std::string wav = scratchName(out, ".wav"), tmp = scratchName(out, ".ogg");
         // A bright, friendly voice: higher pitch, a little slower than the default.
-        if (!run({"espeak-ng", "-v", l.voice, "-p", str(spec, "pitch", "70"), "-s", str(spec, "speed", "145"), "-w", wav,
-                  str(spec, l.key)},
+        if (!run({"espeak-ng", "-v", l.voice, "-p", str(recipe, "pitch", "70"), "-s", str(recipe, "speed", "145"), "-w", wav,
+                  str(recipe, l.key)},
                  error))
             return false;
         bool ok = run({"sox", "-R", wav, "-r", "22050", "-c", "1", tmp, "norm", "-2"}, error);
@@ -134,21 +134,21 @@ bool generateVoice(const Value& spec, const std::string& root, std::string& erro
     return true;
 }
 
-std::string fontSource(const Value& spec) {
-    if (!spec.HasMember("sources") || !spec["sources"].IsArray()) return "";
-    for (const auto& s : spec["sources"].GetArray())
+std::string fontSource(const Value& recipe) {
+    if (!recipe.HasMember("sources") || !recipe["sources"].IsArray()) return "";
+    for (const auto& s : recipe["sources"].GetArray())
         if (s.IsString() && fileExists(s.GetString())) return s.GetString();
     return "";
 }
 
-bool generateFont(const Value& spec, const std::string& root, std::string& error, std::string* chosen) {
-    const std::string src = fontSource(spec);
+bool generateFont(const Value& recipe, const std::string& root, std::string& error, std::string* chosen) {
+    const std::string src = fontSource(recipe);
     if (src.empty()) {
         error = "none of the font's sources is installed (see scripts/install-deps.sh)";
         return false;
     }
     if (chosen) *chosen = src;
-    return copyFileAtomic(src, root + "/" + str(spec, "out"), error);
+    return copyFileAtomic(src, root + "/" + str(recipe, "out"), error);
 }
 
 } // namespace restool

@@ -10,12 +10,12 @@
 
 namespace restool {
 
-bool generateSound(const rapidjson::Value& spec, const std::string& root, std::string& error);
-bool generateVoice(const rapidjson::Value& spec, const std::string& root, std::string& error);
+bool generateSound(const rapidjson::Value& recipe, const std::string& root, std::string& error);
+bool generateVoice(const rapidjson::Value& recipe, const std::string& root, std::string& error);
 // Copies the first existing "sources" file to the item's output.
-bool generateFont(const rapidjson::Value& spec, const std::string& root, std::string& error,
+bool generateFont(const rapidjson::Value& recipe, const std::string& root, std::string& error,
                   std::string* chosenSource = nullptr);
 // The font file a font item would copy ("" when none of its sources exists).
-std::string fontSource(const rapidjson::Value& spec);
+std::string fontSource(const rapidjson::Value& recipe);
 
 } // namespace restool

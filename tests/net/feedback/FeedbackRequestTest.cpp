@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "Classes/app/GameApp.h"
 #include "Classes/dialogs/FeedbackSystem.h"
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/base/AutoreleasePool.h"
@@ -99,6 +100,7 @@ const Form kForms[] = {
 class FeedbackRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GameApp::installRoutes();
         dir = fs::temp_directory_path() /
               ("zelto_feedback_net_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -199,7 +201,7 @@ TEST_F(FeedbackRequestTest, TheFormSendsWhatWasTyped) {
         SCOPED_TRACE(f.what);
         TKB0700_DialogFeedback::STAR_COUNT = f.rating;
         ZeltoGUI::showDialog(layer, DLG_FEEDBACK, true, false);
-        auto* form = dynamic_cast<TKB0700_DialogFeedback*>(ZeltoGUI::_currDialog);
+        auto* form = dynamic_cast<TKB0700_DialogFeedback*>(ZeltoGUI::_currDialog.get());
         ASSERT_NE(form, nullptr);
         for (int i = 0; i < 20; ++i) eng::Director::getInstance()->stepFrame(1.0f / 60);
         form->nameField->insertText(f.name);

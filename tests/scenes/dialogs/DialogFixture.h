@@ -14,13 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "scenes/harness/SceneHarness.h"
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/dialogs/FeedbackSystem.h"
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
 #include "Classes/gui/MessageOverlay.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/host/HostBackend.h"
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostBackend.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
@@ -121,7 +122,7 @@ inline bool writePng(const fs::path& path, int w, int h) {
     return ok;
 }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public scenes::SceneHarness {
 protected:
     static fs::path root;
 
@@ -180,16 +181,7 @@ protected:
         zelto::host::setHostBackend(std::unique_ptr<zelto::host::HostBackend>(host));
         zelto::host::HostCallLog::clear();
 
-        ZeltoGUI::resetState();
-        ZeltoGUI::CURR_DIALOG = DLG_NONE;
-        ZeltoGUI::PREV_DIALOG = DLG_NONE;
-        ZeltoGUI::sDialog = -1;
-        ZeltoGUI::sThemeDialog = -1;
-        ZeltoGUI::shouldShowTransition = false;
-        FeedbackSystem::INFO_SHOWED = false;
-        TKB0700_DialogFeedback::STAR_COUNT = 0;
-        TKB0700_DialogFeedback::maxLength = 999;
-        eng::EventDispatcher::instance().setEnabled(true);
+        scenes::SceneHarness::SetUp();
         FeedbackSystem::setServiceBaseForTests("http://127.0.0.1:" + std::to_string(unusedPort()));
 
         GlobalVar::winSize = eng::Size(1024, 768);
@@ -206,7 +198,7 @@ protected:
         mainLayer->setTag(1);
         scene->addChild(mainLayer);
         eng::Director::getInstance()->runWithScene(scene);
-        step();
+        frames();
         records();
     }
 
@@ -214,7 +206,7 @@ protected:
         eng::network::HttpClient::getInstance()->removeSendObserver(httpObserver);
         eng::removeLogHook(logHook);
         ZeltoGUI::hideMessageOverlay();
-        ZeltoGUI::resetState();
+        scenes::SceneHarness::TearDown();
         eng::Director::reset();
         eng::AutoreleasePool::instance().drain();
         eng::network::HttpClient::destroyInstance();
@@ -231,12 +223,6 @@ protected:
 
     // A loopback port nothing listens on: requests to it fail at once and quietly.
     static int unusedPort() { return testnet::LoopbackHttpServer::unusedPort(); }
-
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) eng::Director::getInstance()->stepFrame(1.0f / 60.0f);
-    }
-    // Whole frames for `seconds` (rounded to the nearest frame).
-    void wait(float seconds) { step(static_cast<int>(seconds * 60.0f + 0.5f)); }
 
     static void touch(eng::TouchPhase phase, eng::Vec2 at, int id = 1) {
         eng::EventDispatcher::instance().dispatchTouch(phase, id, at);
@@ -259,7 +245,7 @@ protected:
     // Opens a dialog over the main layer and returns it as its class.
     template <class T> T* open(DIALOG_ID id) {
         ZeltoGUI::showDialog(mainLayer, id, true, false);
-        return dynamic_cast<T*>(ZeltoGUI::_currDialog);
+        return dynamic_cast<T*>(ZeltoGUI::_currDialog.get());
     }
 
     static std::vector<eng::AudioBackend::Record> records() {

@@ -15,7 +15,7 @@ protected:
         return d;
     }
     void settle() {
-        wait(0.55f);
+        seconds(0.55f);
         records();
         events();
         zelto::host::HostCallLog::clear();
@@ -32,16 +32,16 @@ TEST_F(ExitTest, BackKeyStaysAndComesBack) {
     auto* d = openExit();
     ASSERT_NE(d, nullptr);
     EXPECT_NE(findEvent(events(), "v4_dialog_exit"), nullptr);
-    wait(0.45f);
+    seconds(0.45f);
     backKey();  // still opening
     EXPECT_FALSE(d->isClosing());
-    wait(0.1f);
+    seconds(0.1f);
     records();
     backKey();
     EXPECT_TRUE(d->isClosing());
     EXPECT_FALSE(d->leaving);
     EXPECT_EQ(played().back(), "sfx/touch");
-    wait(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     EXPECT_TRUE(eventNames(events()).empty());
     // The menu would open it again with the next back key.
@@ -55,18 +55,18 @@ TEST_F(ExitTest, OpeningBringsEverythingInAfterHalfASecond) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->btnExit->getOpacity(), 0);
     EXPECT_FLOAT_EQ(d->btnExit->getScale(), 1.3f);
-    wait(0.45f);
+    seconds(0.45f);
     EXPECT_TRUE(d->frozen);
     tapButton(d->btnReview);
     EXPECT_TRUE(hostCalls("showRate").empty());
-    wait(0.1f);
+    seconds(0.1f);
     EXPECT_FALSE(d->frozen);
     for (eng::Node* n : {static_cast<eng::Node*>(d->panel), static_cast<eng::Node*>(d->btnReview),
                          static_cast<eng::Node*>(d->btnExit), static_cast<eng::Node*>(d->btnClose)}) {
         EXPECT_EQ(n->getOpacity(), 255);
         EXPECT_FLOAT_EQ(n->getScale(), 1.0f);
     }
-    wait(0.2f);
+    seconds(0.2f);
     EXPECT_NEAR(d->title->getPositionY(), 427, 0.01);
     EXPECT_EQ(d->title->getOpacity(), 255);
 }
@@ -83,7 +83,7 @@ TEST_F(ExitTest, ReviewButtonWorksEveryTimeAndKeepsTheDialog) {
         EXPECT_EQ(std::get<std::string>(evs[0].params[0].second), "dialog_exit");
         EXPECT_EQ(hostCalls("showRate").size(), 1u);
         EXPECT_EQ(played(), std::vector<std::string>{"sfx/touch"});
-        step();
+        frames();
     }
     EXPECT_FALSE(d->isClosing());
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);
@@ -108,7 +108,7 @@ TEST_F(ExitTest, LeavingStopsTheMusicAndFadesToTheFarewell) {
     // Nothing more answers on the old scene.
     tapButton(d->btnReview);
     EXPECT_TRUE(events().empty());
-    step(16);  // 0.25 s cross-fade, then a frame
+    frames(16);  // 0.25 s cross-fade, then a frame
     eng::Scene* running = eng::Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);
     EXPECT_NE(running, scene);
@@ -121,7 +121,7 @@ TEST_F(ExitTest, CloseButtonResumesTheMusic) {
     ASSERT_NE(d, nullptr);
     settle();
     tapButton(d->btnClose);
-    wait(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     EXPECT_NE(ZeltoAudio::_musicId, -1);
     EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), scene);
@@ -150,7 +150,7 @@ TEST_F(ExitTest, PromotionVariantOpensTheAppOrLeaves) {
 
     tapButton(d->btnNo);
     EXPECT_EQ(eventNames(events()), (std::vector<std::string>{"v4_exit_app", "v4_scn_bye"}));
-    step(16);
+    frames(16);
     eng::Scene* running = eng::Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);
     EXPECT_NE(dynamic_cast<TKB0700_SceneBye*>(running->getChildByTag(1)), nullptr);

@@ -10,7 +10,7 @@ protected:
     TKB0700_DialogFeedback* openForm() {
         auto* d = open<TKB0700_DialogFeedback>(DLG_FEEDBACK);
         EXPECT_NE(d, nullptr);
-        wait(0.3f);  // past the opening
+        seconds(0.3f);  // past the opening
         records();
         events();
         zelto::host::HostCallLog::clear();
@@ -126,7 +126,7 @@ TEST_F(FeedbackFormTest, ChecksRunInOrderAndKeepTheFormOpen) {
             EXPECT_EQ(httpUrls.size(), 1u);
             EXPECT_TRUE(d->isClosing());
         }
-        wait(0.6f);
+        seconds(0.6f);
         ZeltoGUI::hideMessageOverlay();
         EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     }
@@ -163,9 +163,9 @@ TEST_F(FeedbackFormTest, SendingClosesThenThanksWithoutLoggingWhatWasTyped) {
 
     // The thanks wait for the end of the close.
     EXPECT_FALSE(ZeltoGUI::isMessageOverlayShown());
-    step(8);
+    frames(8);
     EXPECT_FALSE(ZeltoGUI::isMessageOverlayShown());
-    step(2);
+    frames(2);
     EXPECT_TRUE(ZeltoGUI::isMessageOverlayShown());
     EXPECT_EQ(MessageOverlay::message, "Thank You");
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
@@ -186,7 +186,7 @@ TEST_F(FeedbackFormTest, IndonesianThanks) {
     type(d->emailField, "budi@mail.id");
     type(d->suggestionField, "bagus sekali");
     tapButton(d->btnSend);
-    wait(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(MessageOverlay::message, "Terima kasih");
 }
 
@@ -203,12 +203,12 @@ TEST_F(FeedbackFormTest, CloseAndBackKeySendNothing) {
         else tapButton(d->btnClose);
         EXPECT_TRUE(d->isClosing());
         EXPECT_TRUE(contains(played(), "sfx/touch"));
-        wait(0.3f);
+        seconds(0.3f);
         EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
         EXPECT_TRUE(httpUrls.empty());
         EXPECT_FALSE(ZeltoGUI::isMessageOverlayShown()) << MessageOverlay::message;
         EXPECT_TRUE(eventNames(events()).empty());
-        wait(0.5f);  // input comes back after the close
+        seconds(0.5f);  // input comes back after the close
     }
 }
 
@@ -219,13 +219,13 @@ TEST_F(FeedbackFormTest, InputIgnoredWhileOpening) {
     d->nameField->setString("Ann");
     d->emailField->setString("ann@mail.com");
     d->suggestionField->setString("some text");
-    step(12);  // 0.2 s
+    frames(12);  // 0.2 s
     backKey();
     d->ButtonKirimCallback(d->btnSend);
     d->ButtonCloseCallback(d->btnClose);
     EXPECT_FALSE(d->isClosing());
     EXPECT_TRUE(httpUrls.empty());
-    step(4);  // past 0.25 s
+    frames(4);  // past 0.25 s
     EXPECT_FALSE(d->frozen);
     backKey();
     EXPECT_TRUE(d->isClosing());

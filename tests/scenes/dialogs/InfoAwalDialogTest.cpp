@@ -18,7 +18,7 @@ protected:
         return d;
     }
     void settle() {
-        wait(0.6f);
+        seconds(0.6f);
         records();
         events();
         zelto::host::HostCallLog::clear();
@@ -50,7 +50,7 @@ TEST_F(InvitationTest, AcceptingTheReviewStoresItAndOpensTheRatingPage) {
     EXPECT_EQ(hostCalls("showRate").size(), 1u);
     EXPECT_TRUE(d->isClosing());
     EXPECT_EQ(played().back(), "sfx/touch");
-    wait(0.3f);
+    seconds(0.3f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
 }
 
@@ -88,7 +88,7 @@ TEST_F(InvitationTest, DecliningStoresNothingButTheCloseFlag) {
         EXPECT_TRUE(hostCalls("showRate").empty());
         EXPECT_FALSE(ZeltoUserData::LoadBoolData("review", false));
         EXPECT_FALSE(ZeltoUserData::LoadBoolData("infoAwal", true));
-        wait(0.7f);
+        seconds(0.7f);
         EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     }
 }
@@ -97,19 +97,19 @@ TEST_F(InvitationTest, InputIgnoredForHalfASecond) {
     launchUntil(5);
     auto* d = openInvitation();
     ASSERT_NE(d, nullptr);
-    wait(0.25f);
+    seconds(0.25f);
     // The buttons are still fading in: neither a tap nor the back key acts.
     d->DefaultCb(d->btnAction);
     backKey();
     EXPECT_FALSE(d->isClosing());
     EXPECT_FALSE(ZeltoUserData::LoadBoolData("review", false));
-    wait(0.27f);
+    seconds(0.27f);
     EXPECT_FALSE(d->frozen);
     // The opening has brought everything in.
     EXPECT_EQ(d->btnAction->getOpacity(), 255);
     EXPECT_FLOAT_EQ(d->btnAction->getScale(), 1.0f);
     // The title's drop ends 0.65 s after the opening started.
-    wait(0.15f);
+    seconds(0.15f);
     EXPECT_NEAR(d->title->getPositionY(), 384 + 130, 0.01);
     EXPECT_EQ(d->title->getOpacity(), 255);
 }
@@ -142,7 +142,7 @@ TEST_F(InvitationTest, InvitationsOverTwentyLaunches) {
                 EXPECT_EQ(d->invitationType, plan[next].invitation);
                 settle();
                 tapButton(plan[next].accept ? d->btnAction : d->btnNo);
-                wait(0.7f);
+                seconds(0.7f);
                 EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
                 // Opening again in the same run is not due.
                 EXPECT_EQ(FeedbackSystem::getCurrentFeedbackType(), FeedbackSystem::kNone);

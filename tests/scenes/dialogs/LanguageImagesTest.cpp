@@ -61,7 +61,7 @@ TEST_F(DialogTest, PicturesFollowTheLanguage) {
         if (auto* e = dynamic_cast<TKB0700_DialogExit*>(d)) n = e->btnExit;
         EXPECT_TRUE(endsWith(fileOf(n), c.expected)) << fileOf(n);
         // Replaced by the next case's dialog; the last one goes with the scene.
-        step();
+        frames();
     }
 }
 
@@ -73,13 +73,13 @@ TEST_F(DialogTest, ShareInvitationUsesTheShareButtonOfTheLanguage) {
         FeedbackSystem::INFO_SHOWED = false;
         GlobalVar::setLanguage(language);
         ZeltoGUI::showDialog(mainLayer, DLG_INFO_AWAL, true, false);
-        auto* d = dynamic_cast<TKB0700_DialogInfoAwal*>(ZeltoGUI::_currDialog);
+        auto* d = dynamic_cast<TKB0700_DialogInfoAwal*>(ZeltoGUI::_currDialog.get());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->invitationType, FeedbackSystem::kShare);
         EXPECT_TRUE(endsWith(fileOf(d->btnAction), language == LANG_IN
                                                        ? "gfx/TKB0700_DialogReview/ButtonBagikan.png"
                                                        : "gfx/TKB0700_DialogReview/EN_ButtonBagikan.png"))
             << fileOf(d->btnAction);
-        step();
+        frames();
     }
 }

@@ -13,7 +13,7 @@ protected:
     TKB0700_DialogRating* openRating() {
         auto* d = open<TKB0700_DialogRating>(DLG_RATING);
         EXPECT_NE(d, nullptr);
-        wait(0.3f);
+        seconds(0.3f);
         records();
         events();
         zelto::host::HostCallLog::clear();
@@ -70,7 +70,7 @@ TEST_F(RatingTest, StarsSoundAndRememberTheRating) {
         EXPECT_EQ(shown, c.star + 1);
         EXPECT_TRUE(d->frozen);
         EXPECT_FALSE(d->buttonMenu->isEnabled());
-        wait(1.8f);
+        seconds(1.8f);
         ZeltoGUI::resetState();
         mainLayer->removeAllChildren();
         ZeltoGUI::CURR_DIALOG = DLG_NONE;
@@ -83,17 +83,17 @@ TEST_F(RatingTest, ThreeStarsOpenTheFeedbackFormAfterOneSecond) {
     ASSERT_NE(d, nullptr);
     tap(star(2));
     // While the rating is processed neither the close button nor the back key acts.
-    step(30);
+    frames(30);
     backKey();
     tapButton(d->btnClose);
     d->ButtonCloseCallback(d->btnClose);
     EXPECT_FALSE(d->isClosing());
     EXPECT_TRUE(events().empty());
-    step(29);
+    frames(29);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_RATING);
-    step(2);  // 1.0 s after the tap
+    frames(2);  // 1.0 s after the tap
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_FEEDBACK);
-    auto* form = dynamic_cast<TKB0700_DialogFeedback*>(ZeltoGUI::_currDialog);
+    auto* form = dynamic_cast<TKB0700_DialogFeedback*>(ZeltoGUI::_currDialog.get());
     ASSERT_NE(form, nullptr);
     auto evs = events();
     const auto* rate = findEvent(evs, "v4_rate_inside_app");
@@ -105,7 +105,7 @@ TEST_F(RatingTest, ThreeStarsOpenTheFeedbackFormAfterOneSecond) {
     EXPECT_EQ(std::get<std::string>(rate->params[1].second), "dialog_rate_inside_app");
     EXPECT_EQ(rate->params[2].first, "item_category");
     EXPECT_EQ(std::get<std::string>(rate->params[2].second), "action");
-    step(2);
+    frames(2);
     // The rating dialog is gone; only the form is on the main layer.
     int dialogs = 0;
     for (eng::Node* holder : mainLayer->getChildren())
@@ -121,15 +121,15 @@ TEST_F(RatingTest, FourStarsCloseThenOpenTheRatingPage) {
     auto* d = openRating();
     ASSERT_NE(d, nullptr);
     tap(star(3));
-    step(61);
+    frames(61);
     EXPECT_TRUE(d->isClosing());
     EXPECT_EQ(TKB0700_DialogFeedback::STAR_COUNT, 4);
     // The page opens once the close has finished.
     EXPECT_TRUE(hostCalls("showRate").empty());
-    wait(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     EXPECT_EQ(hostCalls("showRate").size(), 1u);
-    wait(1.0f);
+    seconds(1.0f);
     EXPECT_TRUE(hostCalls("showRate").empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(RatingTest, CloseWithoutAStarChangesNothing) {
         else tapButton(d->btnClose);
         EXPECT_TRUE(d->isClosing());
         EXPECT_TRUE(contains(played(), "sfx/touch"));
-        wait(0.7f);
+        seconds(0.7f);
         EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
         EXPECT_EQ(TKB0700_DialogFeedback::STAR_COUNT, 5);
         EXPECT_EQ(findEvent(events(), "v4_rate_inside_app"), nullptr);
@@ -164,10 +164,10 @@ TEST_F(RatingTest, BackKeyIgnoredWhileAMessageShows) {
 TEST_F(RatingTest, TouchesIgnoredWhileOpening) {
     auto* d = open<TKB0700_DialogRating>(DLG_RATING);
     ASSERT_NE(d, nullptr);
-    step(14);  // 0.23 s
+    frames(14);  // 0.23 s
     tap(star(4));
     EXPECT_EQ(TKB0700_DialogFeedback::STAR_COUNT, 0);
-    step(2);  // past 0.25 s
+    frames(2);  // past 0.25 s
     tap(star(4));
     EXPECT_EQ(TKB0700_DialogFeedback::STAR_COUNT, 5);
 }
@@ -177,7 +177,7 @@ TEST_F(RatingTest, MascotTalksWhenTapped) {
     ASSERT_NE(d, nullptr);
     ASSERT_NE(d->mascot, nullptr);
     ASSERT_FALSE(d->mascot->isEmpty());
-    if (d->mascot->getTag() != 1) wait(0.6f);  // a random talk may be under way
+    if (d->mascot->getTag() != 1) seconds(0.6f);  // a random talk may be under way
     ASSERT_EQ(d->mascot->getTag(), 1);
     records();
     eng::Rect b = d->mascot->getSkeletonBounds();
@@ -188,7 +188,7 @@ TEST_F(RatingTest, MascotTalksWhenTapped) {
     // A second tap while talking does nothing.
     tap(inside);
     EXPECT_TRUE(played().empty());
-    wait(0.6f);  // the talk lasts 0.5 s
+    seconds(0.6f);  // the talk lasts 0.5 s
     EXPECT_EQ(d->mascot->getTag(), 1);
     EXPECT_EQ(TKB0700_DialogFeedback::STAR_COUNT, 0);
 }

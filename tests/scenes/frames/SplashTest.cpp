@@ -13,14 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "scenes/harness/SceneHarness.h"
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/EncryptManager.h"
 #include "Classes/resources/ZeltoRes.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "engine/audio/AudioEngine.h"
@@ -45,10 +46,11 @@ constexpr float kDt = 1.0f / 60.0f;
 class SplashTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        scenes::resetGameState();
         const char* bin = std::getenv("ZELTO_BINARY_DIR");
         assets_ = fs::path(bin ? bin : "") / "assets";
         if (!bin || !fs::exists(assets_ / "internal/data/zelto.app"))
-            GTEST_SKIP() << "no packed content at " << assets_ << " (build the content target)";
+            GTEST_FAIL() << "no packed content at " << assets_ << " (build the content target)";
         dir_ = fs::temp_directory_path() / ("splash-" + std::to_string(getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);

@@ -37,11 +37,11 @@ TEST_F(Celebration, SparklesBurstForASecondAndClearAway) {
     EXPECT_FLOAT_EQ(sun->getStartSpinVar(), 360);
     EXPECT_FALSE(sun->isBlendAdditive());
     EXPECT_TRUE(sun->getTexture());
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_GT(sun->getParticleCount(), 0);
-    step(0.8f - 1.0f / 60);
+    seconds(0.8f - 1.0f / 60);
     EXPECT_EQ(main->getChildrenCount(), 1u);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(main->getChildrenCount(), 0u);
 }
 
@@ -68,13 +68,13 @@ TEST_F(Celebration, TrumpetersPlayFireworksAndLeave) {
     }
 
     // Both have arrived and fired within 0.5 s (at most 0.2 s wait, 0.3 s move).
-    step(0.55f);
+    seconds(0.55f);
     EXPECT_EQ(players[0]->getPosition(), eng::Vec2(cx - 300 * w, 200));
     EXPECT_EQ(players[1]->getPosition(), eng::Vec2(cx + 300 * w, 200));
     EXPECT_EQ(childrenOf<eng::ParticleFireworks>(holder).size(), 32u);
     EXPECT_TRUE(wasPlayed("sfx/trumphet_new_year.ogg"));
     // Gone after the wait, the hold, and the way back.
-    step(0.2f + 2.0f + 0.3f);
+    seconds(0.2f + 2.0f + 0.3f);
     EXPECT_TRUE(childrenOf<skel::SkeletonAnimation>(holder).empty());
 }
 

@@ -1,6 +1,6 @@
 // The curtain between scenes: closing with its timings and continuation, opening with the input
 // switched off until 0.3 s, and a scene change through both halves.
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 #include "engine/scene/Sprite.h"
 #include "scenes/gui/GuiFixture.h"
 
@@ -45,23 +45,23 @@ TEST_F(Curtain, ClosingRunsTheContinuationWhenTheTitleHasShown) {
     EXPECT_EQ(title->getOpacity(), 0);
     EXPECT_FLOAT_EQ(title->getScale(), 1.5f);
 
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(title->getOpacity(), 0) << "the title waits 0.2 s";
-    step(0.05f);
+    seconds(0.05f);
     EXPECT_GT(title->getOpacity(), 0);
     // Sine-in: slow at first, so the curtains have gone less than half their way at half time.
     EXPECT_GT(right->getPositionX(), W * 0.75f);
-    step(0.25f);
+    seconds(0.25f);
     EXPECT_NEAR(right->getPositionX(), W / 2, 0.01f);
     EXPECT_NEAR(left->getPositionX(), W / 2, 0.01f);
     EXPECT_FLOAT_EQ(right->getPositionY(), H / 2);
-    step(0.05f - 1.0f / 60);
+    seconds(0.05f - 1.0f / 60);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(title->getOpacity(), 255);
     EXPECT_NEAR(title->getScale(), 1.0f, 1e-4f);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(runs, 1) << "0.55 s after the start";
-    step(1.0f);
+    seconds(1.0f);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(holder->getParent()) << "the closed curtain stays";
 }
@@ -82,7 +82,7 @@ TEST_F(Curtain, OpeningWithoutAClosingDoesNothing) {
     EXPECT_TRUE(ZeltoGUI::_callback) << "left for whoever runs next";
     EXPECT_EQ(holderIn(main), nullptr);
     EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled());
-    step(1.0f);
+    seconds(1.0f);
     EXPECT_EQ(runs, 0);
 }
 
@@ -106,13 +106,13 @@ TEST_F(Curtain, OpeningKeepsInputOffUntilThreeTenthsOfASecond) {
     EXPECT_FLOAT_EQ(right->getPositionX(), W / 2);
     EXPECT_EQ(title->getOpacity(), 255);
 
-    step(0.3f - 1.0f / 60);
+    seconds(0.3f - 1.0f / 60);
     EXPECT_NEAR(right->getPositionX(), W, 0.01f);
     EXPECT_EQ(title->getOpacity(), 0);
     backKey();
     EXPECT_EQ(main->keys, 0);
     EXPECT_EQ(runs, 0);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(inputDuringRun) << "input is back before the continuation runs";
     EXPECT_EQ(holderIn(main), nullptr) << "the holder removes itself";
@@ -125,13 +125,13 @@ TEST_F(Curtain, WithoutItsPicturesTheCurtainKeepsItsTimeline) {
     int runs = 0;
     ZeltoGUI::_callback = [&] { ++runs; };
     ZeltoGUI::showTransitionIn(main, false);
-    step(0.55f - 1.0f / 60);
+    seconds(0.55f - 1.0f / 60);
     EXPECT_EQ(runs, 0);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(runs, 1);
     ZeltoGUI::_callback = [&] { ++runs; };
     ZeltoGUI::showTransitionOut(main);
-    step(0.3f);
+    seconds(0.3f);
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled());
 }
@@ -148,11 +148,11 @@ TEST_F(Curtain, ASceneChangeThroughBothHalves) {
         ZeltoGUI::_callback = [&] { opened = true; };
     };
     ZeltoGUI::showTransitionIn(main, false);
-    step(0.55f);
+    seconds(0.55f);
     ASSERT_EQ(eng::Director::getInstance()->getMainLayer(), nextMain);
     ZeltoGUI::showTransitionOut(nextMain);
     EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
-    step(0.3f);
+    seconds(0.3f);
     EXPECT_TRUE(opened);
     backKey();
     EXPECT_EQ(nextMain->keys, 1);
@@ -178,13 +178,13 @@ TEST_F(Curtain, AGameSceneOpensTheCurtainBeforeItsOpening) {
     ASSERT_TRUE(layer);
     ZeltoGUI::_callback = [&] { eng::Director::getInstance()->replaceScene(next.get()); };
     ZeltoGUI::showTransitionIn(main, false);
-    step(0.55f); // the scene change happens at the end of the frame that asked for it
+    seconds(0.55f); // the scene change happens at the end of the frame that asked for it
     ASSERT_EQ(eng::Director::getInstance()->getMainLayer(), layer);
     EXPECT_FALSE(ZeltoGUI::shouldShowTransition);
     EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
-    step(0.3f - 1.0f / 60);
+    seconds(0.3f - 1.0f / 60);
     EXPECT_EQ(layer->openings, 0);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(layer->openings, 1);
     EXPECT_TRUE(layer->inputOnAtOpening);
 }
@@ -193,11 +193,11 @@ TEST_F(Curtain, AGameSceneWithoutACurtainOpensAfterAShortDelay) {
     eng::RefPtr<eng::Scene> next(ZeltoScene::sceneWith<OpeningScene>());
     auto* layer = dynamic_cast<OpeningScene*>(next->getChildByTag(1));
     eng::Director::getInstance()->replaceScene(next.get());
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     ASSERT_EQ(eng::Director::getInstance()->getMainLayer(), layer);
-    step(0.05f - 1.0f / 60);
+    seconds(0.05f - 1.0f / 60);
     EXPECT_EQ(layer->openings, 0);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(layer->openings, 1);
 }
 

@@ -33,7 +33,7 @@ protected:
             return ProbeDialog::create(touchThrough ? false : true);
         });
     }
-    ProbeDialog* current() const { return dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialog); }
+    ProbeDialog* current() const { return dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialog.get()); }
     std::map<int, int> built;
     bool touchThrough = false;
 };
@@ -41,15 +41,15 @@ protected:
 TEST_F(DialogManager, OpeningPausesTheMainLayerForAQuarterSecond) {
     touchThrough = true;
     ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, false);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     backKey();
     tap(eng::Vec2(5, 5));
     EXPECT_EQ(main->keys, 0);
     EXPECT_EQ(main->touches, 0);
-    step(0.25f - 2.0f / 60);
+    seconds(0.25f - 2.0f / 60);
     backKey();
     EXPECT_EQ(main->keys, 0) << "still paused just before 0.25 s";
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     backKey();
     tap(eng::Vec2(5, 5));
     EXPECT_EQ(main->keys, 1);
@@ -58,7 +58,7 @@ TEST_F(DialogManager, OpeningPausesTheMainLayerForAQuarterSecond) {
 
 TEST_F(DialogManager, ADialogTakesEveryTouchFromTheSceneBelow) {
     ZeltoGUI::showDialog(main, DLG_EXIT, true, false);
-    step(0.5f);
+    seconds(0.5f);
     tap(eng::Vec2(10, 10));
     tap(eng::Vec2(800, 400));
     EXPECT_EQ(main->touches, 0);
@@ -110,7 +110,7 @@ TEST_F(DialogManager, ClosingSwitchesInputOffForHalfASecondAndResumesTheMusic) {
     ZeltoAudio::playGameTheme();
     const int music = ZeltoAudio::_musicId;
     ZeltoGUI::showDialog(main, DLG_RATING, true, false);
-    step(0.5f);
+    seconds(0.5f);
     takeAudio();
     ProbeDialog* d = current();
     ASSERT_TRUE(d);
@@ -122,9 +122,9 @@ TEST_F(DialogManager, ClosingSwitchesInputOffForHalfASecondAndResumesTheMusic) {
         resumed |= r.id == music;
     EXPECT_TRUE(resumed);
     EXPECT_EQ(ZeltoGUI::_currDialog, nullptr);
-    step(0.5f - 1.0f / 60);
+    seconds(0.5f - 1.0f / 60);
     EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled());
     backKey();
     EXPECT_EQ(main->keys, 1);
@@ -132,7 +132,7 @@ TEST_F(DialogManager, ClosingSwitchesInputOffForHalfASecondAndResumesTheMusic) {
 
 TEST_F(DialogManager, TheContinuationRunsOnceAfterTheCloseWithTheDialogKindUpdated) {
     ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, false);
-    step(0.3f);
+    seconds(0.3f);
     int runs = 0;
     DIALOG_ID seen = DLG_FEEDBACK;
     ZeltoGUI::_callback = [&] {
@@ -141,22 +141,22 @@ TEST_F(DialogManager, TheContinuationRunsOnceAfterTheCloseWithTheDialogKindUpdat
     };
     eng::RefPtr<eng::Node> dialog(ZeltoGUI::_currDialog);
     ZeltoGUI::closeDialog(dialog.get());
-    step(0.15f - 1.0f / 60);
+    seconds(0.15f - 1.0f / 60);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_FEEDBACK);
     EXPECT_TRUE(dialog->getParent());
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(seen, DLG_NONE);
     EXPECT_FALSE(dialog->getParent());
     EXPECT_FALSE(ZeltoGUI::_callback);
 
     // Neither time nor the next dialog's close runs it again.
-    step(1.0f);
+    seconds(1.0f);
     ZeltoGUI::showDialog(main, DLG_RATING, true, false);
-    step(0.3f);
+    seconds(0.3f);
     ZeltoGUI::closeDialog(ZeltoGUI::_currDialog);
-    step(0.5f);
+    seconds(0.5f);
     EXPECT_EQ(runs, 1);
 }
 
@@ -171,10 +171,10 @@ TEST_F(DialogManager, ClosingFadesTheContentThreeLevelsDeep) {
     child->addChild(grand);
     grand->addChild(great);
     great->addChild(fourth);
-    step(0.3f);
+    seconds(0.3f);
     ZeltoGUI::closeDialog(d);
     // Eight frames into a 0.14 s fade (the dialog goes at 0.15 s): 95 % of the way.
-    step(8.0f / 60);
+    seconds(8.0f / 60);
     for (eng::Node* n : {child, grand, great}) {
         EXPECT_GT(n->getOpacity(), 5);
         EXPECT_LT(n->getOpacity(), 20);
@@ -198,7 +198,7 @@ TEST_F(DialogManager, TheFirstDialogFadesInAndAReplacementShowsAtOnce) {
     eng::Node* backdrop = first->getChildren().front();
     EXPECT_EQ(backdrop->getLocalZOrder(), -1);
     EXPECT_EQ(backdrop->getOpacity(), 0);
-    step(0.16f);
+    seconds(0.16f);
     EXPECT_EQ(holder->getOpacity(), 255);
     EXPECT_FLOAT_EQ(holder->getScale(), 1.0f);
     EXPECT_EQ(backdrop->getOpacity(), 155);
@@ -213,7 +213,7 @@ TEST_F(DialogManager, TheFirstDialogFadesInAndAReplacementShowsAtOnce) {
     EXPECT_EQ(holder2->getOpacity(), 255) << "no fade for a replacement";
     EXPECT_FLOAT_EQ(holder2->getScale(), 1.2f);
     EXPECT_EQ(second->getChildren().front()->getOpacity(), 155);
-    step(0.16f);
+    seconds(0.16f);
     EXPECT_FLOAT_EQ(holder2->getScale(), 1.0f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_RATING);
     EXPECT_EQ(ZeltoGUI::PREV_DIALOG, DLG_NONE);
@@ -222,7 +222,7 @@ TEST_F(DialogManager, TheFirstDialogFadesInAndAReplacementShowsAtOnce) {
 TEST_F(DialogManager, AStackedDialogReturnsToTheOneBelow) {
     ZeltoGUI::showDialog(main, DLG_RATING, true, false);
     eng::Node* below = ZeltoGUI::_currDialog;
-    step(0.3f);
+    seconds(0.3f);
     ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, true);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_FEEDBACK);
     EXPECT_EQ(ZeltoGUI::PREV_DIALOG, DLG_RATING);
@@ -230,12 +230,12 @@ TEST_F(DialogManager, AStackedDialogReturnsToTheOneBelow) {
     eng::Node* above = ZeltoGUI::_currDialogAdder;
     ASSERT_TRUE(above);
     EXPECT_EQ(above->getParent()->getOpacity(), 0) << "a stacked dialog fades in";
-    step(0.3f);
+    seconds(0.3f);
 
     ZeltoGUI::closeDialog(above);
     EXPECT_EQ(ZeltoGUI::_currDialogAdder, nullptr);
     EXPECT_EQ(ZeltoGUI::_currDialog, below);
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_RATING);
     EXPECT_EQ(ZeltoGUI::PREV_DIALOG, DLG_NONE);
     EXPECT_TRUE(below->isRunning());
@@ -243,10 +243,10 @@ TEST_F(DialogManager, AStackedDialogReturnsToTheOneBelow) {
 
 TEST_F(DialogManager, OpeningOverAStackedDialogRemovesItFirst) {
     ZeltoGUI::showDialog(main, DLG_RATING, true, false);
-    step(0.3f);
+    seconds(0.3f);
     ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, true);
     eng::RefPtr<eng::Node> stacked(ZeltoGUI::_currDialogAdder);
-    step(0.3f);
+    seconds(0.3f);
     ZeltoGUI::showDialog(main, DLG_EXIT, true, false);
     EXPECT_FALSE(stacked->getParent());
     EXPECT_EQ(ZeltoGUI::_currDialogAdder, nullptr);
@@ -259,9 +259,9 @@ TEST_F(DialogManager, ClosedDialogsLeaveNoHoldersBehind) {
     const size_t before = main->getChildrenCount();
     for (DIALOG_ID id : {DLG_RATING, DLG_FEEDBACK}) {
         ZeltoGUI::showDialog(main, id, true, false);
-        step(0.3f);
+        seconds(0.3f);
         ZeltoGUI::closeDialog(ZeltoGUI::_currDialog);
-        step(0.6f);
+        seconds(0.6f);
     }
     EXPECT_EQ(main->getChildrenCount(), before);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
@@ -270,11 +270,11 @@ TEST_F(DialogManager, ClosedDialogsLeaveNoHoldersBehind) {
 TEST_F(DialogManager, ADialogThatAsksToCloseTwiceClosesOnce) {
     ZeltoGUI::showDialog(main, DLG_RATING, true, false);
     ProbeDialog* below = current();
-    step(0.3f);
+    seconds(0.3f);
     ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, true);
-    auto* above = dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialogAdder);
+    auto* above = dynamic_cast<ProbeDialog*>(ZeltoGUI::_currDialogAdder.get());
     ASSERT_TRUE(above);
-    step(0.3f);
+    seconds(0.3f);
     takeAudio();
     above->playClosing();
     above->playClosing(); // a late tap or key during the fade
@@ -284,7 +284,7 @@ TEST_F(DialogManager, ADialogThatAsksToCloseTwiceClosesOnce) {
         closes += p == "sfx/uix/ui_dialog_close.ogg";
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(ZeltoGUI::_currDialog, below) << "the dialog below is still known";
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_RATING);
 }
 
@@ -301,17 +301,17 @@ TEST_F(DialogManager, ResetStateForgetsWithoutRunningTheContinuation) {
     EXPECT_EQ(ZeltoGUI::PREV_DIALOG, DLG_NONE);
     ZeltoGUI::resetState();
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
-    step(1.0f);
+    seconds(1.0f);
     EXPECT_EQ(runs, 0);
 }
 
 TEST_F(DialogManager, AKindWithoutADialogChangesNothing) {
-    ZeltoGUI::setDialogFactory(nullptr);
+    GameApp::installRoutes(); // the game's own factory
     ZeltoGUI::showDialog(main, static_cast<DIALOG_ID>(5), true, false);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     EXPECT_EQ(ZeltoGUI::_currDialog, nullptr);
     EXPECT_TRUE(logged("no dialog of kind 5"));
-    step(0.3f);
+    seconds(0.3f);
     EXPECT_EQ(main->getChildrenCount(), 0u);
 }
 
@@ -333,7 +333,7 @@ TEST_F(DialogManager, ADialogLeavingWithItsSceneIsForgotten) {
     // A dialog is open when its scene is replaced (a key that leaves the scene under it): the
     // next scene starts with no dialog and can open one of its own.
     ZeltoGUI::showDialog(main, DLG_MINI_RESULT, true, false);
-    step(0.5f);
+    seconds(0.5f);
     ASSERT_EQ(ZeltoGUI::CURR_DIALOG, DLG_MINI_RESULT);
     eng::Scene* next = eng::Scene::create();
     auto* layer = ProbeLayer::create();
@@ -341,11 +341,11 @@ TEST_F(DialogManager, ADialogLeavingWithItsSceneIsForgotten) {
     next->addChild(layer);
     eng::Director::getInstance()->replaceScene(next);
     main = nullptr;
-    step(2.0f / 60);
+    seconds(2.0f / 60);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     EXPECT_EQ(ZeltoGUI::_currDialog, nullptr);
     ZeltoGUI::showDialog(layer, DLG_EXIT, true, false);
-    step(0.5f);
+    seconds(0.5f);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);
     EXPECT_NE(ZeltoGUI::_currDialog, nullptr);
 }

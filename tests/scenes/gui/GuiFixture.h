@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "scenes/harness/SceneHarness.h"
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/MessageOverlay.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
@@ -215,7 +216,7 @@ public:
     int keys = 0;
 };
 
-class GuiTest : public ::testing::Test {
+class GuiTest : public scenes::SceneHarness {
 protected:
     void SetUp() override {
         res_ = resourceDir();
@@ -242,20 +243,20 @@ protected:
         GlobalVar::winSize = d->getWinSize();
         GlobalVar::relativeSize = eng::Vec2((GlobalVar::winSize.width - 1024) * 0.5f, 0);
         GlobalVar::language = LANG_EN;
-        resetGlobals();
+        scenes::resetGameState();
 
         scene = eng::Scene::create();
         main = ProbeLayer::create();
         main->setTag(1);
         scene->addChild(main);
         d->runWithScene(scene);
-        step(1.0f / 60);
+        seconds(1.0f / 60);
         takeAudio();
         host_->takeAnalytics();
     }
 
     void TearDown() override {
-        resetGlobals();
+        scenes::resetGameState();
         eng::Director::reset();
         eng::EventDispatcher::instance().removeAllEventListeners();
         eng::EventDispatcher::instance().setEnabled(true);
@@ -272,38 +273,11 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    static void resetGlobals() {
-        ZeltoGUI::resetState();
-        ZeltoGUI::CURR_DIALOG = DLG_NONE;
-        ZeltoGUI::PREV_DIALOG = DLG_NONE;
-        ZeltoGUI::shouldShowTransition = false;
-        ZeltoGUI::challengeTarget = 0;
-        ZeltoGUI::sDialog = -1;
-        ZeltoGUI::sThemeDialog = -1;
-        ZeltoGUI::_messageOverLay = nullptr;
-        ZeltoGUI::setDialogFactory(nullptr);
-        MessageOverlay::duration = 1.0f;
-        MessageOverlay::messageTitle.clear();
-        MessageOverlay::message.clear();
-        ZeltoAudio::_musicId = -1;
-        ZeltoAudio::_narationId = -1;
-        ZeltoAudio::_effectsId.clear();
-        ZeltoAudio::_lastGameTheme = -1;
-        CustomVar::idBackgroundMusic = 1;
-        GlobalVar::resultsStar = 0;
-        GlobalVar::resultsType = 0;
-    }
-
-    // Advances the game by whole frames of 1/60 s.
-    void step(float seconds) {
-        const int frames = static_cast<int>(std::lround(seconds * 60));
-        for (int i = 0; i < frames; ++i) {
-            eng::Director::getInstance()->stepFrame(1.0f / 60);
-            ++frame_;
-            auto recs = audio_->takeRecords();
-            for (auto& r : recs)
-                audioLog.push_back({r, frame_});
-        }
+    // Every frame's audio records, stamped with the frame.
+    void onFrame() override {
+        ++frame_;
+        for (auto& r : audio_->takeRecords())
+            audioLog.push_back({r, frame_});
     }
     int frame() const { return frame_; }
 

@@ -27,7 +27,7 @@ protected:
 TEST_F(Overlay, ShowsTitleMessageAndDizaOverADarkenedScreen) {
     ZeltoGUI::showMessageOverlay("Thank you", "Sent!", 2.0f);
     ASSERT_TRUE(ZeltoGUI::isMessageOverlayShown());
-    auto* overlay = dynamic_cast<MessageOverlay*>(ZeltoGUI::_messageOverLay);
+    auto* overlay = dynamic_cast<MessageOverlay*>(ZeltoGUI::_messageOverLay.get());
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->getParent(), main);
     EXPECT_EQ(overlay->getLocalZOrder(), 301);
@@ -41,7 +41,7 @@ TEST_F(Overlay, ShowsTitleMessageAndDizaOverADarkenedScreen) {
     EXPECT_FALSE(diza->isEmpty());
     eng::Node* backdrop = overlay->getChildren().front();
     EXPECT_EQ(backdrop->getLocalZOrder(), -1);
-    step(0.15f);
+    seconds(0.15f);
     EXPECT_EQ(backdrop->getOpacity(), 155);
 
     auto p = played();
@@ -49,7 +49,7 @@ TEST_F(Overlay, ShowsTitleMessageAndDizaOverADarkenedScreen) {
     EXPECT_EQ(p[0], "sfx/uix/ui_dialog_open.ogg");
     EXPECT_EQ(p[1], "sfx/chara_diza_melompat.ogg");
     EXPECT_FALSE(wasPlayed("sfx/chara_diza_tertawa_usil1.ogg"));
-    step(0.7f - 0.15f);
+    seconds(0.7f - 0.15f);
     EXPECT_TRUE(wasPlayed("sfx/chara_diza_tertawa_usil1.ogg"));
 }
 
@@ -66,7 +66,7 @@ class OverlayWaysOut : public Overlay, public ::testing::WithParamInterface<Over
 TEST_P(OverlayWaysOut, ClosesOnlyTheWayItShould) {
     const OverlayCase c = GetParam();
     ZeltoGUI::showMessageOverlay("Title", "Message", c.duration);
-    step(0.5f);
+    seconds(0.5f);
     switch (c.way) {
     case WayOut::Tap:
         tap(eng::Vec2(500, 300));
@@ -78,10 +78,10 @@ TEST_P(OverlayWaysOut, ClosesOnlyTheWayItShould) {
         ZeltoGUI::hideMessageOverlay();
         break;
     case WayOut::Timer:
-        step(c.duration - 0.5f);
+        seconds(c.duration - 0.5f);
         break;
     }
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     if (c.removes) {
         expectGone();
     } else {
@@ -99,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Overlay, TheTimerRemovesItAfterItsDurationAndNotBefore) {
     ZeltoGUI::showMessageOverlay("T", "M", 2.0f);
-    step(2.0f - 1.0f / 60);
+    seconds(2.0f - 1.0f / 60);
     EXPECT_TRUE(ZeltoGUI::isMessageOverlayShown());
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     expectGone();
 }
 
 TEST_F(Overlay, WithoutATimerItStaysUntilTapped) {
     ZeltoGUI::showMessageOverlay("T", "M", 0.0f);
-    step(10.0f);
+    seconds(10.0f);
     EXPECT_TRUE(ZeltoGUI::isMessageOverlayShown());
     tap(eng::Vec2(100, 100));
     expectGone();
@@ -115,13 +115,13 @@ TEST_F(Overlay, WithoutATimerItStaysUntilTapped) {
 
 TEST_F(Overlay, ASecondOverlayReplacesTheFirstAndKeepsItsOwnTimer) {
     ZeltoGUI::showMessageOverlay("One", "First", 2.0f);
-    step(1.5f);
+    seconds(1.5f);
     ZeltoGUI::showMessageOverlay("Two", "Second", 2.0f);
     EXPECT_EQ(overlaysOnMain(), 1);
     EXPECT_EQ(MessageOverlay::messageTitle, "Two");
-    step(1.0f);
+    seconds(1.0f);
     EXPECT_TRUE(ZeltoGUI::isMessageOverlayShown()) << "the first overlay's timer went with it";
-    step(1.0f);
+    seconds(1.0f);
     expectGone();
 }
 

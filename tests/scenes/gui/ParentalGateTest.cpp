@@ -17,9 +17,9 @@ protected:
         ZeltoGUI::challengeTarget = 0;
         ZeltoGUI::_callback = [this] { ++continued; };
         ZeltoGUI::showDialog(main, DLG_PARENTAL_GATE, true, false);
-        gate = dynamic_cast<TKB0700_DialogParentalGate*>(ZeltoGUI::_currDialog);
+        gate = dynamic_cast<TKB0700_DialogParentalGate*>(ZeltoGUI::_currDialog.get());
         if (gate && waitForKeypad)
-            step(0.5f);
+            seconds(0.5f);
         return gate;
     }
     eng::MenuButton* digitButton(int digit) {
@@ -117,10 +117,10 @@ TEST_F(Gate, TheRightOrderOpensTheWayOnce) {
     EXPECT_FALSE(gate->isKeypadEnabled());
     eng::RefPtr<eng::Node> keep(gate);
     EXPECT_EQ(continued, 0);
-    step(0.15f);
+    seconds(0.15f);
     EXPECT_EQ(continued, 1);
     EXPECT_TRUE(closed());
-    step(1.0f);
+    seconds(1.0f);
     EXPECT_EQ(continued, 1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(Gate, EveryWrongOrderAndRepeatedDigitGivesANewChallenge) {
         EXPECT_FALSE(gate->isKeypadEnabled());
         EXPECT_EQ(gate->entered, 3) << "locked while the wrong answer fades";
         EXPECT_EQ(gate->answer[0], -1);
-        step(0.36f);
+        seconds(0.36f);
         EXPECT_TRUE(gate->isKeypadEnabled());
         EXPECT_EQ(gate->entered, 0);
         EXPECT_FALSE(closed());
@@ -162,15 +162,15 @@ TEST_F(Gate, EveryWrongOrderAndRepeatedDigitGivesANewChallenge) {
 TEST_F(Gate, DigitsDuringTheOpeningAreIgnored) {
     ASSERT_TRUE(open(false));
     const auto c = challenge();
-    step(0.3f);
+    seconds(0.3f);
     pressAll({c[0], c[1], c[2]});
     EXPECT_EQ(gate->answer[0], -1);
     EXPECT_EQ(gate->entered, 3) << "nothing is taken before the first challenge is ready";
     EXPECT_FALSE(closed());
-    step(0.07f);
+    seconds(0.07f);
     EXPECT_EQ(gate->entered, 0);
     pressAll({c[0], c[1], c[2]});
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_EQ(continued, 1) << "taken once the lock is over";
 }
 
@@ -179,13 +179,13 @@ TEST_F(Gate, DigitsDuringTheLockAfterAWrongAnswerAreIgnored) {
     auto c = challenge();
     pressAll({c[1], c[0], c[2]});
     const auto next = challenge();
-    step(0.2f);
+    seconds(0.2f);
     pressAll({next[0], next[1], next[2]});
     EXPECT_EQ(gate->entered, 3);
-    step(0.16f);
+    seconds(0.16f);
     EXPECT_EQ(gate->entered, 0);
     EXPECT_EQ(challenge(), next) << "the ignored taps left the challenge alone";
-    step(0.5f);
+    seconds(0.5f);
     EXPECT_FALSE(closed());
     EXPECT_EQ(continued, 0);
 }
@@ -195,14 +195,14 @@ TEST_F(Gate, TheLockHoldsUntilTheKeypadIsBack) {
     auto c = challenge();
     pressAll({c[2], c[0], c[1]});
     // The wrong answer has faded (0.35 s) but the keypad returns only at 0.36 s.
-    step(0.35f);
+    seconds(0.35f);
     ASSERT_EQ(gate->entered, 0);
     ASSERT_FALSE(gate->isKeypadEnabled());
     const auto next = challenge();
     for (int d : next)
         gate->writeAnswer(d);
     EXPECT_EQ(gate->entered, 0);
-    step(0.5f);
+    seconds(0.5f);
     EXPECT_FALSE(closed());
 }
 
@@ -213,7 +213,7 @@ TEST_F(Gate, ExtraTapsWhileTheAnswerIsJudgedCannotLetAnyoneThrough) {
     pressAll({c[1], c[0], c[2], c[0], c[1], c[2]});
     gate->writeAnswer(challenge()[0]);
     EXPECT_EQ(gate->entered, 3);
-    step(0.5f);
+    seconds(0.5f);
     EXPECT_FALSE(closed());
     EXPECT_EQ(continued, 0);
 }
@@ -224,7 +224,7 @@ TEST_F(Gate, SuccessWithoutTheResetClosesWithoutTheContinuation) {
     const auto c = challenge();
     eng::RefPtr<eng::Node> keep(gate);
     pressAll({c[0], c[1], c[2]});
-    step(0.5f);
+    seconds(0.5f);
     EXPECT_TRUE(closed());
     EXPECT_EQ(continued, 0);
     EXPECT_FALSE(ZeltoGUI::_callback);
@@ -237,7 +237,7 @@ TEST_F(Gate, TheCloseButtonDiscardsTheContinuation) {
     takeAudio();
     tapNode(closeButton());
     EXPECT_TRUE(wasPlayed("sfx/touch.ogg"));
-    step(0.5f);
+    seconds(0.5f);
     EXPECT_TRUE(closed());
     EXPECT_EQ(continued, 0);
     EXPECT_EQ(ZeltoGUI::challengeTarget, 10);
@@ -246,22 +246,22 @@ TEST_F(Gate, TheCloseButtonDiscardsTheContinuation) {
 TEST_F(Gate, TheBackKeyClosesOnlyWhileTheKeypadIsEnabled) {
     ASSERT_TRUE(open(false));
     eng::RefPtr<eng::Node> keep(gate);
-    step(0.2f);
+    seconds(0.2f);
     backKey();
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_FALSE(closed()) << "frozen while opening";
 
-    step(0.2f);
+    seconds(0.2f);
     auto c = challenge();
     pressAll({c[2], c[1], c[0]});
     backKey();
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_FALSE(closed()) << "the keypad is locked after a wrong answer";
 
-    step(0.2f);
+    seconds(0.2f);
     ASSERT_TRUE(gate->isKeypadEnabled());
     backKey();
-    step(0.2f);
+    seconds(0.2f);
     EXPECT_TRUE(closed());
     EXPECT_EQ(continued, 0);
 }
@@ -270,7 +270,7 @@ TEST_F(Gate, TheBackKeyOfAnotherDialogKindIsIgnored) {
     ASSERT_TRUE(open());
     ZeltoGUI::CURR_DIALOG = DLG_FEEDBACK; // a stacked dialog over the gate
     backKey();
-    step(0.3f);
+    seconds(0.3f);
     EXPECT_TRUE(gate->getParent());
 }
 

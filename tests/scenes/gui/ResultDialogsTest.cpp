@@ -20,7 +20,7 @@ class MiniResult : public GuiTest {
 protected:
     TKB0700_DialogMiniResult* open() {
         ZeltoGUI::showDialog(main, DLG_MINI_RESULT, true, false);
-        return dynamic_cast<TKB0700_DialogMiniResult*>(ZeltoGUI::_currDialog);
+        return dynamic_cast<TKB0700_DialogMiniResult*>(ZeltoGUI::_currDialog.get());
     }
 };
 
@@ -50,19 +50,19 @@ TEST_F(MiniResult, PraisesAndClosesItselfWhileTheMusicPlaysOn) {
 
     const auto& praise = TKB0700_DialogMiniResult::praiseFor(d->praiseIndex);
     const std::string voice = std::string("sfx/voices_en/") + (praise.narration + 4) + ".ogg";
-    step(0.15f - 1.0f / 60);
+    seconds(0.15f - 1.0f / 60);
     EXPECT_FALSE(wasPlayed(voice));
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_TRUE(wasPlayed(voice)) << voice;
 
     tap(eng::Vec2(600, 400));
     EXPECT_EQ(main->touches, 0);
 
-    step(1.5f - 1.0f / 60);
+    seconds(1.5f - 1.0f / 60);
     EXPECT_TRUE(d->getParent());
     EXPECT_FALSE(d->isClosing());
     takeAudio();
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_TRUE(d->isClosing()) << "1.65 s after opening";
     EXPECT_TRUE(wasPlayed("sfx/uix/ui_dialog_close.ogg"));
     bool closeStopped = false;
@@ -74,11 +74,11 @@ TEST_F(MiniResult, PraisesAndClosesItselfWhileTheMusicPlaysOn) {
         musicResumed |= r.id == music;
     EXPECT_TRUE(musicResumed);
 
-    step(0.15f);
+    seconds(0.15f);
     EXPECT_FALSE(d->getParent());
     EXPECT_EQ(continued, 1);
     EXPECT_EQ(seen, DLG_NONE);
-    step(1.0f);
+    seconds(1.0f);
     EXPECT_EQ(continued, 1);
 }
 
@@ -128,9 +128,9 @@ TEST_F(MiniResult, WithEffectsOffTheSameTimelineRunsSilently) {
     ZeltoGUI::_callback = [&] { ++continued; };
     TKB0700_DialogMiniResult* d = open();
     ASSERT_TRUE(d);
-    step(1.8f - 1.0f / 60);
+    seconds(1.8f - 1.0f / 60);
     EXPECT_EQ(continued, 0);
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(continued, 1);
     EXPECT_TRUE(played().empty());
 }
@@ -140,7 +140,7 @@ TEST_F(MiniResult, MissingArtworkDoesNotStopTheTimeline) {
     int continued = 0;
     ZeltoGUI::_callback = [&] { ++continued; };
     ASSERT_TRUE(open());
-    step(1.8f);
+    seconds(1.8f);
     EXPECT_EQ(continued, 1);
 }
 
@@ -166,7 +166,7 @@ protected:
         GlobalVar::resultsStar = stars;
         GlobalVar::resultsType = 7;
         ZeltoGUI::showDialog(main, DLG_RESULT_BINTANG, true, false);
-        return dynamic_cast<TKB0700_DialogResultBintang*>(ZeltoGUI::_currDialog);
+        return dynamic_cast<TKB0700_DialogResultBintang*>(ZeltoGUI::_currDialog.get());
     }
     eng::Scene* next = nullptr;
     std::vector<bool> choices;
@@ -205,15 +205,15 @@ TEST_P(StarResultCounts, StarsFlyIntoTheCounterAndIntoTheStore) {
     EXPECT_TRUE(d->frozen);
 
     const float opening = 1.5f * n + 1.5f;
-    step(opening - 1.0f / 60);
+    seconds(opening - 1.0f / 60);
     EXPECT_TRUE(d->frozen);
-    step(1.0f / 60 + 0.02f);
+    seconds(1.0f / 60 + 0.02f);
     EXPECT_FALSE(d->frozen) << "the buttons take taps once the opening is over";
     EXPECT_EQ(CustomVar::idBackgroundMusic, 2);
     EXPECT_TRUE(wasPlayed("sfx/uix/ux_music_gameplay2.ogg"));
 
     // Every star has landed by now or lands shortly after.
-    step(1.0f);
+    seconds(1.0f);
     EXPECT_EQ(d->counterValue(), 5 + n);
     EXPECT_EQ(d->starLabel->getString(), std::to_string(5 + n));
     const char* hits[3] = {"sfx/starhit1.ogg", "sfx/starhit3.ogg", "sfx/starhit5.ogg"};
@@ -234,9 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Stars, StarResultCounts, ::testing::Values(0, 1, 2, 3))
 TEST_F(StarResult, ButtonsAreIgnoredUntilTheOpeningEnds) {
     TKB0700_DialogResultBintang* d = open(1);
     ASSERT_TRUE(d && d->buttonHome);
-    step(1.0f);
+    seconds(1.0f);
     d->buttonHome->activate();
-    step(2.5f);
+    seconds(2.5f);
     EXPECT_TRUE(choices.empty());
     EXPECT_FALSE(ZeltoGUI::shouldShowTransition);
 }
@@ -244,7 +244,7 @@ TEST_F(StarResult, ButtonsAreIgnoredUntilTheOpeningEnds) {
 TEST_F(StarResult, HomeClosesTheCurtainAndLeadsOn) {
     TKB0700_DialogResultBintang* d = open(2);
     ASSERT_TRUE(d);
-    step(1.5f * 2 + 1.5f + 0.5f);
+    seconds(1.5f * 2 + 1.5f + 0.5f);
     ASSERT_FALSE(d->frozen);
     const int music = ZeltoAudio::_musicId;
     takeAudio();
@@ -257,20 +257,20 @@ TEST_F(StarResult, HomeClosesTheCurtainAndLeadsOn) {
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     EXPECT_EQ(ZeltoGUI::_currDialog, nullptr);
     EXPECT_EQ(ZeltoAudio::_musicId, music) << "home keeps the music";
-    step(0.55f);
+    seconds(0.55f);
     ASSERT_EQ(choices, std::vector<bool>{false});
-    step(1.0f / 60);
+    seconds(1.0f / 60);
     EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), next);
 }
 
 TEST_F(StarResult, TheBackKeyIsTheReplayButton) {
     TKB0700_DialogResultBintang* d = open(3);
     ASSERT_TRUE(d);
-    step(1.5f * 3 + 1.5f + 0.5f);
+    seconds(1.5f * 3 + 1.5f + 0.5f);
     backKey();
     EXPECT_TRUE(d->replay);
     EXPECT_EQ(ZeltoAudio::_musicId, -1) << "replay stops the music";
-    step(0.6f);
+    seconds(0.6f);
     EXPECT_EQ(choices, std::vector<bool>{true});
 }
 

@@ -38,7 +38,7 @@ protected:
         return m;
     }
     static std::string strip() { return std::get<std::string>(member("stripRobots")); }
-    static void browse(eng::MenuButton* arrow) {
+    void browse(eng::MenuButton* arrow) {
         tap(arrow);
         seconds(0.45f);
     }
@@ -269,8 +269,7 @@ TEST_F(MenuTest, PlayButtonWaitsWhileAnInvitationIsDue) {
 }
 
 TEST_F(MenuTest, OpeningOpensTheDueInvitation) {
-    if (!hasDialogClass(DLG_INFO_AWAL))
-        GTEST_SKIP() << "the invitation dialog is not part of this build";
+    ASSERT_TRUE(hasDialogClass(DLG_INFO_AWAL)) << "the invitation dialog is not part of this build";
     ZeltoUserData::SaveIntData("USAGE", 10);
     openMenu();
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_INFO_AWAL);
@@ -337,8 +336,7 @@ TEST_F(MenuTest, BackKeyLeavesThePanelOrOpensTheExitDialog) {
         EXPECT_NEAR(m->looseParts[i]->getPositionY(), m->loosePartHomes[i].y, 1e-3);
     }
 
-    if (!hasDialogClass(DLG_EXIT))
-        GTEST_SKIP() << "the exit dialog is not part of this build";
+    ASSERT_TRUE(hasDialogClass(DLG_EXIT)) << "the exit dialog is not part of this build";
     eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, true);
     frames(1);
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);

@@ -2,7 +2,8 @@
 // Runs a real scene of the game headless on the generated content set: a view of a chosen
 // screen size with the game's design resolution, a fresh store in a temporary folder, the
 // recording audio back end, frames stepped at 1/60 s and touches injected through the event
-// dispatcher at the world positions the node tree reports.
+// dispatcher at the world positions the node tree reports. Time and the reset of the game's
+// global state come from the scene-test harness. A missing content set fails the test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,10 +21,11 @@
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
+#include "scenes/harness/SceneHarness.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/SceneMembers.h"
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/recording/RecordingAudioBackend.h"
 #include "engine/base/AutoreleasePool.h"
@@ -38,20 +40,20 @@
 
 namespace scenetest {
 
-constexpr float kDt = 1.0f / 60.0f;
+using scenes::kDt;
 
 // Screen sizes in pixels; the design resolution turns them into visible widths.
 inline const eng::Size kScreen16x9{1280, 720}; // visible 1365.3 x 768
 inline const eng::Size kScreen4x3{1024, 768};  // visible 1024 x 768
 inline const eng::Size kScreenWide{1843, 768}; // wider than 2.17 : 1: show-all, 1664 x 768
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public scenes::SceneHarness {
 protected:
     void SetUp() override {
         const char* bin = std::getenv("ZELTO_BINARY_DIR");
         content_ = std::filesystem::path(bin ? bin : "") / "content" / "gen";
         if (!bin || !std::filesystem::exists(content_ / "gfx")) {
-            GTEST_SKIP() << "no generated content set at " << content_
+            GTEST_FAIL() << "no generated content set at " << content_
                          << " (configure with -DZELTO_BUILD_CONTENT=ON and build the content target)";
         }
         dir_ = std::filesystem::temp_directory_path() /
@@ -72,21 +74,9 @@ protected:
         GlobalVar::getLanguage();
 
         eng::AudioEngine::setBackend(std::make_unique<eng::RecordingAudioBackend>());
-        ZeltoAudio::_musicId = -1;
-        ZeltoAudio::_narationId = -1;
-        ZeltoAudio::_effectsId.clear();
-        ZeltoAudio::_autoLanguage = true;
+        scenes::SceneHarness::SetUp();
         ZeltoAudio::setMusicEnabled(true);
         ZeltoAudio::setEffectEnabled(true);
-
-        ZeltoGUI::PREV_DIALOG = DLG_NONE;
-        ZeltoGUI::resetState();
-        ZeltoGUI::shouldShowTransition = false;
-        ZeltoGUI::challengeTarget = 0;
-        ZeltoGUI::setDialogFactory(nullptr);
-        FeedbackSystem::INFO_SHOWED = false;
-        CustomVar::ID_ROBOT = 0;
-        eng::EventDispatcher::instance().setEnabled(true);
 
         logHook_ = eng::addLogHook([this](const std::string& l) { logLines.push_back(l); });
         setScreen(kScreen16x9);
@@ -98,9 +88,7 @@ protected:
         eng::removeLogHook(logHook_);
         eng::Director::reset();
         eng::AutoreleasePool::instance().drain();
-        ZeltoGUI::PREV_DIALOG = DLG_NONE;
-        ZeltoGUI::resetState();
-        ZeltoGUI::setDialogFactory(nullptr);
+        scenes::SceneHarness::TearDown();
         eng::AudioEngine::end();
         eng::UserDefault::destroyInstance();
         eng::UserDefault::setStorePath("");
@@ -121,20 +109,6 @@ protected:
         frames(1);
     }
 
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            eng::Director::getInstance()->stepFrame(kDt);
-    }
-    static void seconds(float s) { frames(static_cast<int>(std::lround(s / kDt))); }
-    // Steps frames until the condition holds; false when it did not within the limit.
-    static bool until(const std::function<bool()>& cond, float limitSeconds = 10) {
-        for (int i = 0; i < static_cast<int>(limitSeconds / kDt); ++i) {
-            if (cond())
-                return true;
-            frames(1);
-        }
-        return cond();
-    }
 
     template <class T> static T* layer() {
         return dynamic_cast<T*>(eng::Director::getInstance()->getMainLayer());
@@ -149,15 +123,15 @@ protected:
         eng::EventDispatcher::instance().dispatchTouch(phase, id, at);
     }
     // Finger down, held for some frames, lifted at the same place.
-    static void tap(const eng::Vec2& at, int holdFrames = 1, int id = 1) {
+    void tap(const eng::Vec2& at, int holdFrames = 1, int id = 1) {
         touch(eng::TouchPhase::BEGAN, at, id);
         frames(holdFrames);
         touch(eng::TouchPhase::ENDED, at, id);
         frames(1);
     }
-    static void tap(const eng::Node* node, int holdFrames = 1) { tap(centre(node), holdFrames); }
+    void tap(const eng::Node* node, int holdFrames = 1) { tap(centre(node), holdFrames); }
     // Down at `from`, moved in equal steps (one frame each), lifted at `to`.
-    static void drag(const eng::Vec2& from, const eng::Vec2& to, int steps = 10, int id = 1) {
+    void drag(const eng::Vec2& from, const eng::Vec2& to, int steps = 10, int id = 1) {
         touch(eng::TouchPhase::BEGAN, from, id);
         frames(1);
         for (int i = 1; i <= steps; ++i) {

@@ -54,14 +54,14 @@ protected:
         return nullptr;
     }
     // Drags a piece to a world point and waits for the drop animation to end.
-    static void dropAt(eng::Sprite* p, const Vec2& to) {
+    void dropAt(eng::Sprite* p, const Vec2& to) {
         drag(centre(p), to, 6);
         seconds(0.7f);
     }
     static Vec2 outlineAt(Step* s, size_t i) { return centre(s->outlines[i]); }
 
     // Places every part, eyes before eyelids, each on the first free outline of its name.
-    static void assemble(Step* s) {
+    void assemble(Step* s) {
         for (int guard = 0; guard < 40 && s->placedCount < s->partCount; ++guard) {
             bool eyesLeft = false;
             for (size_t i = 0; i < s->partImages.size(); ++i)

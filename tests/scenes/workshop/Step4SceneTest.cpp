@@ -32,20 +32,20 @@ protected:
     // Where the finger must be so that the held tool's hot spot is centred on joint k.
     static Vec2 aim(Step* s, size_t k) { return joint(s, k) - s->hotSpotOffset(); }
     // Finger down on the tool where it rests; true when the tool was taken.
-    static bool pickTool(Step* s) {
+    bool pickTool(Step* s) {
         touch(TouchPhase::BEGAN, centre(s->tool));
         frames(1);
         return s->holdingTool;
     }
     // Moves the held tool onto joint k: the hot spot is taken where the tool stands, so the
     // second move event over the same place works the joint.
-    static void workJoint(Step* s, size_t k) {
+    void workJoint(Step* s, size_t k) {
         touch(TouchPhase::MOVED, aim(s, k));
         frames(1);
         touch(TouchPhase::MOVED, aim(s, k));
         frames(1);
     }
-    static void letGo(const Vec2& at = Vec2(5, 5)) {
+    void letGo(const Vec2& at = Vec2(5, 5)) {
         touch(TouchPhase::ENDED, at);
         frames(1);
     }

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "Classes/workshop/TKB0700_SceneStep5Chip.h"
-#include "Classes/workshop/WorkshopStepParts.h"
 #include "engine/events/KeyCode.h"
 #include "engine/scene/ConveyorBelt.h"
 #include "engine/scene/MenuButton.h"
@@ -55,7 +54,7 @@ protected:
         EXPECT_TRUE(until([&] { return (c = chipOnBelt(s, shape)) != nullptr; }, 8)) << "no chip " << shape;
         return c;
     }
-    static void dragChip(eng::Sprite* chip, const Vec2& to) { drag(centre(chip), to, 8); }
+    void dragChip(eng::Sprite* chip, const Vec2& to) { drag(centre(chip), to, 8); }
 
     int draws_ = 0;
 };
@@ -64,7 +63,7 @@ TEST_F(Step5Test, ShapesAreDrawnEvenlyFromOneToFive) {
     std::map<int, int> seen;
     const int runs = 5000;
     for (uint32_t seed = 0; seed < static_cast<uint32_t>(runs); ++seed)
-        ++seen[workshop::shuffledFirst(5, seed)];
+        ++seen[Step::shapeForSeed(seed)];
     ASSERT_EQ(seen.size(), 5u);
     for (auto& [shape, n] : seen) {
         EXPECT_GE(shape, 1);

@@ -184,9 +184,9 @@ TEST_F(RestoolFixture, SkeletonHasItsBonesSlotsSkinsAnimationsAndAMatchingAtlas)
     write(dir / "manifest.json", R"({
       "images": [{"out": "gfx/Head.png", "w": 60, "h": 50, "shape": "circle", "fill": "#ffcc80"}],
       "skeletons": [{"out": "spine/Dialog/Buddy", "skins": ["NoSkin"],
-        "parts": [{"name": "body", "role": "body", "x": 0, "y": 60, "spec": {"w": 80, "h": 90, "shape": "round", "fill": "#e91e63"}},
+        "parts": [{"name": "body", "role": "body", "x": 0, "y": 60, "recipe": {"w": 80, "h": 90, "shape": "round", "fill": "#e91e63"}},
                   {"name": "head", "role": "head", "x": 0, "y": 140, "image": "gfx/Head.png"},
-                  {"name": "arm_r", "role": "arm_r", "x": 50, "y": 70, "spec": {"w": 20, "h": 60, "shape": "pill", "fill": "#ffcc80"}}],
+                  {"name": "arm_r", "role": "arm_r", "x": 50, "y": 70, "recipe": {"w": 20, "h": 60, "shape": "pill", "fill": "#ffcc80"}}],
         "bones": [{"name": "BoneHand", "parent": "arm_r", "x": 0, "y": -50}],
         "animations": {"Setting/Idle1": "idle", "Klik": "jump", "Wave": {"motion": "wave", "dur": 2.0}}}]
     })");

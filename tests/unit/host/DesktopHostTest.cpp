@@ -5,7 +5,7 @@
 
 #include "Classes/host/CreativeWrapperListener.h"
 #include "Classes/host/HostBridge.h"
-#include "Classes/host/UrlOpener.h"
+#include "Classes/host/backend/UrlOpener.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/shell/GlobalVar.h"
 #include "HostTestSupport.h"
@@ -13,7 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
-#include "unit/host/support/HostStandIns.h"
+#include "unit/host/support/AudioHookRecorder.h"
 #include "zelto_settings/BuildSettings.h"
 
 using namespace hosttest;

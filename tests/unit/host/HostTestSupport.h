@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Classes/host/HostBackend.h"
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostBackend.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "engine/platform/FileUtils.h"
 #include "host/desktop/DesktopHost.h"
 

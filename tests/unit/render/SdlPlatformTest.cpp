@@ -10,7 +10,7 @@
 #include "engine/events/EventListener.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/View.h"
-#include "engine/render/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 
 using namespace eng;
 

@@ -3,7 +3,7 @@
 #include "Classes/persistence/ZeltoDB.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/platform/View.h"
 #include "engine/scene/Node.h"

@@ -4,7 +4,7 @@
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/recording/RecordingAudioBackend.h"
 #include "engine/scene/Scene.h"

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"

@@ -1,9 +1,9 @@
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 
 #include <cstdio>
 #include <mutex>
 
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostCallLog.h"
 
 namespace zelto::host {
 namespace {
@@ -29,6 +29,16 @@ std::string floatText(float v) {
 }
 
 } // namespace
+
+namespace {
+HostListener& listenerSlot() {
+    static HostListener l;
+    return l;
+}
+} // namespace
+
+void setHostListener(HostListener listener) { listenerSlot() = std::move(listener); }
+const HostListener& hostListener() { return listenerSlot(); }
 
 std::unique_ptr<HostBackend> setHostBackend(std::unique_ptr<HostBackend> backend) {
     std::lock_guard<std::mutex> lock(backendMutex());

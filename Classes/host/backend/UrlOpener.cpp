@@ -1,13 +1,10 @@
-#include "Classes/host/UrlOpener.h"
-
-#include <SDL.h>
+#include "Classes/host/backend/UrlOpener.h"
 
 #include <cctype>
 
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostCallLog.h"
 #include "engine/base/Log.h"
-#include "engine/render/RenderBackend.h"
-#include "engine/scene/Director.h"
+#include "engine/platform/PlatformServices.h"
 
 namespace zelto::host {
 namespace {
@@ -18,11 +15,6 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
         if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
     }
     return true;
-}
-
-bool inWindow() {
-    auto* backend = eng::Director::getInstance()->getRenderBackend();
-    return backend && backend->hasWindow();
 }
 } // namespace
 
@@ -38,9 +30,10 @@ void openUrlInBrowser(const std::string& url) {
     if (!isWebAddress(url)) {
         eng::log("ZELTOLOG | open address refused (not a web address)");
         result = "refused";
-    } else if (inWindow()) {
-        result = SDL_OpenURL(url.c_str()) == 0 ? "opened" : "failed";
-        if (result == "failed") eng::log("ZELTOLOG | open address failed: %s", SDL_GetError());
+    } else if (eng::platformHasWindow()) {
+        std::string error;
+        result = eng::openUrl(url, &error) ? "opened" : "failed";
+        if (result == "failed") eng::log("ZELTOLOG | open address failed: %s", error.c_str());
     } else {
         result = "recorded";
     }

@@ -2,8 +2,12 @@
 // The life cycle every scene of the game shares: the common build part, the opening after the
 // curtain (or after 0.05 s), the frozen flag, closing through the curtain, the menu and next
 // buttons and the back key. Scene classes derive from it and keep the names of their own.
+//
+// A scene names itself by its SceneId; its screen name, its kind (the frozen rules of its two
+// buttons) and where it leaves to come from the scene-flow table (Classes/shell/SceneFlow.h).
 #include <string>
 
+#include "Classes/shell/SceneFlow.h"
 #include "Classes/shell/SceneMembers.h"
 #include "engine/events/EventListener.h"
 #include "engine/scene/Scene.h"
@@ -49,7 +53,9 @@ public:
     virtual void playOpening();
     virtual void afterOpening();
     virtual void playClosing();
-    virtual void afterClosing() {}
+    // Replaces the scene by the one the flow table names for nextTarget (nothing for a value
+    // that leads nowhere).
+    virtual void afterClosing();
     virtual void btnMenuCb(eng::Node* sender);
     virtual void btnNextCb(eng::Node* sender);
     void unfreeze() { frozen = false; }
@@ -65,20 +71,27 @@ public:
     // The scene's own members for diagnostics; scenes add theirs after the common ones.
     virtual void describeMembers(SceneMembers& out) const;
 
-    enum class Kind { Frame, Menu, Workshop, WorkshopLate };
+    using Kind = SceneKind;
+    SceneId sceneId() const { return sceneId_; }
+    Kind kind() const { return kind_; }
 
 protected:
-    // The common part of the build step: the engine layer, the screen log, hiding the banner,
-    // the touch listener (unless the scene has none) and the key listener (unless none).
+    // The common part of the build step for a scene of the flow table: the engine layer, the
+    // screen log with the table's screen name, hiding the banner, the touch listener (unless
+    // the scene has none) and the key listener (unless none). Fails (logged) when the scene has
+    // no row: a scene the table does not know could not leave.
+    bool initScene(SceneId id, bool withTouch, bool withKeys);
+    // The same for a scene outside the table (test probes): its screen name given, kind Frame
+    // until setKind.
     bool initScene(const std::string& screenName, bool withTouch, bool withKeys);
     // Workshop steps 1 to 5 obey the next button only when not frozen and the menu button
     // always; steps 6 and 7 the other way round.
     void setKind(Kind k) { kind_ = k; }
-    Kind kind() const { return kind_; }
 
     eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
     eng::EventListenerKeyboard* keyListener_ = nullptr;
 
 private:
+    SceneId sceneId_ = SceneId::None;
     Kind kind_ = Kind::Frame;
 };

@@ -1,4 +1,4 @@
-#include "Classes/host/HostCallLog.h"
+#include "Classes/host/backend/HostCallLog.h"
 
 #include <deque>
 #include <mutex>

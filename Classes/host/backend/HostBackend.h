@@ -3,12 +3,33 @@
 // a host class, named by its slash-separated class path, method name and JNI signature. A back end
 // (JNI on Android, the desktop host elsewhere) answers them; with no back end installed every
 // call yields the neutral result (false, 0, empty string).
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace zelto::host {
+
+// Host classes the library calls.
+inline constexpr const char* kCreativeWrapper = "com/zeltostudio/wrapper/CreativeWrapper";
+inline constexpr const char* kFirebaseWrapper = "com/zeltostudio/library/FirebaseWrapper";
+inline constexpr const char* kAdsWrapper = "com/zeltostudio/library/AdsWrapper";
+inline constexpr const char* kAdmobWrapper = "com/zeltostudio/library/AdmobWrapper";
+inline constexpr const char* kAppOpenAdWrapper = "com/zeltostudio/library/AppOpenAdWrapper";
+inline constexpr const char* kGoogleAnalyticsWrapper = "com/zeltostudio/library/GoogleAnalyticsWrapper";
+inline constexpr const char* kFacebookWrapper = "com/zeltostudio/library/FacebookWrapper";
+inline constexpr const char* kGPGWrapper = "com/zeltostudio/library/GPGWrapper";
+
+// What the host reports to the library; a back end's exported callbacks call these. The game
+// installs them (CreativeWrapperListener::install); until then the reports are dropped.
+struct HostListener {
+    std::function<void()> onAppPaused;
+    std::function<void()> onAppResumed;
+    std::function<void(const std::string& path)> onCopyFileToSDSuccess;
+};
+void setHostListener(HostListener listener);
+const HostListener& hostListener();
 
 // An argument of a host call: host methods take only strings and ints.
 using HostArg = std::variant<std::string, int>;

@@ -1,4 +1,4 @@
-#include "Classes/shell/ZeltoScene.h"
+#include "Classes/scene/ZeltoScene.h"
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
@@ -6,9 +6,21 @@
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/actions/ActionInstant.h"
+#include "engine/base/Log.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/MenuButton.h"
+
+bool ZeltoScene::initScene(SceneId id, bool withTouch, bool withKeys) {
+    const SceneRoute* route = SceneFlow::find(id);
+    if (!route) {
+        eng::log("ZeltoScene: scene %d has no row in the scene-flow table", static_cast<int>(id));
+        return false;
+    }
+    sceneId_ = id;
+    kind_ = route->kind;
+    return initScene(std::string(route->screenName), withTouch, withKeys);
+}
 
 bool ZeltoScene::initScene(const std::string& screenName, bool withTouch, bool withKeys) {
     if (!eng::Layer::init()) return false;
@@ -36,7 +48,7 @@ bool ZeltoScene::initScene(const std::string& screenName, bool withTouch, bool w
 void ZeltoScene::onEnter() {
     eng::Layer::onEnter();
     if (ZeltoGUI::shouldShowTransition) {
-        ZeltoGUI::_callback = [this] { playOpening(); };
+        ZeltoGUI::_callback = eng::whileAlive(this, [this] { playOpening(); });
         ZeltoGUI::showTransitionOut(this);
     } else {
         runAction(eng::Sequence::create(
@@ -57,9 +69,11 @@ void ZeltoScene::playClosing() {
     ZeltoAudio::stopAllEffects();
     if ((kind_ == Kind::Workshop || kind_ == Kind::WorkshopLate) && nextTarget == 0)
         ZeltoAudio::stopBackgroundMusic();
-    ZeltoGUI::_callback = [this] { afterClosing(); };
+    ZeltoGUI::_callback = eng::whileAlive(this, [this] { afterClosing(); });
     ZeltoGUI::showTransitionIn(this, false);
 }
+
+void ZeltoScene::afterClosing() { SceneFlow::leave(sceneId_, nextTarget); }
 
 void ZeltoScene::btnMenuCb(eng::Node*) {
     if (kind_ == Kind::WorkshopLate && frozen) return;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/host/HostBackend.h"
+#include "Classes/host/backend/HostBackend.h"
 
 namespace zelto::host {
 

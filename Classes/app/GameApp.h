@@ -1,5 +1,10 @@
 #pragma once
-// The application object: the launch sequence and the background/foreground handling.
+// The application object: the launch sequence and the background/foreground handling. It sits
+// on top of every layer of the game and wires them: it installs the dialog factory into the
+// dialog manager, the scene-flow table (Classes/app/SceneFlowTable.cpp) and the host listener.
+#include <vector>
+
+#include "Classes/shell/SceneFlow.h"
 #include "engine/platform/Application.h"
 
 class GameApp : public eng::Application {
@@ -8,6 +13,14 @@ public:
     static constexpr float kDesignHeight = 768.0f;
     static constexpr float kReferenceWidth = 1024.0f;
     static constexpr float kReferenceHeight = 768.0f;
+
+    GameApp();
+
+    // The scene-flow table of this build: one row per scene that exists.
+    static std::vector<SceneRoute> sceneRoutes();
+    // Installs the dialog factory, the scene-flow table and the host's callbacks. The
+    // constructor calls it; tests that run scenes without a GameApp call it themselves.
+    static void installRoutes();
 
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;

@@ -1,4 +1,4 @@
-#include "engine/render/sdl/SdlPlatform.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
 

@@ -1,16 +1,18 @@
-#include "Classes/shell/GameApp.h"
+#include "Classes/app/GameApp.h"
 
 #include <memory>
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/crossads/ZeltoCrossAds.h"
+#include "Classes/dialogs/DialogFactory.h"
 #include "Classes/dialogs/FeedbackSystem.h"
-#include "Classes/frames/TKB0700_SceneSplash.h"
+#include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/CreativeWrapperListener.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/EncryptManager.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/base/Log.h"
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
@@ -30,6 +32,15 @@ extern "C" void zeltoLibraryStart(void* nativeEnv) {
 }
 
 GameApp* zeltoGameApp() { return appOwner().get(); }
+
+GameApp::GameApp() { installRoutes(); }
+
+void GameApp::installRoutes() {
+    ZeltoGUI::setDialogFactory(&createDialogById);
+    if (!SceneFlow::install(sceneRoutes()))
+        eng::log("GameApp: the scene-flow table is inconsistent; scenes cannot leave");
+    CreativeWrapperListener::install();
+}
 
 void GameApp::initGLContextAttrs() {
     eng::SurfaceAttributes a;
@@ -63,7 +74,7 @@ bool GameApp::applicationDidFinishLaunching() {
     ZeltoUserData::init();
     ZeltoCrossAds::initWithPackageName(GlobalVar::jniGetPackageName());
     FeedbackSystem::init();
-    director->runWithScene(TKB0700_SceneSplash::scene());
+    director->runWithScene(SceneFlow::create(SceneId::Splash));
     return true;
 }
 

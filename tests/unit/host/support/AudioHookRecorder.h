@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the two game pieces the host bridge reaches outside its own folders: the audio
-// manager (recorded, so tests see which audio requests the bridge made) and GlobalVar's
-// language. Linked into the host test executables only.
+// Records what the host bridge asks of the audio manager, through the bridge's real audio hooks
+// (installed over the audio manager's own on first use), so tests see which audio requests the
+// bridge made.
 #include <string>
 #include <vector>
 
