@@ -227,6 +227,7 @@ TEST_F(Step4Test, ASolderedJointPassedAgainShowsNoSparkAndNoSound) {
     EXPECT_EQ(s->solderSoundId, -1);
     EXPECT_FALSE(contains(started(), "sfx/solder.ogg"));
     EXPECT_EQ(count(s, 99), 1);
+    letGo();
 }
 
 TEST_F(Step4Test, JointsUnderTheHotSpotTogetherAreTakenOnePerMoveInListOrder) {
@@ -254,6 +255,7 @@ TEST_F(Step4Test, JointsUnderTheHotSpotTogetherAreTakenOnePerMoveInListOrder) {
     EXPECT_EQ(s->solderBlobs[5]->getTag(), 1);
     EXPECT_LT(s->hotSpotOffset().x, -50);
     EXPECT_GT(s->hotSpotOffset().y, 50);
+    letGo();
 }
 
 TEST_F(Step4Test, FrozenRefusesTouchesNextWaitsAndTheMenuLeavesAtAnyTime) {
