@@ -72,7 +72,7 @@ void presentLoop(benchmark::State& state, bool withClip, bool moveStencil) {
     StripScene scene(withClip);
     Renderer r;
     int frame = 0;
-    uint64_t rects = 0;
+    uint64_t rects = 0, submissions = 0, changes = 0;
     for (auto _ : state) {
         ++frame;
         for (size_t i = 0; i < scene.robots.size(); ++i)
@@ -82,8 +82,12 @@ void presentLoop(benchmark::State& state, bool withClip, bool moveStencil) {
         scene.root->visit(r, Affine::identity(), false);
         backend->present(r, view);
         rects = backend->getFrameStats().stencilRects;
+        submissions = backend->getFrameStats().submissions;
+        changes = backend->getFrameStats().textureChanges;
     }
     state.counters["stencil_rects"] = static_cast<double>(rects);
+    state.counters["submissions"] = static_cast<double>(submissions);
+    state.counters["texture_changes"] = static_cast<double>(changes);
     AutoreleasePool::instance().drain();
 }
 

@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
+#include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/Sprite.h"
@@ -94,6 +97,37 @@ void frames(int n) {
         Director::getInstance()->stepFrame(kDt);
 }
 
+// Presents 60 more frames through SDL's software renderer (outside the timed loop: a whole
+// back-and-forth of the drag) and records how the draw list reached it: commands, SDL
+// submissions, and changes of texture or blend between consecutive commands (the fewest
+// submissions the list allows without reordering it); means and maxima over those frames.
+void recordSubmissions(benchmark::State& state, const std::function<void()>& nextFrame) {
+    auto* director = Director::getInstance();
+    auto owned = SdlRenderBackend::createHeadless(Size(1280, 720));
+    SdlRenderBackend* backend = owned.get();
+    director->setRenderBackend(std::move(owned));
+    constexpr int kFrames = 60;
+    double commands = 0, submissions = 0, changes = 0, rects = 0;
+    uint32_t maxSubmissions = 0, maxChanges = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        nextFrame();
+        const auto& stats = backend->getFrameStats();
+        commands += stats.commands;
+        submissions += stats.submissions;
+        changes += stats.textureChanges;
+        rects += stats.stencilRects;
+        maxSubmissions = std::max(maxSubmissions, stats.submissions);
+        maxChanges = std::max(maxChanges, stats.textureChanges);
+    }
+    state.counters["draw_commands"] = commands / kFrames;
+    state.counters["submissions"] = submissions / kFrames;
+    state.counters["submissions_max"] = maxSubmissions;
+    state.counters["texture_changes"] = changes / kFrames;
+    state.counters["texture_changes_max"] = maxChanges;
+    state.counters["stencil_rects"] = rects / kFrames;
+    director->setRenderBackend(nullptr);
+}
+
 Vec2 centre(const Node* n) {
     Rect b = n->getWorldBoundingBox();
     return {b.midX(), b.midY()};
@@ -120,14 +154,14 @@ void BM_MenuPanelFrameWhileDragging(benchmark::State& state) {
     events.dispatchTouch(TouchPhase::BEGAN, 1, at);
     frames(1);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         at.x += (i++ / 30) % 2 ? 8.0f : -8.0f;
         events.dispatchTouch(TouchPhase::MOVED, 1, at);
         Director::getInstance()->stepFrame(kDt);
-    }
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
     events.dispatchTouch(TouchPhase::ENDED, 1, at);
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
     tearDownGame(tmp);
 }
 BENCHMARK(BM_MenuPanelFrameWhileDragging)->Unit(benchmark::kMicrosecond);
@@ -153,13 +187,13 @@ void BM_Step1FrameWhileDragging(benchmark::State& state) {
     }
     const Vec2 middle(GlobalVar::relativeSize.x + 512, 384);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         const float a = static_cast<float>(i++) * 0.05f;
         events.dispatchTouch(TouchPhase::MOVED, 1, middle + Vec2(std::cos(a), std::sin(a)) * 200.0f);
         Director::getInstance()->stepFrame(kDt);
-    }
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
     events.dispatchTouch(TouchPhase::CANCELLED, 1, middle);
     TKB0700_SceneStep1Rakit::seedForTests.reset();
     tearDownGame(tmp);
@@ -204,13 +238,13 @@ void BM_Step4Frame(benchmark::State& state) {
     }
     const Vec2 middle(GlobalVar::relativeSize.x + 512, 425);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         const float a = static_cast<float>(i++) * 0.03f;
         events.dispatchTouch(TouchPhase::MOVED, 1, middle - off + Vec2(std::cos(a) * 260.0f, std::sin(a) * 180.0f));
         Director::getInstance()->stepFrame(kDt);
-    }
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
     state.counters["nodes"] = static_cast<double>(nodeCount(Director::getInstance()->getRunningScene()));
     events.dispatchTouch(TouchPhase::CANCELLED, 1, middle);
     tearDownGame(tmp);
@@ -246,13 +280,13 @@ void BM_Step5FrameAfterTenMinutes(benchmark::State& state) {
     frames(1);
     const Vec2 middle(GlobalVar::relativeSize.x + 512, 500);
     int i = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         const float a = static_cast<float>(i++) * 0.03f;
         events.dispatchTouch(TouchPhase::MOVED, 1, middle + Vec2(std::cos(a) * 300.0f, std::sin(a) * 150.0f));
         Director::getInstance()->stepFrame(kDt);
-    }
-    state.counters["draw_commands"] =
-        static_cast<double>(Director::getInstance()->getRenderer().commands().size());
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
     state.counters["nodes_at_10s"] = static_cast<double>(early);
     state.counters["nodes_at_10min"] = static_cast<double>(late);
     events.dispatchTouch(TouchPhase::CANCELLED, 1, Vec2(-50, 700)); // dropped off the board: lost

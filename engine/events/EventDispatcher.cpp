@@ -1,7 +1,6 @@
 #include "engine/events/EventDispatcher.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
@@ -35,6 +34,12 @@ EventDispatcher& EventDispatcher::instance() {
     return d;
 }
 
+EventDispatcher::~EventDispatcher() {
+    // Fingers still down at exit. Listeners are left alone: their callbacks may own nodes whose
+    // destructors would call back into this dispatcher.
+    for (auto& [id, t] : touches_) t->release();
+}
+
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node) return;
     if (listener->registered_) {
@@ -47,6 +52,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->fixedPriority_ = 0;
     listener->paused_ = !node->isRunning();
     listeners_.push_back(listener);
+    ++revision_;
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
@@ -62,12 +68,14 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
     listener->fixedPriority_ = priority == 0 ? 1 : priority;
     listener->paused_ = false;
     listeners_.push_back(listener);
+    ++revision_;
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
     if (it == listeners_.end()) return;
     listeners_.erase(it);
+    ++revision_;
     listener->registered_ = false;
     listener->node_ = nullptr;
     listener->release();
@@ -76,7 +84,9 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 void EventDispatcher::removeEventListenersForType(EventListener::Type type) {
     std::vector<EventListener*> keep, drop;
     for (auto* l : listeners_) (l->getType() == type ? drop : keep).push_back(l);
+    if (drop.empty()) return;
     listeners_ = keep;
+    ++revision_;
     for (auto* l : drop) {
         l->registered_ = false;
         l->release();
@@ -92,9 +102,13 @@ static bool isDescendantOrSelf(const Node* n, const Node* root, bool recursive) 
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+    // Every destroyed node asks; most have no listener, so look before building anything.
+    auto hit = [&](EventListener* l) { return l->node_ && isDescendantOrSelf(l->node_, node, recursive); };
+    if (std::none_of(listeners_.begin(), listeners_.end(), hit)) return;
     std::vector<EventListener*> keep, drop;
-    for (auto* l : listeners_) (l->node_ && isDescendantOrSelf(l->node_, node, recursive) ? drop : keep).push_back(l);
+    for (auto* l : listeners_) (hit(l) ? drop : keep).push_back(l);
     listeners_ = keep;
+    ++revision_;
     for (auto* l : drop) {
         l->registered_ = false;
         l->node_ = nullptr;
@@ -105,6 +119,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
 void EventDispatcher::removeAllEventListeners() {
     std::vector<EventListener*> drop;
     drop.swap(listeners_);
+    ++revision_;
     for (auto* l : drop) {
         l->registered_ = false;
         l->release();
@@ -128,61 +143,110 @@ bool EventDispatcher::isActive(EventListener* l) const {
 }
 
 namespace {
-void numberNodes(Node* n, std::unordered_map<const Node*, int>& order, int& counter) {
+void numberNodes(const Node* n, std::vector<std::pair<const void*, int>>& order, int& counter) {
     // Drawing order: children with negative z, the node, then the rest.
     const auto& kids = n->getChildren();
     size_t i = 0;
     for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) numberNodes(kids[i], order, counter);
-    order[n] = counter++;
+    order.emplace_back(n, counter++);
     for (; i < kids.size(); ++i) numberNodes(kids[i], order, counter);
 }
 } // namespace
 
-std::vector<EventListener*> EventDispatcher::ordered(EventListener::Type type) {
-    std::unordered_map<const Node*, int> order;
+void EventDispatcher::rebuild(OrderCache& cache, EventListener::Type type) {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    nodeOrder_.clear();
     int counter = 0;
-    if (Scene* s = Director::getInstance()->getRunningScene()) numberNodes(s, order, counter);
-    std::vector<EventListener*> neg, graph, pos;
-    for (auto* l : listeners_) {
+    if (scene) numberNodes(scene, nodeOrder_, counter);
+    std::sort(nodeOrder_.begin(), nodeOrder_.end());
+
+    // Negative fixed priorities first (lowest first), then the scene graph (topmost first),
+    // then positive priorities (lowest first). Ties keep the order of registration.
+    ranked_.clear();
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        EventListener* l = listeners_[i];
         if (l->getType() != type) continue;
-        if (l->fixedPriority_ < 0) neg.push_back(l);
-        else if (l->fixedPriority_ > 0) pos.push_back(l);
-        else if (order.count(l->node_)) graph.push_back(l);
+        int reg = static_cast<int>(i);
+        if (l->fixedPriority_ < 0) {
+            ranked_.push_back({0, l->fixedPriority_, reg, l});
+        } else if (l->fixedPriority_ > 0) {
+            ranked_.push_back({2, l->fixedPriority_, reg, l});
+        } else {
+            auto it = std::lower_bound(nodeOrder_.begin(), nodeOrder_.end(), std::pair<const void*, int>(l->node_, 0));
+            if (it != nodeOrder_.end() && it->first == l->node_) ranked_.push_back({1, -it->second, reg, l});
+        }
     }
-    auto byPriority = [](EventListener* a, EventListener* b) { return a->fixedPriority_ < b->fixedPriority_; };
-    std::stable_sort(neg.begin(), neg.end(), byPriority);
-    std::stable_sort(pos.begin(), pos.end(), byPriority);
-    // Topmost first; for listeners on the same node, the later registration first.
-    std::stable_sort(graph.begin(), graph.end(),
-                     [&](EventListener* a, EventListener* b) { return order[a->node_] > order[b->node_]; });
-    std::vector<EventListener*> all;
-    all.insert(all.end(), neg.begin(), neg.end());
-    all.insert(all.end(), graph.begin(), graph.end());
-    all.insert(all.end(), pos.begin(), pos.end());
-    for (auto* l : all) l->retain();
-    return all;
+    std::sort(ranked_.begin(), ranked_.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return a.registration < b.registration;
+    });
+    cache.list.clear();
+    for (const Ranked& r : ranked_) cache.list.push_back(r.listener);
+    cache.revision = revision_;
+    cache.scene = scene;
+    cache.valid = true;
 }
+
+const std::vector<EventListener*>& EventDispatcher::ordered(EventListener::Type type) {
+    OrderCache& cache = type == EventListener::Type::KEYBOARD ? keyOrder_ : touchOrder_;
+    if (!cache.valid || cache.revision != revision_ || cache.scene != Director::getInstance()->getRunningScene())
+        rebuild(cache, type);
+    return cache.list;
+}
+
+class EventDispatcher::Snapshot {
+public:
+    Snapshot(EventDispatcher& d, EventListener::Type type) : d_(d) {
+        if (d_.snapshots_.size() <= d_.depth_) d_.snapshots_.emplace_back();
+        list_ = &d_.snapshots_[d_.depth_++];
+        const auto& order = d_.ordered(type);
+        list_->assign(order.begin(), order.end());
+        for (auto* l : *list_) l->retain();
+    }
+    ~Snapshot() {
+        // Releasing may destroy listeners; the buffer stays this dispatch's until it is cleared.
+        for (auto* l : *list_) l->release();
+        list_->clear();
+        --d_.depth_;
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    const std::vector<EventListener*>& list() const { return *list_; }
+
+private:
+    EventDispatcher& d_;
+    std::vector<EventListener*>* list_;
+};
 
 void EventDispatcher::dispatchTouch(TouchPhase phase, int id, const Vec2& location) {
     Touch* touch = nullptr;
-    auto it = touches_.find(id);
+    auto it = std::lower_bound(touches_.begin(), touches_.end(), id,
+                               [](const std::pair<int, Touch*>& e, int key) { return e.first < key; });
+    bool known = it != touches_.end() && it->first == id;
     if (phase == TouchPhase::BEGAN) {
-        if (it != touches_.end()) {
+        if (known) {
             // A second "down" for a finger that never went up: end the old touch first.
             dispatchTouch(TouchPhase::CANCELLED, id, it->second->getLocation());
+            it = std::lower_bound(touches_.begin(), touches_.end(), id,
+                                  [](const std::pair<int, Touch*>& e, int key) { return e.first < key; });
+            if (it != touches_.end() && it->first == id) {
+                it->second->release();
+                it = touches_.erase(it);
+            }
         }
         touch = new Touch();
         touch->setTouchInfo(id, location);
-        touches_[id] = touch;
+        touches_.insert(it, {id, touch});
     } else {
-        if (it == touches_.end()) return;
+        if (!known) return;
         touch = it->second;
         touch->setTouchInfo(id, location);
     }
     touch->retain();
     if (enabled_) {
-        auto list = ordered(EventListener::Type::TOUCH_ONE_BY_ONE);
-        for (auto* base : list) {
+        Snapshot snap(*this, EventListener::Type::TOUCH_ONE_BY_ONE);
+        for (auto* base : snap.list()) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(base);
             if (!isActive(l)) continue;
             Event ev(Event::Type::TOUCH);
@@ -190,14 +254,14 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, const Vec2& locati
             bool consumed = false;
             if (phase == TouchPhase::BEGAN) {
                 if (l->onTouchBegan && l->onTouchBegan(touch, &ev)) {
-                    l->claimed_.insert(id);
+                    l->claim(id);
                     consumed = l->swallow_;
                 }
-            } else if (l->claimed_.count(id)) {
+            } else if (l->claims(id)) {
                 if (phase == TouchPhase::MOVED) {
                     if (l->onTouchMoved) l->onTouchMoved(touch, &ev);
                 } else {
-                    l->claimed_.erase(id);
+                    l->unclaim(id);
                     if (phase == TouchPhase::ENDED && l->onTouchEnded) l->onTouchEnded(touch, &ev);
                     if (phase == TouchPhase::CANCELLED && l->onTouchCancelled) l->onTouchCancelled(touch, &ev);
                 }
@@ -205,14 +269,13 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, int id, const Vec2& locati
             }
             if (consumed || ev.isStopped() || !enabled_) break;
         }
-        for (auto* l : list) l->release();
     }
     if (phase == TouchPhase::ENDED || phase == TouchPhase::CANCELLED) {
         // Listeners that never saw the end (delivery was off) forget the finger too.
         for (auto* base : listeners_)
             if (base->getType() == EventListener::Type::TOUCH_ONE_BY_ONE)
-                static_cast<EventListenerTouchOneByOne*>(base)->claimed_.erase(id);
-        auto jt = touches_.find(id);
+                static_cast<EventListenerTouchOneByOne*>(base)->unclaim(id);
+        auto jt = std::find_if(touches_.begin(), touches_.end(), [&](const auto& e) { return e.first == id; });
         if (jt != touches_.end() && jt->second == touch) {
             touches_.erase(jt);
             touch->release();
@@ -229,8 +292,8 @@ void EventDispatcher::cancelAllTouches() {
 
 void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
     if (!enabled_) return;
-    auto list = ordered(EventListener::Type::KEYBOARD);
-    for (auto* base : list) {
+    Snapshot snap(*this, EventListener::Type::KEYBOARD);
+    for (auto* base : snap.list()) {
         auto* l = static_cast<EventListenerKeyboard*>(base);
         if (!isActive(l)) continue;
         Event ev(Event::Type::KEYBOARD);
@@ -239,7 +302,6 @@ void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
         if (!pressed && l->onKeyReleased) l->onKeyReleased(code, &ev);
         if (ev.isStopped() || !enabled_) break;
     }
-    for (auto* l : list) l->release();
 }
 
 } // namespace eng

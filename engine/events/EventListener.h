@@ -1,7 +1,8 @@
 #pragma once
 // Listeners for touches (one by one), keys and acceleration.
 #include <functional>
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "engine/base/Ref.h"
 #include "engine/events/KeyCode.h"
@@ -64,13 +65,24 @@ public:
     std::function<void(Touch*, Event*)> onTouchCancelled;
     void setSwallowTouches(bool s) { swallow_ = s; }
     bool isSwallowTouches() const { return swallow_; }
-    const std::set<int>& claimedTouches() const { return claimed_; }
+    // Ids of the fingers this listener claimed and still follows.
+    const std::vector<int>& claimedTouches() const { return claimed_; }
 
 private:
     EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE) {}
     friend class EventDispatcher;
+    bool claims(int id) const { return std::find(claimed_.begin(), claimed_.end(), id) != claimed_.end(); }
+    void claim(int id) {
+        if (!claims(id)) claimed_.push_back(id);
+    }
+    void unclaim(int id) {
+        auto it = std::find(claimed_.begin(), claimed_.end(), id);
+        if (it != claimed_.end()) claimed_.erase(it);
+    }
     bool swallow_ = false;
-    std::set<int> claimed_;
+    // A handful of fingers at most: a vector keeps its room between touches, so claiming
+    // allocates nothing once a listener has seen a touch.
+    std::vector<int> claimed_;
 };
 
 class EventListenerKeyboard : public EventListener {

@@ -28,8 +28,8 @@ void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t
     if (alphaMul_ < 1.0f)
         for (uint32_t i = base; i < vertices_.size(); ++i)
             vertices_[i].color.a = static_cast<uint8_t>(vertices_[i].color.a * std::max(0.0f, alphaMul_));
-    bool merge = !list.empty() && list.back().texture == texture && list.back().blend == blend &&
-                 list.back().clipIndex == clip && list.back().stencilIndex == stencil &&
+    bool merge = merge_ && !list.empty() && list.back().texture == texture && list.back().blend == blend &&
+                 sameClip(list.back().clipIndex, clip) && list.back().stencilIndex == stencil &&
                  list.back().firstIndex + list.back().indexCount == indices_.size() &&
                  // a mask's first command never joins the previous mask's last one
                  !(recordingMask_ && !stencils_.empty() && list.size() == stencils_.back().firstCommand);
@@ -49,6 +49,16 @@ void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t
     }
     list.back().indexCount += indexCount;
     list.back().vertexCount = static_cast<uint32_t>(vertices_.size()) - list.back().firstVertex;
+}
+
+bool Renderer::sameClip(int a, int b) const {
+    // Sibling clipping nodes push equal rectangles under different indices.
+    if (a == b) return true;
+    if (a < 0 || b < 0) return false;
+    const Rect& ra = clips_[static_cast<size_t>(a)];
+    const Rect& rb = clips_[static_cast<size_t>(b)];
+    return ra.origin.x == rb.origin.x && ra.origin.y == rb.origin.y && ra.size.width == rb.size.width &&
+           ra.size.height == rb.size.height;
 }
 
 void Renderer::addQuad(Texture2D* texture, const Vertex quad[4], BlendMode blend) {

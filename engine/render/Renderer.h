@@ -42,7 +42,8 @@ public:
     void clear();
 
     // Vertices in world design coordinates. Consecutive calls with the same texture, blend
-    // mode and clip state are merged into one command.
+    // mode, clip rectangle and stencil are merged into one command (one submission to the
+    // back end).
     void addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                       uint32_t indexCount, BlendMode blend = BlendMode::Normal);
     // Four corners in the order lower-left, lower-right, upper-left, upper-right.
@@ -58,6 +59,11 @@ public:
     void endStencilMask();
     void popStencil();
 
+    // Off: every call makes its own command. The unmerged list is the reference the merged one
+    // must draw identically to (tests).
+    void setMergeCommands(bool on) { merge_ = on; }
+    bool getMergeCommands() const { return merge_; }
+
     // Multiplies the alpha of everything added from now on (scene cross-fades).
     void setAlphaMultiplier(float m) { alphaMul_ = m; }
     float getAlphaMultiplier() const { return alphaMul_; }
@@ -70,6 +76,8 @@ public:
     const std::vector<StencilMask>& stencils() const { return stencils_; }
 
 private:
+    bool sameClip(int a, int b) const;
+
     std::vector<DrawCommand> commands_;
     std::vector<DrawCommand> maskCommands_;
     std::vector<Vertex> vertices_;
@@ -79,6 +87,7 @@ private:
     std::vector<StencilMask> stencils_;
     std::vector<int> stencilStack_;
     bool recordingMask_ = false;
+    bool merge_ = true;
     float alphaMul_ = 1.0f;
 };
 

@@ -32,6 +32,7 @@ Node::Node() = default;
 Node::~Node() {
     // Children hold no reference back; detach them before releasing. (Removal with cleanup
     // already stopped their work; a subtree dropped without cleanup keeps its own.)
+    if (!children_.empty()) EventDispatcher::instance().invalidateOrder();
     for (Node* c : children_) {
         if (c->running_) {
             c->onExitTransitionDidStart();
@@ -208,6 +209,7 @@ void Node::insertChild(Node* child, int z) {
     child->orderOfArrival_ = globalOrderOfArrival++;
     children_.push_back(child);
     reorderDirty_ = true;
+    EventDispatcher::instance().invalidateOrder();
     child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
     child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::white());
     if (running_) {
@@ -229,6 +231,7 @@ void Node::removeChild(Node* child, bool cleanup) {
     it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
     child->parent_ = nullptr;
+    EventDispatcher::instance().invalidateOrder();
     child->release();
 }
 
@@ -285,6 +288,7 @@ void Node::setLocalZOrder(int z) {
     if (parent_) {
         orderOfArrival_ = globalOrderOfArrival++;
         parent_->reorderDirty_ = true;
+        EventDispatcher::instance().invalidateOrder();
     }
 }
 

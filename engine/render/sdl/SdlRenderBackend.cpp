@@ -203,6 +203,31 @@ PixelRect SdlRenderBackend::clipToPixels(const Rect& r) const {
     return p.intersect({0, 0, map_.viewport.w, map_.viewport.h});
 }
 
+void SdlRenderBackend::rectsWithin(const std::vector<PixelRect>& rects, const PixelRect& area,
+                                   std::vector<PixelRect>& out) {
+    out.clear();
+    if (area.empty()) return;
+    for (const PixelRect& r : rects) {
+        PixelRect p = r.intersect(area);
+        if (!p.empty()) out.push_back(p);
+    }
+    // The mask's rows of different width often become equal inside the area: join them. The
+    // parts are disjoint, so joined ones cover exactly the same pixels.
+    std::sort(out.begin(), out.end(), [](const PixelRect& a, const PixelRect& b) {
+        if (a.x != b.x) return a.x < b.x;
+        if (a.w != b.w) return a.w < b.w;
+        return a.y < b.y;
+    });
+    size_t n = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (n > 0 && out[n - 1].x == out[i].x && out[n - 1].w == out[i].w && out[n - 1].bottom() == out[i].y)
+            out[n - 1].h += out[i].h;
+        else
+            out[n++] = out[i];
+    }
+    out.resize(n);
+}
+
 const std::vector<PixelRect>& SdlRenderBackend::stencilRects(const Renderer& r, int index) {
     static const std::vector<PixelRect> none;
     const auto& stencils = r.stencils();
@@ -337,7 +362,8 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
         SDL_Rect sv = toSdl(map_.viewport);
         SDL_RenderSetViewport(renderer_, &sv);
         const auto& verts = r.vertices();
-        std::vector<SDL_Vertex> sv2(verts.size());
+        std::vector<SDL_Vertex>& sv2 = frameVertices_;
+        sv2.resize(verts.size());
         for (size_t i = 0; i < verts.size(); ++i) {
             const Vertex& v = verts[i];
             sv2[i].position = SDL_FPoint{v.pos.x * map_.sx + map_.ox, map_.oy - v.pos.y * map_.sy};
@@ -345,14 +371,17 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
             sv2[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
         }
         frameMasks_.assign(r.stencils().size(), -1);
-        frameKeys_.assign(r.stencils().size(), {});
+        frameKeys_.resize(r.stencils().size());
         for (auto& e : maskCache_) e.used = false;
 
         const PixelRect full{0, 0, map_.viewport.w, map_.viewport.h};
         const auto& idx = r.indices();
-        std::vector<int> local;
+        std::vector<int>& local = localIndices_;
+        const DrawCommand* previous = nullptr;
         for (const DrawCommand& c : cmds) {
             if (c.indexCount == 0 || c.vertexCount == 0) continue;
+            if (!previous || previous->texture != c.texture || previous->blend != c.blend) ++stats_.textureChanges;
+            previous = &c;
             if (static_cast<size_t>(c.firstVertex) + c.vertexCount > verts.size() ||
                 static_cast<size_t>(c.firstIndex) + c.indexCount > idx.size())
                 continue;
@@ -381,13 +410,29 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
                 SDL_RenderSetClipRect(renderer_, &cr);
                 SDL_RenderGeometry(renderer_, tex, sv2.data() + c.firstVertex, static_cast<int>(c.vertexCount),
                                    local.data(), static_cast<int>(c.indexCount));
-                ++stats_.drawCalls;
+                ++stats_.submissions;
             };
             if (c.stencilIndex >= 0) {
                 const auto& rects = stencilRects(r, c.stencilIndex);
-                for (const PixelRect& sr : rects) {
-                    PixelRect pr = sr.intersect(clip);
-                    if (!pr.empty()) draw(pr);
+                if (reduceMaskRects_) {
+                    // Only the mask under the content matters. The bounds are widened by two
+                    // pixels so no pixel the rasteriser may touch is left out; widening only
+                    // adds mask that the content does not reach.
+                    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+                    for (int k : local) {
+                        const SDL_FPoint& p = sv2[c.firstVertex + static_cast<uint32_t>(k)].position;
+                        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+                    }
+                    int x0 = pixelEdge(minX) - 2, y0 = pixelEdge(minY) - 2;
+                    PixelRect bounds{x0, y0, pixelEdge(maxX) + 3 - x0, pixelEdge(maxY) + 3 - y0};
+                    rectsWithin(rects, clip.intersect(bounds), drawRects_);
+                    for (const PixelRect& pr : drawRects_) draw(pr);
+                } else {
+                    for (const PixelRect& sr : rects) {
+                        PixelRect pr = sr.intersect(clip);
+                        if (!pr.empty()) draw(pr);
+                    }
                 }
             } else {
                 draw(clip);

@@ -7,7 +7,9 @@
 // design points mapped to pixels with y pointing down, every draw command rasterised with
 // SDL_RenderGeometry in order. Clip rectangles become SDL clip rectangles. Stencil masks are
 // pixel-exact: the mask is rasterised on the CPU into disjoint pixel rectangles (cached while the
-// mask does not change) and masked content is drawn once per rectangle.
+// mask does not change) and masked content is drawn once per rectangle of the mask's part under
+// the content's bounds, rectangles of equal span merged (so content inside the mask's plain
+// middle is a single submission).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/render/sdl/StencilCoverage.h"
 
 struct SDL_Renderer;
+struct SDL_Vertex;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
@@ -56,11 +59,16 @@ public:
     // Counters of the last frame (for benchmarks and tests of the stencil path).
     struct FrameStats {
         uint32_t commands = 0;     // draw commands in the list
-        uint32_t drawCalls = 0;    // SDL_RenderGeometry calls made
+        uint32_t submissions = 0;  // SDL_RenderGeometry calls made
+        uint32_t textureChanges = 0; // commands whose texture or blend differs from the previous one
         uint32_t stencilRects = 0; // rectangles of all stencil masks used
         uint32_t masksRasterised = 0; // masks computed this frame (not taken from the cache)
     };
     const FrameStats& getFrameStats() const { return stats_; }
+
+    // Off: masked content is drawn once per rectangle of the whole mask, as the mask gives them.
+    // The unreduced path is the reference the reduced one must draw identically to (tests).
+    void setReduceMaskRects(bool on) { reduceMaskRects_ = on; }
 
 private:
     SdlRenderBackend() = default;
@@ -79,6 +87,8 @@ private:
         PixelRect viewport;                   // in output pixels
     };
     PixelRect clipToPixels(const Rect& r) const;
+    // The parts of `rects` inside `area`, with vertically adjacent parts of equal span joined.
+    void rectsWithin(const std::vector<PixelRect>& rects, const PixelRect& area, std::vector<PixelRect>& out);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -94,6 +104,11 @@ private:
     std::vector<int> frameMasks_; // per stencil of the frame: index into maskCache_, -1 unknown
     std::vector<std::vector<uint8_t>> frameKeys_;
     FrameStats stats_;
+    bool reduceMaskRects_ = true;
+    // Per-frame scratch, kept so a steady frame allocates nothing.
+    std::vector<SDL_Vertex> frameVertices_;
+    std::vector<int> localIndices_;
+    std::vector<PixelRect> drawRects_;
 
     friend struct SdlTextureSlots;
 };
