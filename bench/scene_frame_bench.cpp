@@ -79,6 +79,7 @@ bool setUpGame(benchmark::State& state, fs::path& tmp) {
     Director::reset();
     Director::getInstance()->setView(std::make_unique<View>("bench", Size(1280, 720)));
     GameApp::setupDesignResolution();
+    GameApp::installRoutes(); // scenes are built from their flow-table rows
     ZeltoGUI::shouldShowTransition = false;
     return true;
 }
