@@ -82,13 +82,13 @@ void GameApp::applicationDidEnterBackground() {
     CreativeWrapperListener::onAppPaused();
     ZeltoAds::showAppOpenAdIfReady();
     eng::Director::getInstance()->stopAnimation();
-    ZeltoAudio::pauseAllEffects();
-    ZeltoAudio::pauseBackgroundMusic();
+    ZeltoAudio::pauseForBackground();
 }
 
 void GameApp::applicationWillEnterForeground() {
     CreativeWrapperListener::onAppResumed();
     eng::Director::getInstance()->startAnimation();
-    if (ZeltoAudio::isEffectEnabled()) ZeltoAudio::resumeAllEffects();
-    if (ZeltoAudio::isMusicEnabled()) ZeltoAudio::resumeBackgroundMusic();
+    // Resumes only what was playing when the app went away, as far as the switches allow: the
+    // game music that an open dialog paused stays paused until the dialog closes.
+    ZeltoAudio::resumeFromBackground();
 }

@@ -30,15 +30,10 @@ std::vector<int> ZeltoAudio::_effectsId;
 int ZeltoAudio::_lastGameTheme = -1;
 
 namespace {
-// The host bridge reaches the audio manager through these hooks (it sits below it).
-void hostPauseAll() {
-    ZeltoAudio::pauseAllEffects();
-    if (ZeltoAudio::isBackgroundMusicPlaying()) ZeltoAudio::pauseBackgroundMusic();
-}
-void hostResumeAll() {
-    ZeltoAudio::resumeAllEffects();
-    ZeltoAudio::resumeBackgroundMusic();
-}
+// The host bridge reaches the audio manager through these hooks (it sits below it). Only what
+// is playing is paused and later resumed: the game music a dialog paused stays paused.
+void hostPauseAll() { ZeltoAudio::pauseForBackground(); }
+void hostResumeAll() { ZeltoAudio::resumeFromBackground(); }
 void hostEnd() { ZeltoAudio::end(); }
 [[maybe_unused]] const bool hooksInstalled = zelto::host::setAudioHooks({&hostPauseAll, &hostResumeAll, &hostEnd});
 
@@ -241,3 +236,43 @@ void ZeltoAudio::end() { AudioEngine::end(); }
 int playEffect(const std::string& path, bool loop, bool rawPath) {
     return ZeltoAudio::playEffect(path, 1.0f, loop, rawPath);
 }
+
+// ---- background and foreground ----
+
+namespace {
+struct BackgroundPause {
+    bool holds = false;
+    std::vector<int> effects;  // effects that were playing, in list order
+    int music = -1;            // the music id, when it was playing
+};
+BackgroundPause& backgroundPause() {
+    static BackgroundPause p;
+    return p;
+}
+} // namespace
+
+void ZeltoAudio::pauseForBackground() {
+    BackgroundPause& p = backgroundPause();
+    if (p.holds) return;
+    p.holds = true;
+    p.effects.clear();
+    for (int id : _effectsId)
+        if (AudioEngine::getState(id) == AudioEngine::State::PLAYING) p.effects.push_back(id);
+    p.music = _musicId != -1 && AudioEngine::getState(_musicId) == AudioEngine::State::PLAYING ? _musicId : -1;
+    for (int id : p.effects) AudioEngine::pause(id);
+    if (p.music != -1) AudioEngine::pause(p.music);
+}
+
+void ZeltoAudio::resumeFromBackground() {
+    BackgroundPause& p = backgroundPause();
+    if (!p.holds) return;
+    p.holds = false;
+    if (isEffectEnabled())
+        for (int id : p.effects)
+            if (std::find(_effectsId.begin(), _effectsId.end(), id) != _effectsId.end()) AudioEngine::resume(id);
+    if (p.music != -1 && p.music == _musicId && isMusicEnabled()) AudioEngine::resume(p.music);
+    p.effects.clear();
+    p.music = -1;
+}
+
+bool ZeltoAudio::isPausedForBackground() { return backgroundPause().holds; }

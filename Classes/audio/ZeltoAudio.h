@@ -67,6 +67,17 @@ public:
     // on `layer` (the fade stops with the layer's actions).
     static void setVolume(eng::Node* layer, float duration, float target);
 
+    // ---- background and foreground ----
+    // Pauses the effects and the music that are playing and remembers them. Sounds already
+    // paused (the game music under a dialog, an effect a scene paused) are left as they are.
+    // While the pause holds, a further call changes nothing, so the host's report and the
+    // application's own handling can both ask for it.
+    static void pauseForBackground();
+    // Resumes exactly what pauseForBackground paused and is still there: the effects if
+    // "EFFECT" is on, the music if "MUSIC" is on. Does nothing unless a pause holds.
+    static void resumeFromBackground();
+    static bool isPausedForBackground();
+
     // ---- whole engine ----
     static void end();
 };

@@ -5,9 +5,11 @@
 
 class CreativeWrapperListener {
 public:
-    // Stops the frame loop, pauses every sound effect and the music if it is playing.
+    // Stops the frame loop and pauses the effects and the music that are playing.
     static void onAppPaused();
-    // Restarts the frame loop, resumes every sound effect and the music.
+    // Restarts the frame loop and resumes what the pause paused (as far as the sound
+    // switches allow); a sound that was already paused, such as the game music under a
+    // dialog, stays paused. Game thread only: the JNI callbacks hand these over to it.
     static void onAppResumed();
     // Tells the user where the screenshot went: a native message box titled "Screenshot Captured"
     // with the path as its text in a window; a log line headless.

@@ -6,6 +6,7 @@
 #include "engine/audio/recording/RecordingAudioBackend.h"
 #include "engine/audio/sdl/SdlAudioBackend.h"
 #include "engine/base/FrameHooks.h"
+#include "engine/base/GameThread.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
@@ -37,7 +38,9 @@ Engine& E() {
     return *e;
 }
 
+// Every operation that changes playback passes here: it also reports a call off the game thread.
 void note(const char* op, int id = -1, const std::string& path = "", bool loop = false, float volume = 0) {
+    if (GameThread::isBound() && !GameThread::isCurrent()) GameThread::check((std::string("AudioEngine::") + op).c_str());
     Engine& e = E();
     if (e.backend) e.backend->record({op, id, path, loop, volume});
 }

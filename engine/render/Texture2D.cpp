@@ -1,13 +1,11 @@
 #include "engine/render/Texture2D.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/render/ImageDecoder.h"
 
 namespace eng {
 
@@ -16,23 +14,9 @@ std::atomic<uint64_t> nextTextureId{1};
 } // namespace
 
 Texture2D* Texture2D::createWithImageData(const Data& bytes) {
-    if (bytes.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return nullptr;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) return nullptr;
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!conv) return nullptr;
-    int w = conv->w, h = conv->h;
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    SDL_LockSurface(conv);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(px.data() + static_cast<size_t>(y) * w * 4, static_cast<uint8_t*>(conv->pixels) + y * conv->pitch,
-                    static_cast<size_t>(w) * 4);
-    SDL_UnlockSurface(conv);
-    SDL_FreeSurface(conv);
-    return createWithPixels(w, h, std::move(px));
+    DecodedImage image;
+    if (!decodeImage(bytes, image)) return nullptr;
+    return createWithPixels(image.width, image.height, std::move(image.rgba));
 }
 
 Texture2D* Texture2D::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {

@@ -13,7 +13,7 @@ namespace eng {
 
 class Texture2D : public Ref {
 public:
-    // Decodes PNG (or any format SDL_image reads) from file bytes; null on failure.
+    // Decodes PNG (or any format the image back end reads) from file bytes; null on failure.
     static Texture2D* createWithImageData(const Data& bytes);
     static Texture2D* createWithPixels(int width, int height, std::vector<uint8_t> rgba);
     ~Texture2D() override;

@@ -5,6 +5,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/FrameHooks.h"
+#include "engine/base/GameThread.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/View.h"
@@ -34,6 +35,7 @@ void Director::reset() {
         delete d;
         d = nullptr;
     }
+    GameThread::unbind();
     ActionManager::instance().removeAll();
     Scheduler::instance().unscheduleAll();
     EventDispatcher::instance().removeAllEventListeners();
@@ -42,6 +44,7 @@ void Director::reset() {
 }
 
 Director::Director() : view_(std::make_unique<View>("", Size(1664, 768))) {
+    GameThread::bindToCurrentThread();
     view_->setDesignResolutionSize(1664, 768, ResolutionPolicy::SHOW_ALL);
 }
 
@@ -68,7 +71,10 @@ void Director::runWithScene(Scene* scene) {
     replaceScene(scene);
 }
 
+void Director::runOnGameThread(std::function<void()> task) { GameThread::runOrPost(std::move(task)); }
+
 void Director::replaceScene(Scene* scene) {
+    GameThread::check("Director::replaceScene");
     if (!scene) {
         log("Director::replaceScene: null scene");
         return;
@@ -118,17 +124,29 @@ void Director::setNextScene() {
 }
 
 void Director::pause() {
+    GameThread::check("Director::pause");
     paused_ = true;
 }
 
 void Director::resume() {
+    GameThread::check("Director::resume");
     paused_ = false;
 }
 
-void Director::stopAnimation() { animating_ = false; }
-void Director::startAnimation() { animating_ = true; }
+void Director::stopAnimation() {
+    GameThread::check("Director::stopAnimation");
+    animating_ = false;
+}
 
-void Director::end() { ended_ = true; }
+void Director::startAnimation() {
+    GameThread::check("Director::startAnimation");
+    animating_ = true;
+}
+
+void Director::end() {
+    GameThread::check("Director::end");
+    ended_ = true;
+}
 
 void Director::purge() {
     if (nextScene_) {
@@ -165,6 +183,10 @@ const Renderer& Director::buildDrawList() {
 }
 
 void Director::stepFrame(float dt) {
+    GameThread::check("Director::stepFrame");
+    // Work handed over by other threads runs first, also while the loop is stopped: a pause
+    // or resume from the host takes effect at the next call, whatever the state.
+    GameThread::runPending();
     if (!animating_ || ended_) return;
     lastDt_ = dt;
     runFrameHooks(dt);

@@ -3,6 +3,11 @@
 // (network, audio callbacks), actions, scheduled updates, a pending scene change, the draw list,
 // presentation, and the autorelease pool. In a window the program calls stepFrame with real
 // time; headless and in tests it is stepped at a fixed 1/60 s.
+//
+// The director belongs to the thread that created it (the game thread, see GameThread): its
+// operations report a call from any other thread. Other threads hand work over with
+// runOnGameThread.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +41,11 @@ public:
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double getAnimationInterval() const { return interval_; }
 
+    // Runs the task on the game thread: at once when called there (after work queued earlier),
+    // otherwise at the start of the next stepFrame, which runs queued work also while the frame
+    // loop is stopped. Safe from any thread; needs no director to exist yet.
+    static void runOnGameThread(std::function<void()> task);
+
     void runWithScene(Scene* scene);
     void replaceScene(Scene* scene);
     // Replaces the running scene with a cross-fade of the given duration.
@@ -56,7 +66,8 @@ public:
     void end();
     bool isEnded() const { return ended_; }
 
-    // One frame of dt seconds. Does nothing while the frame loop is stopped.
+    // One frame of dt seconds: first the work other threads handed over, then, unless the frame
+    // loop is stopped or the game ended, the frame itself.
     void stepFrame(float dt);
     // The scene tree of the frame without presenting (benchmarks, screenshots).
     const Renderer& buildDrawList();

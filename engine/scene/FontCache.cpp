@@ -1,7 +1,6 @@
 #include "engine/scene/FontCache.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include <cstdio>
 
 #include "engine/base/Log.h"
 
@@ -20,15 +19,6 @@ std::string& defaultFontSlot() {
     }();
     return path;
 }
-
-bool ensureTtf() {
-    if (TTF_WasInit()) return true;
-    if (TTF_Init() != 0) {
-        log("FontCache: TrueType rendering unavailable: %s", TTF_GetError());
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 FontCache& FontCache::instance() {
@@ -42,8 +32,6 @@ void FontCache::setDefaultFontFile(const std::string& path) { defaultFontSlot() 
 const std::string& FontCache::getDefaultFontFile() { return defaultFontSlot(); }
 
 void FontCache::clear() {
-    for (auto& [key, e] : fonts_)
-        if (e.font && TTF_WasInit()) TTF_CloseFont(e.font);
     fonts_.clear();
     files_.clear();
     loggedMissing_.clear();
@@ -58,39 +46,33 @@ std::shared_ptr<Data> FontCache::bytesFor(const std::string& file) {
     return bytes;
 }
 
-TTF_Font* FontCache::open(const std::string& file, int size, const FontStyle& style) {
+RasterFont* FontCache::open(const std::string& file, int size, const FontStyle& style) {
     Key key(file, size, style);
     auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second.font;
-    if (!ensureTtf()) return nullptr;
+    if (it != fonts_.end()) return it->second.get();
+    FontRasterizer& rasterizer = fontRasterizer();
+    if (!rasterizer.ready()) return nullptr;
     auto bytes = bytesFor(file);
-    TTF_Font* font = nullptr;
-    if (bytes) {
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-        if (rw) font = TTF_OpenFontRW(rw, 1, size);
-    }
+    std::unique_ptr<RasterFont> font;
+    std::string error = "file missing or empty";
+    if (bytes) font = rasterizer.open(bytes, size, style, error);
     if (!font) {
         // Logged once per file; later requests try again (the file may be extracted later).
-        if (!loggedMissing_.count(file))
-            log("FontCache: cannot open font %s: %s", file.c_str(), bytes ? TTF_GetError() : "file missing or empty");
+        if (!loggedMissing_.count(file)) log("FontCache: cannot open font %s: %s", file.c_str(), error.c_str());
         loggedMissing_.insert(file);
         files_.erase(file);
         return nullptr;
     }
-    int ttfStyle = TTF_STYLE_NORMAL;
-    if (style.bold) ttfStyle |= TTF_STYLE_BOLD;
-    if (style.italic) ttfStyle |= TTF_STYLE_ITALIC;
-    TTF_SetFontStyle(font, ttfStyle);
-    if (style.outline > 0) TTF_SetFontOutline(font, style.outline);
-    fonts_[key] = Entry{font, bytes};
-    return font;
+    RasterFont* f = font.get();
+    fonts_[key] = std::move(font);
+    return f;
 }
 
-TTF_Font* FontCache::get(const std::string& file, int size, const FontStyle& style, bool* usedFallback) {
+RasterFont* FontCache::get(const std::string& file, int size, const FontStyle& style, bool* usedFallback) {
     if (size < 1) size = 1;
     if (usedFallback) *usedFallback = false;
     if (!file.empty())
-        if (TTF_Font* f = open(file, size, style)) return f;
+        if (RasterFont* f = open(file, size, style)) return f;
     if (usedFallback) *usedFallback = true;
     const std::string& fallback = getDefaultFontFile();
     if (fallback.empty() || fallback == file) return nullptr;

@@ -1,8 +1,8 @@
 #pragma once
-// TrueType fonts opened through SDL_ttf from bytes read with the file utilities (so encrypted
-// font files work), cached by (file, size, style). The bytes stay alive as long as any font
-// made from them. A file that cannot be read or parsed is logged (once per file) and replaced
-// by the default font when one exists; failing that the request yields null.
+// TrueType fonts opened through the text back end (FontRasterizer) from bytes read with the file
+// utilities (so encrypted font files work), cached by (file, size, style). The bytes stay alive as
+// long as any font made from them. A file that cannot be read or parsed is logged (once per file)
+// and replaced by the default font when one exists; failing that the request yields null.
 #include <map>
 #include <memory>
 #include <set>
@@ -10,19 +10,9 @@
 #include <tuple>
 
 #include "engine/platform/FileUtils.h"
-
-typedef struct _TTF_Font TTF_Font;
+#include "engine/scene/text/FontRasterizer.h"
 
 namespace eng {
-
-struct FontStyle {
-    bool bold = false;
-    bool italic = false;
-    int outline = 0; // outline thickness in pixels, 0 for none
-    bool operator<(const FontStyle& o) const {
-        return std::tie(bold, italic, outline) < std::tie(o.bold, o.italic, o.outline);
-    }
-};
 
 class FontCache {
 public:
@@ -31,7 +21,7 @@ public:
     // The font of `file` at `size` points with the style applied; null when neither the file nor
     // the default font can be opened. `usedFallback` (optional) tells whether the default font
     // stood in. The font stays owned by the cache.
-    TTF_Font* get(const std::string& file, int size, const FontStyle& style = {}, bool* usedFallback = nullptr);
+    RasterFont* get(const std::string& file, int size, const FontStyle& style = {}, bool* usedFallback = nullptr);
     // True when `file` can be opened as a font (the default font does not count).
     bool isUsable(const std::string& file);
 
@@ -47,15 +37,11 @@ public:
 
 private:
     FontCache() = default;
-    TTF_Font* open(const std::string& file, int size, const FontStyle& style);
+    RasterFont* open(const std::string& file, int size, const FontStyle& style);
     std::shared_ptr<Data> bytesFor(const std::string& file);
 
-    struct Entry {
-        TTF_Font* font = nullptr;
-        std::shared_ptr<Data> bytes;
-    };
     using Key = std::tuple<std::string, int, FontStyle>;
-    std::map<Key, Entry> fonts_;
+    std::map<Key, std::unique_ptr<RasterFont>> fonts_; // each font holds on to its file's bytes
     std::map<std::string, std::shared_ptr<Data>> files_;
     std::set<std::string> loggedMissing_; // unusable files already reported
 };

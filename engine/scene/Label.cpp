@@ -1,11 +1,10 @@
 #include "engine/scene/Label.h"
 
 #include "engine/base/Create.h"
-#include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
@@ -19,31 +18,26 @@ namespace {
 
 template <class E> E clampAlign(int v) { return static_cast<E>(std::clamp(v, 0, 2)); }
 
-float measure(TTF_Font* font, const std::string& s, float kerning) {
+float measure(RasterFont* font, const std::string& s, float kerning) {
     if (s.empty()) return 0;
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
-    return static_cast<float>(w) + kerning * static_cast<float>(utf8::length(s) - 1);
+    std::optional<int> w = font->textWidth(s);
+    if (!w) return 0;
+    return static_cast<float>(*w) + kerning * static_cast<float>(utf8::length(s) - 1);
 }
 
 void rtrimSpaces(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
-// Straight-alpha "over" of a rendered surface onto the canvas at (dx, dy), with the surface's
-// alpha scaled by alphaScale.
-void blit(std::vector<uint8_t>& canvas, int cw, int ch, SDL_Surface* src, int dx, int dy, float alphaScale) {
-    if (!src) return;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(src);
-    if (!s) return;
-    SDL_LockSurface(s);
-    const auto* px = static_cast<const uint8_t*>(s->pixels);
-    for (int y = 0; y < s->h; ++y) {
+// Straight-alpha "over" of rendered text onto the canvas at (dx, dy), with the text's alpha
+// scaled by alphaScale.
+void blit(std::vector<uint8_t>& canvas, int cw, int ch, const TextBitmap& s, int dx, int dy, float alphaScale) {
+    const uint8_t* px = s.rgba.data();
+    for (int y = 0; y < s.height; ++y) {
         int ty = dy + y;
         if (ty < 0 || ty >= ch) continue;
-        const uint8_t* row = px + static_cast<size_t>(y) * s->pitch;
-        for (int x = 0; x < s->w; ++x) {
+        const uint8_t* row = px + static_cast<size_t>(y) * s.width * 4;
+        for (int x = 0; x < s.width; ++x) {
             int tx = dx + x;
             if (tx < 0 || tx >= cw) continue;
             const uint8_t* sp = row + x * 4;
@@ -61,8 +55,6 @@ void blit(std::vector<uint8_t>& canvas, int cw, int ch, SDL_Surface* src, int dx
             dp[3] = static_cast<uint8_t>(std::lround(oa * 255));
         }
     }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
 }
 
 } // namespace
@@ -240,7 +232,7 @@ void Label::setTextColor(const Color4B& c) {
 bool Label::layoutAt(int size, std::vector<LineBox>& lines, Size& textSize) const {
     lines.clear();
     textSize = Size();
-    TTF_Font* font = FontCache::instance().get(effectiveFontFile(), size, FontStyle{ttf_.bold, ttf_.italics, 0});
+    RasterFont* font = FontCache::instance().get(effectiveFontFile(), size, FontStyle{ttf_.bold, ttf_.italics, 0});
     if (!font) return false;
     const float outline = static_cast<float>(ttf_.outlineSize);
     const float maxW = (wrap_ && dimensions_.width > 0) ? std::max(1.0f, dimensions_.width - 2 * outline) : 0;
@@ -301,9 +293,9 @@ bool Label::layoutAt(int size, std::vector<LineBox>& lines, Size& textSize) cons
     float maxLine = 0;
     for (auto& l : lines) maxLine = std::max(maxLine, l.width);
     const float n = static_cast<float>(lines.size());
-    const float skip = static_cast<float>(TTF_FontLineSkip(font)) + lineSpacing_;
+    const float skip = static_cast<float>(font->lineSkip()) + lineSpacing_;
     textSize.width = maxLine + 2 * outline;
-    textSize.height = std::max(0.0f, (n - 1) * skip + static_cast<float>(TTF_FontHeight(font))) + 2 * outline;
+    textSize.height = std::max(0.0f, (n - 1) * skip + static_cast<float>(font->height())) + 2 * outline;
     return true;
 }
 
@@ -358,7 +350,7 @@ void Label::render() {
     bool anyText = false;
     for (auto& l : layoutLines_) anyText |= !l.text.empty();
     const int size = static_cast<int>(renderedSize_);
-    TTF_Font* font =
+    RasterFont* font =
         anyText ? FontCache::instance().get(effectiveFontFile(), size, FontStyle{ttf_.bold, ttf_.italics, 0}) : nullptr;
     if (!font) {
         if (texture_) texture_->release();
@@ -366,7 +358,7 @@ void Label::render() {
         return;
     }
     const int outline = ttf_.outlineSize;
-    TTF_Font* outlineFont =
+    RasterFont* outlineFont =
         outline > 0 ? FontCache::instance().get(effectiveFontFile(), size, FontStyle{ttf_.bold, ttf_.italics, outline})
                     : nullptr;
 
@@ -386,14 +378,15 @@ void Label::render() {
     const int cw = std::max(1, static_cast<int>(std::ceil(bx1 - bx0)));
     const int chh = std::max(1, static_cast<int>(std::ceil(textSize_.height)));
     std::vector<uint8_t> canvas(static_cast<size_t>(cw) * chh * 4, 0);
-    const int skip = TTF_FontLineSkip(font) + static_cast<int>(std::lround(lineSpacing_));
-    const SDL_Color fg{textColor_.r, textColor_.g, textColor_.b, 255};
-    const SDL_Color oc{outlineColor_.r, outlineColor_.g, outlineColor_.b, 255};
+    const int skip = font->lineSkip() + static_cast<int>(std::lround(lineSpacing_));
+    const Color3B fg(textColor_.r, textColor_.g, textColor_.b);
+    const Color3B oc(outlineColor_.r, outlineColor_.g, outlineColor_.b);
     const float fgAlpha = textColor_.a / 255.0f, ocAlpha = outlineColor_.a / 255.0f;
 
+    TextBitmap run;
     auto drawRun = [&](const std::string& s, int x, int y) {
-        if (outlineFont) blit(canvas, cw, chh, TTF_RenderUTF8_Blended(outlineFont, s.c_str(), oc), x, y, ocAlpha);
-        blit(canvas, cw, chh, TTF_RenderUTF8_Blended(font, s.c_str(), fg), x + outline, y + outline, fgAlpha);
+        if (outlineFont && outlineFont->render(s, oc, run)) blit(canvas, cw, chh, run, x, y, ocAlpha);
+        if (font->render(s, fg, run)) blit(canvas, cw, chh, run, x + outline, y + outline, fgAlpha);
     };
     for (size_t i = 0; i < layoutLines_.size(); ++i) {
         const std::string& s = layoutLines_[i].text;

@@ -5,6 +5,7 @@
 
 #include "Classes/host/backend/HostBackend.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 #include "host/jni/JniHostBackend.h"
 
 namespace zelto::jni {
@@ -75,24 +76,38 @@ void attachVM(JavaVM* vm) {
     auto backend = std::make_unique<JniHostBackend>(env);
     if (jclass cw = backend->classFor(env, zelto::host::kCreativeWrapper)) registerCallbacks(env, cw);
     zelto::host::setHostBackend(std::move(backend));
+    eng::log("ZELTOLOG | host: JNI host installed");
 }
 
 } // namespace zelto::jni
 
 // ---- calls from the host into the library ----
+// The host calls these on its own threads (Android's UI thread for the life cycle). Each is
+// handed to the game thread, which runs it at the start of its next frame, also while the frame
+// loop is stopped; called on the game thread itself it runs at once.
 
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onCopyFileToSDSuccess(JNIEnv* env,
                                                                                                    jclass,
                                                                                                    jstring path) {
-    if (auto& f = zelto::host::hostListener().onCopyFileToSDSuccess) f(zelto::jni::fromJString(env, path));
+    // The Java string is read here, on the calling thread, while its reference is valid; the
+    // listener is read on the game thread, where the game installs it.
+    eng::Director::runOnGameThread([text = zelto::jni::fromJString(env, path)] {
+        if (auto& f = zelto::host::hostListener().onCopyFileToSDSuccess) f(text);
+    });
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onAppPaused(JNIEnv*, jclass) {
-    if (auto& f = zelto::host::hostListener().onAppPaused) f();
+    eng::Director::runOnGameThread([] {
+        eng::log("ZELTOLOG | host: paused by the host");
+        if (auto& f = zelto::host::hostListener().onAppPaused) f();
+    });
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_zeltostudio_wrapper_CreativeWrapper_onAppResumed(JNIEnv*, jclass) {
-    if (auto& f = zelto::host::hostListener().onAppResumed) f();
+    eng::Director::runOnGameThread([] {
+        eng::log("ZELTOLOG | host: resumed by the host");
+        if (auto& f = zelto::host::hostListener().onAppResumed) f();
+    });
 }
 
 namespace zelto::jni {

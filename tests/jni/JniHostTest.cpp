@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/shell/GlobalVar.h"
 #include "TestJvm.h"
+#include "engine/base/GameThread.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "host/jni/JniSupport.h"
@@ -293,6 +295,59 @@ TEST_F(JniHostTest, HostCallbacksFromJavaPauseResumeAndReportTheScreenshot) {
         ASSERT_EQ(e->ExceptionCheck(), JNI_FALSE);
         EXPECT_EQ(log.count(std::string("Screenshot Captured: ") + path), 1) << path;
     }
+}
+
+TEST_F(JniHostTest, HostCallbacksFromAnotherJavaThreadRunOnTheGameThreadAtTheNextFrame) {
+    // Any call into the director or the audio manager off the game thread fails the test.
+    std::vector<std::string> violations;
+    std::mutex violationsMutex;
+    auto previous = eng::GameThread::setViolationHandler([&](const char* what) {
+        std::lock_guard<std::mutex> lock(violationsMutex);
+        violations.push_back(what);
+    });
+    CreativeWrapperListener::install(); // as the application does
+    auto* director = eng::Director::getInstance();
+    director->startAnimation();
+    hoststandin::audioCalls().clear();
+    jclass cw = testjvm::creativeWrapper();
+    LogCapture log;
+    // Android's UI thread: a Java thread other than the game's, reporting through Java.
+    auto fromUiThread = [&](const char* method, const char* sig, const char* arg) {
+        std::thread t([&] {
+            JNIEnv* e = zelto::jni::currentEnv();
+            ASSERT_TRUE(e);
+            jmethodID m = e->GetStaticMethodID(cw, method, sig);
+            if (arg) {
+                jstring s = e->NewStringUTF(arg);
+                e->CallStaticVoidMethod(cw, m, s);
+                e->DeleteLocalRef(s);
+            } else {
+                e->CallStaticVoidMethod(cw, m);
+            }
+            EXPECT_EQ(e->ExceptionCheck(), JNI_FALSE) << method;
+        });
+        t.join();
+    };
+
+    fromUiThread("firePaused", "()V", nullptr);
+    EXPECT_TRUE(director->isAnimating()) << "acted on the host's thread";
+    EXPECT_TRUE(hoststandin::audioCalls().empty());
+    director->stepFrame(1.0f / 60);
+    EXPECT_FALSE(director->isAnimating());
+    EXPECT_EQ(hoststandin::audioCalls(), std::vector<std::string>{"pauseAll"});
+
+    // While the frame loop is stopped: the resume still reaches the game at its next tick,
+    // and the screenshot's message comes from the game thread with the text read in time.
+    fromUiThread("fireResumed", "()V", nullptr);
+    fromUiThread("fireScreenshot", "(Ljava/lang/String;)V", "/sdcard/Pictures/shot 2.png");
+    EXPECT_EQ(log.count("Screenshot Captured"), 0);
+    director->stepFrame(1.0f / 60);
+    EXPECT_TRUE(director->isAnimating());
+    EXPECT_EQ(hoststandin::audioCalls(), (std::vector<std::string>{"pauseAll", "resumeAll"}));
+    EXPECT_EQ(log.count("Screenshot Captured: /sdcard/Pictures/shot 2.png"), 1);
+
+    eng::GameThread::setViolationHandler(previous);
+    EXPECT_TRUE(violations.empty()) << violations.front();
 }
 
 TEST(JniStrings, ConversionReplacesIllFormedInputAndRoundTripsTheRest) {

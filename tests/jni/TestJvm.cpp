@@ -18,8 +18,9 @@ std::string g_skip;
 JavaVM* g_vm = nullptr;
 JNIEnv* g_env = nullptr;
 jclass g_cw = nullptr;
-std::mutex g_outMutex;
-std::string g_out;
+// Never destroyed: the JVM's threads may still print while the process exits.
+std::mutex& g_outMutex = *new std::mutex;
+std::string& g_out = *new std::string;
 
 jint JNICALL jvmPrintf(FILE*, const char* fmt, va_list ap) {
     char buf[2048];

@@ -6,7 +6,7 @@ import com.zeltostudio.wrapper.CreativeWrapper;
 public class AdsWrapper {
     static void record(String method) {
         synchronized (CreativeWrapper.class) {
-            CreativeWrapper.calls.add("AdsWrapper." + method + "()");
+            CreativeWrapper.add("AdsWrapper." + method + "()");
         }
     }
 

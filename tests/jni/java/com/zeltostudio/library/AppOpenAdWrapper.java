@@ -6,7 +6,7 @@ import com.zeltostudio.wrapper.CreativeWrapper;
 public class AppOpenAdWrapper {
     public static void showAdIfAvailable() {
         synchronized (CreativeWrapper.class) {
-            CreativeWrapper.calls.add("AppOpenAdWrapper.showAdIfAvailable()");
+            CreativeWrapper.add("AppOpenAdWrapper.showAdIfAvailable()");
         }
     }
 }

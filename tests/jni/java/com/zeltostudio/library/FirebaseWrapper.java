@@ -13,7 +13,7 @@ public class FirebaseWrapper {
             b.append(args[i] instanceof String ? CreativeWrapper.escape((String) args[i]) : "int:" + args[i]);
         }
         synchronized (CreativeWrapper.class) {
-            CreativeWrapper.calls.add(b.append(')').toString());
+            CreativeWrapper.add(b.append(')').toString());
         }
     }
 

@@ -6,7 +6,7 @@ import com.zeltostudio.wrapper.CreativeWrapper;
 public class GPGWrapper {
     static void record(String s) {
         synchronized (CreativeWrapper.class) {
-            CreativeWrapper.calls.add("GPGWrapper." + s);
+            CreativeWrapper.add("GPGWrapper." + s);
         }
     }
 

@@ -9,6 +9,8 @@ import java.util.List;
 // from the method named in throwOn.
 public class CreativeWrapper {
     public static final List<String> calls = new ArrayList<>();
+    // The name of the Java thread each recorded call came on, in the same order.
+    public static final List<String> threads = new ArrayList<>();
     public static String throwOn = "";
 
     public static String escape(String s) {
@@ -28,12 +30,19 @@ public class CreativeWrapper {
             if (i > 0) b.append(',');
             b.append(args[i] instanceof String ? escape((String) args[i]) : String.valueOf(args[i]));
         }
-        calls.add(b.append(')').toString());
+        add(b.append(')').toString());
+    }
+
+    // Records one call with the thread it came on (every stand-in records through here).
+    public static synchronized void add(String call) {
+        calls.add(call);
+        threads.add(Thread.currentThread().getName());
     }
 
     public static synchronized String takeCalls() {
         String s = String.join("\n", calls);
         calls.clear();
+        threads.clear();
         return s;
     }
 
