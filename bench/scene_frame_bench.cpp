@@ -1,7 +1,8 @@
 // Frame cost of busy game scenes, headless: the robot menu's panel view while the strip is
 // dragged, workshop step 1 while a part is dragged over the robot, step 2 during a long stroke,
-// step 3 while a component is dragged over the board, step 6 with a full belt and during its
-// celebration, step 7 with tricks, piano and the drain. One iteration is one
+// step 3 while a component is dragged over the board, step 4 while the iron works the board and
+// while a phase is celebrated, step 5 after ten minutes of belt, step 6 with a full belt and during
+// its celebration, step 7 with tricks, piano and the drain. One iteration is one
 // director frame at 1/60 s (actions, skeleton updates, touch handling and the draw list; no
 // back end presents it). Needs the generated content set: <build>/content/gen beside the bench
 // folder, or the folder named by ZELTO_CONTENT_DIR.
@@ -31,6 +32,8 @@
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
 #include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
+#include "Classes/workshop/TKB0700_SceneStep4Solder.h"
+#include "Classes/workshop/TKB0700_SceneStep5Chip.h"
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
 #include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 #include "engine/audio/AudioEngine.h"
@@ -325,6 +328,100 @@ void BM_Step3FrameWhileDragging(benchmark::State& state) {
     tearDownGame(tmp);
 }
 BENCHMARK(BM_Step3FrameWhileDragging)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+size_t nodeCount(const Node* n) {
+    size_t c = 1;
+    for (const Node* k : n->getChildren())
+        c += nodeCount(k);
+    return c;
+}
+
+// Step 4 on board 2 (11 lines, 18 joints). Arg 0: the iron is held and circled over the board,
+// working joints as it passes (spark, its emitter, the solder sound, blobs filling). Arg 1: the
+// celebration after the last joint: the 50-star burst and the mini result dialog with Diza.
+void BM_Step4Frame(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp))
+        return;
+    CustomVar::ID_SOLDER = 2;
+    Director::getInstance()->runWithScene(TKB0700_SceneStep4Solder::scene());
+    frames(70);
+    auto* s = dynamic_cast<TKB0700_SceneStep4Solder*>(Director::getInstance()->getMainLayer());
+    auto& events = EventDispatcher::instance();
+    events.dispatchTouch(TouchPhase::BEGAN, 1, centre(s->tool));
+    frames(1);
+    if (!s->holdingTool) {
+        state.SkipWithError("the iron was not picked up");
+        tearDownGame(tmp);
+        return;
+    }
+    const Vec2 off = s->hotSpotOffset();
+    if (state.range(0) == 1) {
+        for (auto* blob : s->solderBlobs) {
+            for (int k = 0; k < 2; ++k) {
+                events.dispatchTouch(TouchPhase::MOVED, 1, centre(blob) - off);
+                frames(1);
+            }
+        }
+        frames(100); // into the dialog
+    }
+    const Vec2 middle(GlobalVar::relativeSize.x + 512, 425);
+    int i = 0;
+    auto frame = [&] {
+        const float a = static_cast<float>(i++) * 0.03f;
+        events.dispatchTouch(TouchPhase::MOVED, 1, middle - off + Vec2(std::cos(a) * 260.0f, std::sin(a) * 180.0f));
+        Director::getInstance()->stepFrame(kDt);
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
+    state.counters["nodes"] = static_cast<double>(nodeCount(Director::getInstance()->getRunningScene()));
+    events.dispatchTouch(TouchPhase::CANCELLED, 1, middle);
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step4Frame)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step4Frame)->Arg(1)->Iterations(120)->Unit(benchmark::kMicrosecond);
+
+// Step 5 after ten minutes of belt (a chip a second for 600 s, none picked), then a chip is
+// held and circled over the board while the belt, the lamps and the hint go on. Counters: the
+// scene's node count after the first 10 s and after the ten minutes.
+void BM_Step5FrameAfterTenMinutes(benchmark::State& state) {
+    fs::path tmp;
+    if (!setUpGame(state, tmp))
+        return;
+    Director::getInstance()->runWithScene(TKB0700_SceneStep5Chip::scene());
+    frames(600);
+    const size_t early = nodeCount(Director::getInstance()->getRunningScene());
+    frames(60 * 590);
+    const size_t late = nodeCount(Director::getInstance()->getRunningScene());
+    auto* s = dynamic_cast<TKB0700_SceneStep5Chip*>(Director::getInstance()->getMainLayer());
+    auto& events = EventDispatcher::instance();
+    Sprite* chip = nullptr;
+    const Rect window = s->beltFrame->getWorldBoundingBox();
+    for (Sprite* c : s->beltChips())
+        if (c->getTag() != s->targetNumber && centre(c).x > window.minX() + 60 && centre(c).x < window.maxX() - 60)
+            chip = c;
+    if (!chip) {
+        state.SkipWithError("no wrong chip on the belt to hold");
+        tearDownGame(tmp);
+        return;
+    }
+    events.dispatchTouch(TouchPhase::BEGAN, 1, centre(chip));
+    frames(1);
+    const Vec2 middle(GlobalVar::relativeSize.x + 512, 500);
+    int i = 0;
+    auto frame = [&] {
+        const float a = static_cast<float>(i++) * 0.03f;
+        events.dispatchTouch(TouchPhase::MOVED, 1, middle + Vec2(std::cos(a) * 300.0f, std::sin(a) * 150.0f));
+        Director::getInstance()->stepFrame(kDt);
+    };
+    for (auto _ : state) frame();
+    recordSubmissions(state, frame);
+    state.counters["nodes_at_10s"] = static_cast<double>(early);
+    state.counters["nodes_at_10min"] = static_cast<double>(late);
+    events.dispatchTouch(TouchPhase::CANCELLED, 1, Vec2(-50, 700)); // dropped off the board: lost
+    tearDownGame(tmp);
+}
+BENCHMARK(BM_Step5FrameAfterTenMinutes)->Unit(benchmark::kMicrosecond);
 // Step 6 with the four-place holder, six batteries riding the belt in its clipping window, the
 // two belt panels looping and the indicator rising: a battery is held and circled over the
 // holder.

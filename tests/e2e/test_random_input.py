@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Seeded random input through the playable slice: thousands of taps, drags, second fingers and
-back keys. The program must never crash (a sanitizer report aborts it) and must keep answering.
+back keys. Now and then, while the menu shows with no dialog open, step 4 or 5 is started directly
+on a random circuit board. The program must never crash (a sanitizer report aborts it) and must
+keep answering.
 When the child happens to leave the game through the exit dialog, the program is started again on
 the same data folder and the run goes on.
 
@@ -25,6 +27,8 @@ KEY_BACK, KEY_ENTER, KEY_SPACE = 6, 164, 59
 WORKSHOP = ["TKB0700_SceneStep%d%s" % (n, name) for n, name in
             enumerate(["Rakit", "Sirkuit", "Komponen", "Solder", "Chip", "Baterai", "Bermain"], 1)]
 JUMP_EVERY = 150
+# Steps also started directly from the menu now and then, on a random circuit board.
+DIRECT_STEPS = ["TKB0700_SceneStep4Solder", "TKB0700_SceneStep5Chip"]
 
 
 def one_action(g, rng):
@@ -49,6 +53,11 @@ def one_action(g, rng):
         return g.ok("key", code=KEY_BACK)
     if r < 0.86:
         return g.ok("key", code=rng.choice([KEY_ENTER, KEY_SPACE]))
+    if r < 0.89:
+        s = g.state()
+        if s.get("scene") == "TKB0700_SceneMenu" and s["dialog"]["current"] == 0:
+            return g.ok("goto", scene=rng.choice(DIRECT_STEPS), board=rng.randint(0, 2))
+        return s
     return g.ok("advance", seconds=rng.choice([0.1, 0.25, 0.5, 1.0, 2.0]))
 
 

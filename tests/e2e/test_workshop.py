@@ -4,8 +4,10 @@ empty data folder: first launch, opening, menu, robot 7 assembled in step 1, the
 by real drags and taps: the holder filled from the belt, the piano and the three tricks, the
 battery run down to empty on its 10000th frame, Next back to step 6, the 6 <-> 7 loop twice, the
 menu button back to the menu, a second robot (12) through steps 6 and 7, the exit dialog and the
-farewell. Steps 2 to 5 are entered by the automation interface's goto while this build has no
-row for them (the flow table's step 1 leads to the menu); prints the run's game and wall time."""
+farewell. The first robot goes through all seven steps by play (step 2's circuit, step 3's
+components, step 4's soldering and trimming on the board step 2 chose, step 5's chip); the
+second starts step 6 through the automation interface's goto. Prints the run's game and wall
+time."""
 import argparse
 import os
 import shutil
@@ -15,6 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gamedriver import Game, GameError, LoopbackServer, centre  # noqa: E402
 import test_slice  # noqa: E402
+import test_steps45  # noqa: E402
 import workshop_late  # noqa: E402
 from workshop_late import STEP6, STEP7, check  # noqa: E402
 
@@ -22,13 +25,24 @@ KEY_BACK = 6
 DLG_NONE, DLG_EXIT = 0, 7
 
 
+def through_steps_2_to_5(g):
+    """From step 1's praise, each step's Next to the following step, by play, into step 6."""
+    test_slice.next_step(g, "TKB0700_SceneStep2Sirkuit")
+    test_slice.draw_circuit(g)
+    test_slice.next_step(g, "TKB0700_SceneStep3Komponen")
+    test_slice.plug_components(g)
+    test_slice.next_step(g, "TKB0700_SceneStep4Solder")
+    test_steps45.play_step4(g)
+    test_steps45.play_step5(g)
+    return g.wait_scene(STEP6, 5)
+
+
 def to_step6(g):
-    """From step 1, as far as this build's flow goes, then into step 6."""
+    """From step 1 straight into step 6 (the automation interface's goto)."""
     g.wait_for(lambda s: s["dialog"]["current"] == DLG_NONE and not s["members"].get("frozen"), 30,
                what="step 1's praise dialog to close")
     g.ok("goto", scene=STEP6)
-    s = g.wait_scene(STEP6, 5)
-    return s
+    return g.wait_scene(STEP6, 5)
 
 
 def run(binary, work):
@@ -45,7 +59,7 @@ def run(binary, work):
 
         test_slice.choose_robot(g, 7)
         test_slice.assemble(g)
-        to_step6(g)
+        through_steps_2_to_5(g)
         rounds = []
         for _ in range(2):
             placed = workshop_late.play_step6(g)
