@@ -1,10 +1,13 @@
 // Skeleton runtime costs: (1) reading a large generated skeleton file next to a plain RapidJSON
 // parse of the same bytes (goal: within 2x), (2) playing 20 skeletons of 60 bones with two
 // tracks mixing, updated and posed every frame (goal: under 0.5 ms per frame), with and without
-// building their draw list.
+// building their draw list, (3) the same with a rigged skeleton: two two-bone IK chains, a
+// transform constraint and a 200-vertex mesh deformed by every animation and clipped by a
+// clipping polygon.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,7 +31,7 @@ const char* kAtlas = "page.png\nsize: 256,256\npart\n  xy: 0, 0\n  size: 32, 32\
 
 // A tree of `bones` bones, one region per `slotEvery` bones, `animations` animations keying
 // rotation, translation and scale of every bone with `keys` keys (Bézier curves between them).
-std::string generateSkeleton(int bones, int slotEvery, int animations, int keys) {
+std::string generateSkeleton(int bones, int slotEvery, int animations, int keys, bool rigged = false) {
     std::string s;
     s.reserve(8 << 20);
     char buf[256];
@@ -38,6 +41,14 @@ std::string generateSkeleton(int bones, int slotEvery, int animations, int keys)
                       b, b < 4 ? "root" : ("b" + std::to_string((b - 1) / 3)).c_str(), 10 + b % 7, b % 5, (b * 37) % 360);
         s += buf;
     }
+    if (rigged) {
+        // IK targets, a two-bone chain under each, and a transform constraint.
+        s += R"(, {"name": "t1", "parent": "root", "x": 30, "y": 40}, {"name": "t2", "parent": "root", "x": -30, "y": 40})";
+        s += R"(], "ik": [{"name": "ik1", "bones": ["b4", "b13"], "target": "t1"},
+                       {"name": "ik2", "bones": ["b5", "b16"], "target": "t2", "bendPositive": false, "softness": 5}],
+            "transform": [{"name": "tc", "bones": ["b30"], "target": "t1", "rotateMix": 0.5, "translateMix": 0.5,
+                           "scaleMix": 0, "shearMix": 0})";
+    }
     s += R"(], "slots": [)";
     int slots = 0;
     for (int b = 0; b < bones; b += slotEvery) {
@@ -46,11 +57,44 @@ std::string generateSkeleton(int bones, int slotEvery, int animations, int keys)
         s += buf;
         ++slots;
     }
+    constexpr int kCols = 20, kRows = 10; // the face mesh: 200 vertices
+    if (rigged) s += R"(, {"name": "clip", "bone": "root", "attachment": "clip"}, {"name": "face", "bone": "root", "attachment": "face"})";
     s += R"(], "skins": {"default": {)";
     for (int i = 0; i < slots; ++i) {
         std::snprintf(buf, sizeof buf, R"(%s"s%d": {"part": {"width": 32, "height": 32, "rotation": %d}})", i ? ", " : "",
                       i, i * 10);
         s += buf;
+    }
+    if (rigged) {
+        // An octagon over the middle of the face mesh cuts about half its triangles.
+        s += R"(, "clip": {"clip": {"type": "clipping", "end": "face", "vertexCount": 8, "vertices": [)";
+        for (int k = 0; k < 8; ++k) {
+            double a = (k + 0.5) * 3.14159265 / 4;
+            std::snprintf(buf, sizeof buf, "%s%.2f, %.2f", k ? ", " : "", 95 + std::cos(a) * 70, 45 + std::sin(a) * 40);
+            s += buf;
+        }
+        s += R"(]}}, "face": {"face": {"type": "mesh", "path": "part", "uvs": [)";
+        for (int r = 0; r < kRows; ++r)
+            for (int col = 0; col < kCols; ++col) {
+                std::snprintf(buf, sizeof buf, "%s%.3f, %.3f", r + col ? ", " : "", col / (kCols - 1.0), r / (kRows - 1.0));
+                s += buf;
+            }
+        s += R"(], "triangles": [)";
+        bool first = true;
+        for (int r = 0; r + 1 < kRows; ++r)
+            for (int col = 0; col + 1 < kCols; ++col) {
+                int a = r * kCols + col, b = a + 1, d = a + kCols, e = d + 1;
+                std::snprintf(buf, sizeof buf, "%s%d, %d, %d, %d, %d, %d", first ? "" : ", ", a, b, e, e, d, a);
+                first = false;
+                s += buf;
+            }
+        s += R"(], "vertices": [)";
+        for (int r = 0; r < kRows; ++r)
+            for (int col = 0; col < kCols; ++col) {
+                std::snprintf(buf, sizeof buf, "%s%d, %d", r + col ? ", " : "", col * 10, 90 - r * 10);
+                s += buf;
+            }
+        s += R"(], "hull": 4, "width": 190, "height": 90}})";
     }
     s += R"(}}, "animations": {)";
     for (int a = 0; a < animations; ++a) {
@@ -80,6 +124,33 @@ std::string generateSkeleton(int bones, int slotEvery, int animations, int keys)
                 s += "]";
             }
             s += "}";
+        }
+        if (rigged) {
+            // The IK targets move; the face's vertices swell and settle.
+            for (int t = 1; t <= 2; ++t) {
+                std::snprintf(buf, sizeof buf, R"(, "t%d": {"translate": [)", t);
+                s += buf;
+                for (int i = 0; i < keys; ++i) {
+                    std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "x": %.2f, "y": %.2f})", i ? ", " : "", i * 0.1f,
+                                  ((i + a) % 4) * 6.0f - 9, ((i * 3 + t) % 5) * 5.0f - 10);
+                    s += buf;
+                }
+                s += "]}";
+            }
+            s += R"(}, "deform": {"default": {"face": {"face": [)";
+            for (int i = 0; i < keys; ++i) {
+                std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "curve": [0.25, 0, 0.75, 1], "vertices": [)",
+                              i ? ", " : "", i * 0.1f);
+                s += buf;
+                for (int v = 0; v < kCols * kRows; ++v) {
+                    std::snprintf(buf, sizeof buf, "%s%.2f, %.2f", v ? ", " : "", ((v + i + a) % 7) * 0.5f,
+                                  ((v * 3 + i) % 5) * 0.5f);
+                    s += buf;
+                }
+                s += "]}";
+            }
+            s += "]}}}}";
+            continue;
         }
         s += "}}";
     }
@@ -144,11 +215,12 @@ struct PlaySetup {
     std::unique_ptr<skel::Atlas> atlas;
     std::unique_ptr<skel::SkeletonData> data;
 
-    PlaySetup() {
+    explicit PlaySetup(bool rigged = false) {
         static Quiet quiet;
         atlas = skel::Atlas::parse(kAtlas, "", &loader);
         skel::SkeletonJson reader(atlas.get());
-        data = reader.readSkeletonData(generateSkeleton(60, 3, 6, 10));
+        data = reader.readSkeletonData(generateSkeleton(60, 3, 6, 10, rigged));
+        if (!data) std::fprintf(stderr, "rigged skeleton: %s\n", reader.getError().c_str());
     }
 };
 
@@ -167,7 +239,7 @@ void switchIfDue(skel::AnimationState& st, int frame, int i) {
 }
 
 void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
-    PlaySetup setup;
+    PlaySetup setup(state.range(0) != 0);
     skel::AnimationStateData stateData(setup.data.get());
     stateData.setDefaultMix(0.3f);
     std::vector<std::unique_ptr<skel::Skeleton>> skeletons;
@@ -189,10 +261,10 @@ void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
     }
     state.counters["bones"] = static_cast<double>(setup.data->bones.size());
 }
-BENCHMARK(BM_Play20Skeletons_TwoTracksMixing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Play20Skeletons_TwoTracksMixing)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
-    PlaySetup setup;
+    PlaySetup setup(state.range(0) != 0);
     std::vector<skel::SkeletonAnimation*> nodes;
     for (int i = 0; i < kSkeletons; ++i) {
         auto* n = skel::SkeletonAnimation::createWithData(setup.data.get());
@@ -216,7 +288,30 @@ void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(renderer.indices().size() / 3);
     for (auto* n : nodes) n->release();
 }
-BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Loading the rigged 60-bone skeleton (constraints, a 200-vertex mesh, its deform keys) beside the
+// plain DOM parse of the same bytes.
+void BM_SkeletonLoad_Rigged(benchmark::State& state) {
+    static Quiet quiet;
+    std::string json = generateSkeleton(60, 3, 6, 10, true);
+    auto atlas = skel::Atlas::parse(kAtlas, "", nullptr);
+    for (auto _ : state) {
+        if (state.range(0)) {
+            rapidjson::Document doc;
+            doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+            benchmark::DoNotOptimize(doc.HasParseError());
+        } else {
+            skel::SkeletonJson reader(atlas.get());
+            auto data = reader.readSkeletonData(json);
+            if (!data) state.SkipWithError(reader.getError().c_str());
+            benchmark::DoNotOptimize(data.get());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+    state.counters["json_MB"] = json.size() / 1e6;
+}
+BENCHMARK(BM_SkeletonLoad_Rigged)->ArgName("dom_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

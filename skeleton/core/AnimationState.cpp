@@ -17,7 +17,12 @@ const Animation& emptyAnimation() {
 }
 
 bool isSwitchTimeline(const Timeline& t) {
-    return t.getType() == TimelineType::Attachment || t.getType() == TimelineType::DrawOrder;
+    switch (t.getType()) {
+    case TimelineType::Attachment: case TimelineType::DrawOrder: case TimelineType::Sequence:
+    case TimelineType::Inherit:
+        return true;
+    default: return false;
+    }
 }
 } // namespace
 
@@ -171,7 +176,7 @@ float AnimationState::applyMixingFrom(TrackEntry* to, Skeleton& skeleton, bool f
         default: tb = MixBlend::Setup; alpha = alphaHold; break;
         }
         if (isSwitchTimeline(t)) {
-            bool keep = t.getType() == TimelineType::Attachment ? attachments : drawOrder;
+            bool keep = t.getType() == TimelineType::DrawOrder ? drawOrder : attachments;
             if (keep) {
                 t.apply(skeleton, animationLast, animationTime, events, alpha, tb, MixDirection::In);
             } else if (mode == TrackEntry::Mode::First) {

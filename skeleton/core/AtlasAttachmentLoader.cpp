@@ -40,4 +40,8 @@ std::unique_ptr<BoundingBoxAttachment> AtlasAttachmentLoader::newBoundingBoxAtta
     return std::make_unique<BoundingBoxAttachment>(name);
 }
 
+const AtlasRegion* AtlasAttachmentLoader::findRegion(const std::string& path) {
+    return atlas_ ? atlas_->findRegion(path) : nullptr;
+}
+
 } // namespace skel

@@ -17,6 +17,7 @@ public:
                                                       std::string& error) override;
     std::unique_ptr<BoundingBoxAttachment> newBoundingBoxAttachment(Skin& skin, const std::string& name,
                                                                     std::string& error) override;
+    const AtlasRegion* findRegion(const std::string& path) override;
 
 private:
     Atlas* atlas_;

@@ -1,10 +1,11 @@
 #pragma once
-// Something a slot can show: a textured quad, a mesh, or a hit polygon.
+// Something a slot can show: a textured quad, a mesh, a hit polygon, a path for path
+// constraints, a point, or a polygon that clips the slots drawn after it.
 #include <string>
 
 namespace skel {
 
-enum class AttachmentType { Region, Mesh, BoundingBox };
+enum class AttachmentType { Region, Mesh, BoundingBox, Path, Point, Clipping };
 
 class Attachment {
 public:

@@ -9,6 +9,7 @@ class Skin;
 class RegionAttachment;
 class MeshAttachment;
 class BoundingBoxAttachment;
+struct AtlasRegion;
 
 class AttachmentLoader {
 public:
@@ -20,6 +21,8 @@ public:
                                                               const std::string& path, std::string& error) = 0;
     virtual std::unique_ptr<BoundingBoxAttachment> newBoundingBoxAttachment(Skin& skin, const std::string& name,
                                                                             std::string& error) = 0;
+    // The picture of one frame of a sequence; null when the loader has none of that name.
+    virtual const AtlasRegion* findRegion(const std::string& path) { (void)path; return nullptr; }
 };
 
 } // namespace skel

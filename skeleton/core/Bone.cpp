@@ -25,83 +25,134 @@ void Bone::setToSetupPose() {
     scaleY = data_.scaleY;
     shearX = data_.shearX;
     shearY = data_.shearY;
+    inherit = data_.transformMode;
 }
 
-void Bone::updateWorldTransform() {
-    float la, lb, lc, ld;
-    if (shearX == 0 && shearY == 0) {
-        // The y axis is the x axis turned a quarter: one sine and cosine do.
-        float r = rotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
-        la = cs * scaleX;
-        lb = -sn * scaleY;
-        lc = sn * scaleX;
-        ld = cs * scaleY;
-    } else {
-        float rx = (rotation + shearX) * kDegRad, ry = (rotation + 90 + shearY) * kDegRad;
-        la = std::cos(rx) * scaleX;
-        lb = std::cos(ry) * scaleY;
-        lc = std::sin(rx) * scaleX;
-        ld = std::sin(ry) * scaleY;
-    }
+void Bone::updateWorldTransform() { updateWorldTransformWith(x, y, rotation, scaleX, scaleY, shearX, shearY); }
+
+void Bone::inheritedMatrix(float& qa, float& qb, float& qc, float& qd) const {
     float sx = skeleton_.scaleX, sy = skeleton_.scaleY;
-
     if (!parent_) {
-        a = la * sx;
-        b = lb * sx;
-        c = lc * sy;
-        d = ld * sy;
-        worldX = x * sx + skeleton_.x;
-        worldY = y * sy + skeleton_.y;
+        qa = sx; qb = 0; qc = 0; qd = sy;
         return;
     }
-
     const Bone& p = *parent_;
-    worldX = p.a * x + p.b * y + p.worldX;
-    worldY = p.c * x + p.d * y + p.worldY;
-
-    TransformMode mode = data_.transformMode;
-    if (mode == TransformMode::Normal) {
-        a = p.a * la + p.b * lc;
-        b = p.a * lb + p.b * ld;
-        c = p.c * la + p.d * lc;
-        d = p.c * lb + p.d * ld;
+    if (inherit == TransformMode::Normal) {
+        qa = p.a; qb = p.b; qc = p.c; qd = p.d;
         return;
     }
-
     // The parent's transform without the skeleton's own scale (which every bone keeps).
-    float qa = p.a, qb = p.b, qc = p.c, qd = p.d;
-    if (sx != 0) { qa /= sx; qb /= sx; }
-    if (sy != 0) { qc /= sy; qd /= sy; }
-
+    float pa = p.a, pb = p.b, pc = p.c, pd = p.d;
+    if (sx != 0) { pa /= sx; pb /= sx; }
+    if (sy != 0) { pc /= sy; pd /= sy; }
     // m: the part of the parent's transform this bone inherits.
     float ma = 1, mb = 0, mc = 0, md = 1;
-    switch (mode) {
+    switch (inherit) {
     case TransformMode::OnlyTranslation:
         break;
     case TransformMode::NoRotationOrReflection: {
         // Turn the parent's x axis back onto the world x axis; undo a mirror image.
-        float t = std::atan2(qc, qa), cs = std::cos(t), sn = std::sin(t);
-        ma = cs * qa + sn * qc;
-        mb = cs * qb + sn * qd;
-        mc = -sn * qa + cs * qc;
-        md = -sn * qb + cs * qd;
+        float t = std::atan2(pc, pa), cs = std::cos(t), sn = std::sin(t);
+        ma = cs * pa + sn * pc;
+        mb = cs * pb + sn * pd;
+        mc = -sn * pa + cs * pc;
+        md = -sn * pb + cs * pd;
         if (ma * md - mb * mc < 0) { mc = -mc; md = -md; }
         break;
     }
     case TransformMode::NoScale:
     case TransformMode::NoScaleOrReflection: {
-        float t = std::atan2(qc, qa), cs = std::cos(t), sn = std::sin(t);
+        float t = std::atan2(pc, pa), cs = std::cos(t), sn = std::sin(t);
         ma = cs; mb = -sn; mc = sn; md = cs;
-        if (mode == TransformMode::NoScale && qa * qd - qb * qc < 0) { mb = -mb; md = -md; }
+        if (inherit == TransformMode::NoScale && pa * pd - pb * pc < 0) { mb = -mb; md = -md; }
         break;
     }
     case TransformMode::Normal:
         break;
     }
-    a = sx * (ma * la + mb * lc);
-    b = sx * (ma * lb + mb * ld);
-    c = sy * (mc * la + md * lc);
-    d = sy * (mc * lb + md * ld);
+    qa = sx * ma; qb = sx * mb; qc = sy * mc; qd = sy * md;
+}
+
+void Bone::updateWorldTransformWith(float x_, float y_, float rotation_, float scaleX_, float scaleY_, float shearX_,
+                                    float shearY_) {
+    ax = x_; ay = y_; arotation = rotation_; ascaleX = scaleX_; ascaleY = scaleY_; ashearX = shearX_; ashearY = shearY_;
+    float la, lb, lc, ld;
+    if (shearX_ == 0 && shearY_ == 0) {
+        // The y axis is the x axis turned a quarter: one sine and cosine do.
+        float r = rotation_ * kDegRad, cs = std::cos(r), sn = std::sin(r);
+        la = cs * scaleX_;
+        lb = -sn * scaleY_;
+        lc = sn * scaleX_;
+        ld = cs * scaleY_;
+    } else {
+        float rx = (rotation_ + shearX_) * kDegRad, ry = (rotation_ + 90 + shearY_) * kDegRad;
+        la = std::cos(rx) * scaleX_;
+        lb = std::cos(ry) * scaleY_;
+        lc = std::sin(rx) * scaleX_;
+        ld = std::sin(ry) * scaleY_;
+    }
+    if (!parent_) {
+        float sx = skeleton_.scaleX, sy = skeleton_.scaleY;
+        a = la * sx;
+        b = lb * sx;
+        c = lc * sy;
+        d = ld * sy;
+        worldX = x_ * sx + skeleton_.x;
+        worldY = y_ * sy + skeleton_.y;
+        return;
+    }
+    const Bone& p = *parent_;
+    worldX = p.a * x_ + p.b * y_ + p.worldX;
+    worldY = p.c * x_ + p.d * y_ + p.worldY;
+    float qa, qb, qc, qd;
+    inheritedMatrix(qa, qb, qc, qd);
+    a = qa * la + qb * lc;
+    b = qa * lb + qb * ld;
+    c = qc * la + qd * lc;
+    d = qc * lb + qd * ld;
+}
+
+void Bone::updateAppliedTransform() {
+    // Translation: the parent's full transform (or the skeleton's placement) undone.
+    if (!parent_) {
+        float sx = skeleton_.scaleX, sy = skeleton_.scaleY;
+        ax = sx != 0 ? (worldX - skeleton_.x) / sx : 0;
+        ay = sy != 0 ? (worldY - skeleton_.y) / sy : 0;
+    } else {
+        parent_->worldToLocal(worldX, worldY, ax, ay);
+    }
+    // Local matrix l = q^-1 * world, then split into rotation, scales and a y shear (no x shear).
+    float qa, qb, qc, qd;
+    inheritedMatrix(qa, qb, qc, qd);
+    float det = qa * qd - qb * qc;
+    if (det == 0) return;
+    float inv = 1 / det;
+    float la = (qd * a - qb * c) * inv, lb = (qd * b - qb * d) * inv;
+    float lc = (qa * c - qc * a) * inv, ld = (qa * d - qc * b) * inv;
+    ashearX = 0;
+    float sx = std::sqrt(la * la + lc * lc);
+    float sy = std::sqrt(lb * lb + ld * ld);
+    if (la * ld - lb * lc < 0) sy = -sy; // a mirror image: kept in the y scale
+    if (sx > 1e-5f) {
+        arotation = std::atan2(lc, la) * kRadDeg;
+        float yAngle = std::atan2(ld / sy, lb / sy) * kRadDeg;
+        float shear = std::fmod(yAngle - arotation - 90, 360.0f);
+        if (shear > 180) shear -= 360;
+        else if (shear <= -180) shear += 360;
+        ashearY = shear;
+    } else {
+        arotation = sy != 0 ? std::atan2(ld / sy, lb / sy) * kRadDeg - 90 : 0;
+        ashearY = 0;
+    }
+    ascaleX = sx;
+    ascaleY = sy;
+}
+
+void Bone::rotateWorld(float degrees) {
+    float r = degrees * kDegRad, cs = std::cos(r), sn = std::sin(r);
+    float na = cs * a - sn * c, nb = cs * b - sn * d;
+    float nc = sn * a + cs * c, nd = sn * b + cs * d;
+    a = na; b = nb; c = nc; d = nd;
 }
 
 float Bone::getWorldRotationX() const { return std::atan2(c, a) * kRadDeg; }

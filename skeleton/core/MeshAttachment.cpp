@@ -4,7 +4,8 @@
 
 namespace skel {
 
-void MeshAttachment::updateUVs() {
+namespace {
+void mapUVs(const AtlasRegion* region, const std::vector<float>& regionUVs, std::vector<float>& uvs) {
     uvs.resize(regionUVs.size());
     for (size_t i = 0; i + 1 < regionUVs.size(); i += 2) {
         if (region) {
@@ -15,6 +16,15 @@ void MeshAttachment::updateUVs() {
         }
     }
 }
+} // namespace
+
+void MeshAttachment::updateUVs() {
+    mapUVs(region, regionUVs, uvs);
+    frameUVs_.clear();
+    if (!sequence) return;
+    frameUVs_.resize(sequence->regions.size());
+    for (size_t i = 0; i < frameUVs_.size(); ++i) mapUVs(sequence->regions[i], regionUVs, frameUVs_[i]);
+}
 
 void MeshAttachment::setParentMesh(const MeshAttachment& parent) {
     bones = parent.bones;
@@ -23,10 +33,12 @@ void MeshAttachment::setParentMesh(const MeshAttachment& parent) {
     regionUVs = parent.regionUVs;
     triangles = parent.triangles;
     hullLength = parent.hullLength;
+    setTimelineAttachment(parent.getTimelineAttachment());
 }
 
-void* MeshAttachment::getRendererObject() const {
-    return region && region->page ? region->page->rendererObject : nullptr;
+void* MeshAttachment::getRendererObject(int frame) const {
+    const AtlasRegion* r = sequence && !sequence->regions.empty() ? sequence->regions[frame] : region;
+    return r && r->page ? r->page->rendererObject : nullptr;
 }
 
 } // namespace skel

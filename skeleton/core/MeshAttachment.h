@@ -2,10 +2,12 @@
 // A textured triangle mesh, optionally weighted over several bones. A linked mesh shares the
 // geometry of a parent mesh and shows its own region.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "skeleton/core/Color.h"
+#include "skeleton/core/Sequence.h"
 #include "skeleton/core/VertexAttachment.h"
 
 namespace skel {
@@ -20,7 +22,11 @@ public:
     void updateUVs();
     // Takes over the parent's geometry (linked meshes).
     void setParentMesh(const MeshAttachment& parent);
-    void* getRendererObject() const;
+    void* getRendererObject(int frame = 0) const;
+    // Page coordinates for a sequence frame (see Sequence::frameFor); `uvs` without a sequence.
+    const std::vector<float>& getUVs(int frame = 0) const {
+        return sequence && !frameUVs_.empty() ? frameUVs_[frame] : uvs;
+    }
 
     std::string path;
     Color color;
@@ -30,6 +36,11 @@ public:
     int hullLength = 0;
     float width = 0, height = 0;
     const AtlasRegion* region = nullptr;
+    // Frames shown one after another in place of the region; null for a plain mesh.
+    std::unique_ptr<Sequence> sequence;
+
+private:
+    std::vector<std::vector<float>> frameUVs_;
 };
 
 } // namespace skel

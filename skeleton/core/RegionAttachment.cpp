@@ -8,6 +8,19 @@
 namespace skel {
 
 void RegionAttachment::updateOffset() {
+    place(region, offset_, uvs_);
+    frames_.clear();
+    if (!sequence) return;
+    frames_.resize(sequence->regions.size());
+    for (size_t i = 0; i < frames_.size(); ++i) {
+        frames_[i].fill(0);
+        float* uv = frames_[i].data() + 8;
+        uv[0] = 0; uv[1] = 1; uv[2] = 0; uv[3] = 0; uv[4] = 1; uv[5] = 0; uv[6] = 1; uv[7] = 1;
+        place(sequence->regions[i], frames_[i].data(), uv);
+    }
+}
+
+void RegionAttachment::place(const AtlasRegion* region, float* offset_, float* uvs_) const {
     // Without a region the whole rectangle is the picture.
     float packedW = width, packedH = height, origW = width, origH = height, offX = 0, offY = 0;
     if (region && region->originalWidth > 0 && region->originalHeight > 0) {
@@ -43,7 +56,8 @@ void RegionAttachment::updateOffset() {
     }
 }
 
-void RegionAttachment::computeWorldVertices(const Bone& bone, float* out) const {
+void RegionAttachment::computeWorldVertices(const Bone& bone, float* out, int frame) const {
+    const float* offset_ = sequence && !frames_.empty() ? frames_[frame].data() : this->offset_;
     for (int i = 0; i < 8; i += 2) {
         float lx = offset_[i], ly = offset_[i + 1];
         out[i] = lx * bone.a + ly * bone.b + bone.worldX;
@@ -51,8 +65,9 @@ void RegionAttachment::computeWorldVertices(const Bone& bone, float* out) const 
     }
 }
 
-void* RegionAttachment::getRendererObject() const {
-    return region && region->page ? region->page->rendererObject : nullptr;
+void* RegionAttachment::getRendererObject(int frame) const {
+    const AtlasRegion* r = sequence && !sequence->regions.empty() ? sequence->regions[frame] : region;
+    return r && r->page ? r->page->rendererObject : nullptr;
 }
 
 } // namespace skel

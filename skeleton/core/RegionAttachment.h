@@ -1,9 +1,13 @@
 #pragma once
 // A textured rectangle placed in its bone's space.
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "skeleton/core/Attachment.h"
 #include "skeleton/core/Color.h"
+#include "skeleton/core/Sequence.h"
 
 namespace skel {
 
@@ -17,12 +21,16 @@ public:
     // Recomputes the corners from the placement and the region; call after changing either.
     void updateOffset();
     // Corners in skeleton world space: lower-left, upper-left, upper-right, lower-right (8 floats).
-    void computeWorldVertices(const Bone& bone, float* out) const;
+    // `frame`: the sequence frame (see Sequence::frameFor); ignored without a sequence.
+    void computeWorldVertices(const Bone& bone, float* out, int frame = 0) const;
 
     // Texture coordinates of the four corners in the same order.
-    const float* getUVs() const { return uvs_; }
+    const float* getUVs(int frame = 0) const { return sequence && !frames_.empty() ? frames_[frame].data() + 8 : uvs_; }
     const float* getOffset() const { return offset_; }
-    void* getRendererObject() const;
+    void* getRendererObject(int frame = 0) const;
+
+    // Frames shown one after another in place of the region; null for a plain region.
+    std::unique_ptr<Sequence> sequence;
 
     std::string path;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 32, height = 32;
@@ -30,6 +38,8 @@ public:
     const AtlasRegion* region = nullptr;
 
 private:
+    void place(const AtlasRegion* r, float* offset, float* uvs) const;
+    std::vector<std::array<float, 16>> frames_; // per sequence frame: corners, then UVs
     float offset_[8] = {};
     float uvs_[8] = {0, 1, 0, 0, 1, 0, 1, 1};
 };

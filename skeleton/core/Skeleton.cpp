@@ -5,6 +5,7 @@
 
 #include "skeleton/core/BoneData.h"
 #include "skeleton/core/MeshAttachment.h"
+#include "skeleton/core/PathAttachment.h"
 #include "skeleton/core/RegionAttachment.h"
 #include "skeleton/core/SkeletonData.h"
 #include "skeleton/core/Skin.h"
@@ -23,8 +24,170 @@ Skeleton::Skeleton(SkeletonData* data) : data_(data) {
         slots_.push_back(std::make_unique<Slot>(*sd, *bones_[sd->getBoneData()->getIndex()]));
         drawOrder_.push_back(slots_.back().get());
     }
+    for (auto& bone : bones_)
+        if (Bone* parent = bone->getParent()) parent->addChild(bone.get());
+    for (auto& d : data->ikConstraints) ik_.push_back(std::make_unique<IkConstraint>(*d, *this));
+    for (auto& d : data->transformConstraints) transform_.push_back(std::make_unique<TransformConstraint>(*d, *this));
+    for (auto& d : data->pathConstraints) path_.push_back(std::make_unique<PathConstraint>(*d, *this));
+    for (auto& d : data->physicsConstraints) physics_.push_back(std::make_unique<PhysicsConstraint>(*d, *this));
+    updateCache();
     setToSetupPose();
     updateWorldTransform();
+}
+
+namespace {
+template <class T> T* findConstraint(const std::vector<std::unique_ptr<T>>& items, std::string_view name) {
+    for (auto& i : items)
+        if (i->getData().getName() == name) return i.get();
+    return nullptr;
+}
+bool skinHas(const Skin* skin, const ConstraintData& d) {
+    if (!d.skinRequired) return true;
+    if (!skin) return false;
+    return std::find(skin->constraints.begin(), skin->constraints.end(), &d) != skin->constraints.end();
+}
+} // namespace
+
+IkConstraint* Skeleton::findIkConstraint(std::string_view name) const { return findConstraint(ik_, name); }
+TransformConstraint* Skeleton::findTransformConstraint(std::string_view name) const {
+    return findConstraint(transform_, name);
+}
+PathConstraint* Skeleton::findPathConstraint(std::string_view name) const { return findConstraint(path_, name); }
+PhysicsConstraint* Skeleton::findPhysicsConstraint(std::string_view name) const {
+    return findConstraint(physics_, name);
+}
+
+void Skeleton::sortBone(Bone* bone) {
+    if (bone->sorted) return;
+    if (bone->getParent()) sortBone(bone->getParent());
+    bone->sorted = true;
+    cache_.push_back({Step::BoneStep, bone});
+}
+
+void Skeleton::sortReset(const std::vector<Bone*>& bones) {
+    for (Bone* b : bones) {
+        if (!b->active) continue;
+        if (b->sorted) sortReset(b->getChildren());
+        b->sorted = false;
+    }
+}
+
+void Skeleton::updateCache() {
+    cache_.clear();
+    for (auto& b : bones_) {
+        b->sorted = b->getData().skinRequired;
+        b->active = !b->sorted;
+    }
+    if (skin_) {
+        for (const BoneData* bd : skin_->bones) {
+            for (Bone* b = bones_[bd->getIndex()].get(); b; b = b->getParent()) {
+                b->sorted = false;
+                b->active = true;
+            }
+        }
+    }
+    // Every constraint in its update order; equal orders keep the reading order of their kinds.
+    struct Item {
+        int order;
+        Step step;
+    };
+    std::vector<Item> items;
+    for (auto& c : ik_) {
+        c->active = skinHas(skin_, c->getData()) && c->getTarget()->active;
+        for (Bone* b : c->getBones()) c->active = c->active && b->active;
+        if (c->active) items.push_back({c->getData().order, {Step::Ik, c.get()}});
+    }
+    for (auto& c : transform_) {
+        c->active = skinHas(skin_, c->getData()) && c->getTarget()->active;
+        for (Bone* b : c->getBones()) c->active = c->active && b->active;
+        if (c->active) items.push_back({c->getData().order, {Step::Transform, c.get()}});
+    }
+    for (auto& c : path_) {
+        c->active = skinHas(skin_, c->getData()) && c->getTarget()->getBone().active;
+        for (Bone* b : c->getBones()) c->active = c->active && b->active;
+        if (c->active) items.push_back({c->getData().order, {Step::Path, c.get()}});
+    }
+    for (auto& c : physics_) {
+        c->active = skinHas(skin_, c->getData()) && c->getBone()->active;
+        if (c->active) items.push_back({c->getData().order, {Step::PhysicsStep, c.get()}});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.order < b.order; });
+
+    for (const Item& item : items) {
+        switch (item.step.kind) {
+        case Step::Ik: {
+            auto* c = static_cast<IkConstraint*>(item.step.item);
+            sortBone(c->getTarget());
+            Bone* parent = c->getBones().front();
+            sortBone(parent);
+            if (c->getBones().size() > 1) {
+                Bone* child = c->getBones().back();
+                sortBone(child);
+                cache_.push_back(item.step);
+                sortReset(parent->getChildren());
+                child->sorted = true;
+            } else {
+                cache_.push_back(item.step);
+                sortReset(parent->getChildren());
+            }
+            break;
+        }
+        case Step::Transform: {
+            auto* c = static_cast<TransformConstraint*>(item.step.item);
+            sortBone(c->getTarget());
+            for (Bone* b : c->getBones()) {
+                if (c->getData().local) {
+                    if (b->getParent()) sortBone(b->getParent());
+                } else {
+                    sortBone(b);
+                }
+            }
+            cache_.push_back(item.step);
+            for (Bone* b : c->getBones()) sortReset(b->getChildren());
+            for (Bone* b : c->getBones()) b->sorted = true;
+            break;
+        }
+        case Step::Path: {
+            auto* c = static_cast<PathConstraint*>(item.step.item);
+            Slot* slot = c->getTarget();
+            // The path's vertices may hang on other bones (weighted): those come first.
+            auto sortPathBones = [&](const Skin* skin) {
+                if (!skin) return;
+                skin->forEach([&](int slotIndex, const std::string&, Attachment* att) {
+                    if (slotIndex != slot->getData().getIndex() || att->getType() != AttachmentType::Path) return;
+                    auto* path = static_cast<const PathAttachment*>(att);
+                    if (!path->isWeighted()) {
+                        sortBone(&slot->getBone());
+                        return;
+                    }
+                    for (size_t i = 0; i < path->bones.size();) {
+                        int n = path->bones[i++];
+                        for (int k = 0; k < n && i < path->bones.size(); ++k) sortBone(bones_[path->bones[i++]].get());
+                    }
+                });
+            };
+            sortPathBones(skin_);
+            if (data_->defaultSkin && data_->defaultSkin != skin_) sortPathBones(data_->defaultSkin);
+            sortBone(&slot->getBone());
+            for (Bone* b : c->getBones()) sortBone(b);
+            cache_.push_back(item.step);
+            for (Bone* b : c->getBones()) sortReset(b->getChildren());
+            for (Bone* b : c->getBones()) b->sorted = true;
+            break;
+        }
+        case Step::PhysicsStep: {
+            auto* c = static_cast<PhysicsConstraint*>(item.step.item);
+            sortBone(c->getBone());
+            cache_.push_back(item.step);
+            sortReset(c->getBone()->getChildren());
+            c->getBone()->sorted = true;
+            break;
+        }
+        case Step::BoneStep:
+            break;
+        }
+    }
+    for (auto& b : bones_) sortBone(b.get());
 }
 
 Skeleton::~Skeleton() = default;
@@ -41,8 +204,21 @@ Slot* Skeleton::findSlot(std::string_view name) const {
     return nullptr;
 }
 
-void Skeleton::updateWorldTransform() {
-    for (auto& b : bones_) b->updateWorldTransform();
+void Skeleton::updateWorldTransform(Physics physics) {
+    // Constraints read and change the applied pose; it starts as the local pose.
+    for (auto& b : bones_) {
+        b->ax = b->x; b->ay = b->y; b->arotation = b->rotation; b->ascaleX = b->scaleX; b->ascaleY = b->scaleY;
+        b->ashearX = b->shearX; b->ashearY = b->shearY;
+    }
+    for (const Step& s : cache_) {
+        switch (s.kind) {
+        case Step::BoneStep: static_cast<Bone*>(s.item)->updateWorldTransform(); break;
+        case Step::Ik: static_cast<IkConstraint*>(s.item)->update(); break;
+        case Step::Transform: static_cast<TransformConstraint*>(s.item)->update(); break;
+        case Step::Path: static_cast<PathConstraint*>(s.item)->update(); break;
+        case Step::PhysicsStep: static_cast<PhysicsConstraint*>(s.item)->update(physics); break;
+        }
+    }
 }
 
 void Skeleton::setToSetupPose() {
@@ -52,6 +228,10 @@ void Skeleton::setToSetupPose() {
 
 void Skeleton::setBonesToSetupPose() {
     for (auto& b : bones_) b->setToSetupPose();
+    for (auto& c : ik_) c->setToSetupPose();
+    for (auto& c : transform_) c->setToSetupPose();
+    for (auto& c : path_) c->setToSetupPose();
+    for (auto& c : physics_) c->setToSetupPose();
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -87,6 +267,7 @@ void Skeleton::setSkin(const Skin* skin) {
         }
     }
     skin_ = skin;
+    updateCache();
 }
 
 Attachment* Skeleton::getAttachment(int slotIndex, const std::string& name) const {
@@ -124,7 +305,9 @@ Skeleton::Bounds Skeleton::getBounds() const {
         size_t n = 0;
         if (att->getType() == AttachmentType::Region) {
             scratch_.resize(8);
-            static_cast<const RegionAttachment*>(att)->computeWorldVertices(slot->getBone(), scratch_.data());
+            auto* region = static_cast<const RegionAttachment*>(att);
+            int frame = region->sequence ? region->sequence->frameFor(slot->sequenceIndex) : 0;
+            region->computeWorldVertices(slot->getBone(), scratch_.data(), frame);
             n = 8;
         } else if (att->getType() == AttachmentType::Mesh) {
             auto* mesh = static_cast<const MeshAttachment*>(att);

@@ -1,5 +1,7 @@
 #pragma once
-// A posable instance of skeleton data: bones, slots, draw order and the current skin.
+// A posable instance of skeleton data: bones, slots, constraints, draw order and the current
+// skin. World transforms are computed in the update order: constraints in their data order, each
+// after the bones it reads and before the bones below the ones it moves.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,7 +9,11 @@
 
 #include "skeleton/core/Bone.h"
 #include "skeleton/core/Color.h"
+#include "skeleton/core/IkConstraint.h"
+#include "skeleton/core/PathConstraint.h"
+#include "skeleton/core/PhysicsConstraint.h"
 #include "skeleton/core/Slot.h"
+#include "skeleton/core/TransformConstraint.h"
 
 namespace skel {
 
@@ -36,8 +42,20 @@ public:
     Bone* findBone(std::string_view name) const;
     Slot* findSlot(std::string_view name) const;
 
-    // Bones in order, parents first.
-    void updateWorldTransform();
+    const std::vector<std::unique_ptr<IkConstraint>>& getIkConstraints() const { return ik_; }
+    const std::vector<std::unique_ptr<TransformConstraint>>& getTransformConstraints() const { return transform_; }
+    const std::vector<std::unique_ptr<PathConstraint>>& getPathConstraints() const { return path_; }
+    const std::vector<std::unique_ptr<PhysicsConstraint>>& getPhysicsConstraints() const { return physics_; }
+    IkConstraint* findIkConstraint(std::string_view name) const;
+    TransformConstraint* findTransformConstraint(std::string_view name) const;
+    PathConstraint* findPathConstraint(std::string_view name) const;
+    PhysicsConstraint* findPhysicsConstraint(std::string_view name) const;
+
+    // Bones and constraints in the update order. `physics` says what physics constraints do
+    // (advance by the time the clock moved since the last update, by default).
+    void updateWorldTransform(Physics physics = Physics::Update);
+    // Rebuilds the update order (after a skin change brings in or drops skin-required parts).
+    void updateCache();
     void setToSetupPose();
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
@@ -54,17 +72,30 @@ public:
     // An empty attachment name clears the slot. False when the slot or attachment is unknown.
     bool setAttachment(std::string_view slotName, const std::string& attachmentName);
 
-    // The smallest rectangle around every region and mesh shown, in skeleton world space (as of
-    // the last updateWorldTransform). All zero when nothing is shown.
+    // The smallest rectangle around every region and mesh shown (deformed, posed by the
+    // constraints), in skeleton world space as of the last updateWorldTransform. All zero when
+    // nothing is shown.
     Bounds getBounds() const;
 
     float x = 0, y = 0;
     float scaleX = 1, scaleY = 1; // -1 mirrors
     Color color;
-    float time = 0;
+    float time = 0; // the clock physics constraints step by
     void update(float delta) { time += delta; }
 
 private:
+    struct Step {
+        enum Kind : unsigned char { BoneStep, Ik, Transform, Path, PhysicsStep } kind;
+        void* item;
+    };
+    void sortBone(Bone* bone);
+    static void sortReset(const std::vector<Bone*>& bones);
+
+    std::vector<std::unique_ptr<IkConstraint>> ik_;
+    std::vector<std::unique_ptr<TransformConstraint>> transform_;
+    std::vector<std::unique_ptr<PathConstraint>> path_;
+    std::vector<std::unique_ptr<PhysicsConstraint>> physics_;
+    std::vector<Step> cache_;
     SkeletonData* data_;
     std::vector<std::unique_ptr<Bone>> bones_;
     std::vector<std::unique_ptr<Slot>> slots_;

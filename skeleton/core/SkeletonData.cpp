@@ -24,5 +24,15 @@ SlotData* SkeletonData::findSlot(std::string_view name) const { return findByNam
 Skin* SkeletonData::findSkin(std::string_view name) const { return findByName(skins, name); }
 EventData* SkeletonData::findEvent(std::string_view name) const { return findByName(events, name); }
 Animation* SkeletonData::findAnimation(std::string_view name) const { return findByName(animations, name); }
+IkConstraintData* SkeletonData::findIkConstraint(std::string_view name) const { return findByName(ikConstraints, name); }
+TransformConstraintData* SkeletonData::findTransformConstraint(std::string_view name) const {
+    return findByName(transformConstraints, name);
+}
+PathConstraintData* SkeletonData::findPathConstraint(std::string_view name) const {
+    return findByName(pathConstraints, name);
+}
+PhysicsConstraintData* SkeletonData::findPhysicsConstraint(std::string_view name) const {
+    return findByName(physicsConstraints, name);
+}
 
 } // namespace skel

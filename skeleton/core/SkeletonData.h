@@ -9,6 +9,10 @@
 #include "skeleton/core/Animation.h"
 #include "skeleton/core/BoneData.h"
 #include "skeleton/core/EventData.h"
+#include "skeleton/core/IkConstraintData.h"
+#include "skeleton/core/PathConstraintData.h"
+#include "skeleton/core/PhysicsConstraintData.h"
+#include "skeleton/core/TransformConstraintData.h"
 #include "skeleton/core/Skin.h"
 #include "skeleton/core/SlotData.h"
 
@@ -27,6 +31,10 @@ public:
     Skin* findSkin(std::string_view name) const;
     EventData* findEvent(std::string_view name) const;
     Animation* findAnimation(std::string_view name) const;
+    IkConstraintData* findIkConstraint(std::string_view name) const;
+    TransformConstraintData* findTransformConstraint(std::string_view name) const;
+    PathConstraintData* findPathConstraint(std::string_view name) const;
+    PhysicsConstraintData* findPhysicsConstraint(std::string_view name) const;
 
     const std::vector<std::unique_ptr<BoneData>>& getBones() const { return bones; }
     const std::vector<std::unique_ptr<SlotData>>& getSlots() const { return slots; }
@@ -46,6 +54,11 @@ public:
     Skin* defaultSkin = nullptr;
     std::vector<std::unique_ptr<EventData>> events;
     std::vector<std::unique_ptr<Animation>> animations;
+    // Constraints in the order they were read; each has its place in the update order.
+    std::vector<std::unique_ptr<IkConstraintData>> ikConstraints;
+    std::vector<std::unique_ptr<TransformConstraintData>> transformConstraints;
+    std::vector<std::unique_ptr<PathConstraintData>> pathConstraints;
+    std::vector<std::unique_ptr<PhysicsConstraintData>> physicsConstraints;
 };
 
 } // namespace skel

@@ -5,15 +5,21 @@
 
 #include <cfloat>
 #include <cmath>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "skeleton/core/AtlasAttachmentLoader.h"
+#include "skeleton/core/AttachmentTimelines.h"
 #include "skeleton/core/BoundingBoxAttachment.h"
+#include "skeleton/core/ClippingAttachment.h"
+#include "skeleton/core/ConstraintTimelines.h"
 #include "skeleton/core/Log.h"
 #include "skeleton/core/MeshAttachment.h"
+#include "skeleton/core/PathAttachment.h"
+#include "skeleton/core/PointAttachment.h"
 #include "skeleton/core/RegionAttachment.h"
 #include "skeleton/core/SkeletonData.h"
 
@@ -28,6 +34,8 @@ struct Failure {
 };
 
 [[noreturn]] void fail(std::string message) { throw Failure{std::move(message)}; }
+
+constexpr long long kMaxClipVertices = 256;
 
 SkeletonJson::FileReader& fileReader() {
     static SkeletonJson::FileReader reader;
@@ -128,6 +136,7 @@ struct LinkedMesh {
     std::string skin;
     int slotIndex;
     std::string parent;
+    bool inheritTimelines;
 };
 
 class Reader {
@@ -135,8 +144,14 @@ public:
     Reader(AttachmentLoader* loader, float scale) : loader_(loader), scale_(scale) {}
 
     std::unique_ptr<SkeletonData> read(std::string_view json) {
+        if (json.size() > SkeletonJson::kMaxInputBytes)
+            fail("skeleton file too large: " + std::to_string(json.size()) + " bytes (at most " +
+                 std::to_string(SkeletonJson::kMaxInputBytes) + ")");
+        // Parsed in place in a copy: names and texts then point into it instead of being copied
+        // one by one. Iterative, so deep nesting cannot exhaust the stack.
+        buffer_.assign(json.data(), json.size());
         rapidjson::Document doc;
-        doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+        doc.ParseInsitu<rapidjson::kParseIterativeFlag>(buffer_.data());
         if (doc.HasParseError())
             fail("invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
                  rapidjson::GetParseError_En(doc.GetParseError()));
@@ -162,13 +177,26 @@ public:
 
         readBones(doc);
         readSlots(doc);
+        readIk(doc);
+        readTransform(doc);
+        readPath(doc);
+        readPhysics(doc);
         if (skins) readSkins(*skins);
         resolveLinkedMeshes();
         readEvents(doc);
+        for (auto& m : doc.GetObject()) {
+            std::string_view key = nameOf(m.name);
+            if (key != "skeleton" && key != "bones" && key != "slots" && key != "ik" && key != "transform" &&
+                key != "path" && key != "physics" && key != "skins" && key != "events" && key != "animations")
+                unsupported("part " + std::string(key));
+        }
         if (const Value* anims = optObject(doc, "animations"))
             for (auto& m : anims->GetObject()) readAnimation(m.value, std::string(nameOf(m.name)));
         return std::move(data_);
     }
+
+    // What the file has that this runtime does not play, one entry per kind.
+    const std::map<std::string, int>& unsupported() const { return unsupported_; }
 
 private:
     // ---- bones and slots ----
@@ -266,6 +294,205 @@ private:
         return it->second;
     }
 
+    // ---- constraints ----
+
+    // The parts every constraint has; fails on a duplicate name within its kind.
+    template <class T>
+    T& newConstraint(const Value& c, std::vector<std::unique_ptr<T>>& list, const char* kind) {
+        requireObject(c, std::string("a ") + kind + " constraint");
+        std::string_view name;
+        if (!str(c, "name", name)) fail(std::string("a ") + kind + " constraint has no name");
+        for (auto& other : list)
+            if (other->getName() == name) fail(std::string("two ") + kind + " constraints named " + std::string(name));
+        list.push_back(std::make_unique<T>(std::string(name)));
+        T& d = *list.back();
+        d.order = static_cast<int>(integer(c, "order", 0, INT32_MIN, INT32_MAX));
+        d.skinRequired = boolean(c, "skin", false);
+        return d;
+    }
+
+    std::vector<BoneData*> boneList(const Value& c, const std::string& what) {
+        const Value* bones = optArray(c, "bones");
+        if (!bones || bones->Empty()) fail(what + " has no bones");
+        std::vector<BoneData*> out;
+        for (auto& b : bones->GetArray()) {
+            if (!b.IsString()) fail(what + " names a bone with something other than a text");
+            out.push_back(data_->bones[findBone(nameOf(b))].get());
+        }
+        return out;
+    }
+
+    BoneData* targetBone(const Value& c, const std::string& what) {
+        std::string_view t;
+        if (!str(c, "target", t)) fail(what + " has no target");
+        return data_->bones[findBone(t)].get();
+    }
+
+    void readIk(const Value& doc) {
+        const Value* list = optArray(doc, "ik");
+        if (!list) return;
+        for (auto& c : list->GetArray()) {
+            auto& d = newConstraint(c, data_->ikConstraints, "ik");
+            std::string what = "ik constraint " + d.getName();
+            d.bones = boneList(c, what);
+            if (d.bones.size() > 2) fail(what + " has more than two bones");
+            if (d.bones.size() == 2 && d.bones[1]->getParent() != d.bones[0])
+                fail(what + ": the second bone is not the child of the first");
+            d.target = targetBone(c, what);
+            d.mix = num(c, "mix", 1);
+            d.softness = num(c, "softness", 0) * scale_;
+            d.bendDirection = boolean(c, "bendPositive", true) ? 1 : -1;
+            d.compress = boolean(c, "compress", false);
+            d.stretch = boolean(c, "stretch", false);
+            d.uniform = boolean(c, "uniform", false);
+        }
+    }
+
+    void readTransform(const Value& doc) {
+        const Value* list = optArray(doc, "transform");
+        if (!list) return;
+        for (auto& c : list->GetArray()) {
+            auto& d = newConstraint(c, data_->transformConstraints, "transform");
+            std::string what = "transform constraint " + d.getName();
+            d.bones = boneList(c, what);
+            d.target = targetBone(c, what);
+            d.local = boolean(c, "local", false);
+            d.relative = boolean(c, "relative", false);
+            d.offsetRotation = num(c, "rotation", 0);
+            d.offsetX = num(c, "x", 0) * scale_;
+            d.offsetY = num(c, "y", 0) * scale_;
+            d.offsetScaleX = num(c, "scaleX", 0);
+            d.offsetScaleY = num(c, "scaleY", 0);
+            d.offsetShearY = num(c, "shearY", 0);
+            if (member(c, "mixRotate") || member(c, "mixX") || member(c, "mixScaleX") || member(c, "mixShearY") ||
+                version4_) {
+                d.mixRotate = num(c, "mixRotate", 1);
+                d.mixX = num(c, "mixX", 1);
+                d.mixY = num(c, "mixY", d.mixX);
+                d.mixScaleX = num(c, "mixScaleX", 1);
+                d.mixScaleY = num(c, "mixScaleY", d.mixScaleX);
+                d.mixShearY = num(c, "mixShearY", 1);
+            } else {
+                d.mixRotate = num(c, "rotateMix", 1);
+                d.mixX = d.mixY = num(c, "translateMix", 1);
+                d.mixScaleX = d.mixScaleY = num(c, "scaleMix", 1);
+                d.mixShearY = num(c, "shearMix", 1);
+            }
+        }
+    }
+
+    void readPath(const Value& doc) {
+        const Value* list = optArray(doc, "path");
+        if (!list) return;
+        for (auto& c : list->GetArray()) {
+            auto& d = newConstraint(c, data_->pathConstraints, "path");
+            std::string what = "path constraint " + d.getName();
+            d.bones = boneList(c, what);
+            std::string_view t;
+            if (!str(c, "target", t)) fail(what + " has no target");
+            d.target = data_->slots[findSlot(t)].get();
+            std::string_view s;
+            if (str(c, "positionMode", s)) {
+                if (s == "fixed") d.positionMode = PositionMode::Fixed;
+                else if (s == "percent") d.positionMode = PositionMode::Percent;
+                else fail(what + ": unknown position mode " + std::string(s));
+            }
+            if (str(c, "spacingMode", s)) {
+                if (s == "length") d.spacingMode = SpacingMode::Length;
+                else if (s == "fixed") d.spacingMode = SpacingMode::Fixed;
+                else if (s == "percent") d.spacingMode = SpacingMode::Percent;
+                else if (s == "proportional") d.spacingMode = SpacingMode::Proportional;
+                else fail(what + ": unknown spacing mode " + std::string(s));
+            }
+            if (str(c, "rotateMode", s)) {
+                if (s == "tangent") d.rotateMode = RotateMode::Tangent;
+                else if (s == "chain") d.rotateMode = RotateMode::Chain;
+                else if (s == "chainScale") d.rotateMode = RotateMode::ChainScale;
+                else fail(what + ": unknown rotate mode " + std::string(s));
+            }
+            d.offsetRotation = num(c, "rotation", 0);
+            d.position = num(c, "position", 0);
+            if (d.positionMode == PositionMode::Fixed) d.position *= scale_;
+            d.spacing = num(c, "spacing", 0);
+            if (d.spacingMode == SpacingMode::Length || d.spacingMode == SpacingMode::Fixed) d.spacing *= scale_;
+            if (member(c, "mixRotate") || member(c, "mixX") || version4_) {
+                d.mixRotate = num(c, "mixRotate", 1);
+                d.mixX = num(c, "mixX", 1);
+                d.mixY = num(c, "mixY", d.mixX);
+            } else {
+                d.mixRotate = num(c, "rotateMix", 1);
+                d.mixX = d.mixY = num(c, "translateMix", 1);
+            }
+        }
+    }
+
+    void readPhysics(const Value& doc) {
+        const Value* list = optArray(doc, "physics");
+        if (!list) return;
+        for (auto& c : list->GetArray()) {
+            auto& d = newConstraint(c, data_->physicsConstraints, "physics");
+            std::string what = "physics constraint " + d.getName();
+            std::string_view bone;
+            if (!str(c, "bone", bone)) fail(what + " has no bone");
+            d.bone = data_->bones[findBone(bone)].get();
+            d.x = num(c, "x", 0);
+            d.y = num(c, "y", 0);
+            d.rotate = num(c, "rotate", 0);
+            d.scaleX = num(c, "scaleX", 0);
+            d.shearX = num(c, "shearX", 0);
+            d.limit = num(c, "limit", 5000) * scale_;
+            float fps = num(c, "fps", 60);
+            if (!(fps >= 1 && fps <= 1000)) fail(what + ": steps per second out of range");
+            d.step = 1 / fps;
+            d.inertia = num(c, "inertia", 1);
+            d.strength = num(c, "strength", 100);
+            d.damping = num(c, "damping", 1);
+            float mass = num(c, "mass", 1);
+            if (!(mass > 0)) fail(what + ": mass must be above zero");
+            d.massInverse = 1 / mass;
+            d.wind = num(c, "wind", 0);
+            d.gravity = num(c, "gravity", 0);
+            d.mix = num(c, "mix", 1);
+            d.inertiaGlobal = boolean(c, "inertiaGlobal", false);
+            d.strengthGlobal = boolean(c, "strengthGlobal", false);
+            d.dampingGlobal = boolean(c, "dampingGlobal", false);
+            d.massGlobal = boolean(c, "massGlobal", false);
+            d.windGlobal = boolean(c, "windGlobal", false);
+            d.gravityGlobal = boolean(c, "gravityGlobal", false);
+            d.mixGlobal = boolean(c, "mixGlobal", false);
+        }
+    }
+
+    // Skin-required bones and constraints a skin (newer form) brings in.
+    void readSkinParts(const Value& s, Skin& skin) {
+        auto names = [&](const char* key, auto&& add) {
+            const Value* list = optArray(s, key);
+            if (!list) return;
+            for (auto& n : list->GetArray()) {
+                if (!n.IsString()) fail(std::string("skin ") + skin.getName() + ": " + key + " lists a non-text");
+                add(nameOf(n));
+            }
+        };
+        names("bones", [&](std::string_view n) { skin.bones.push_back(data_->bones[findBone(n)].get()); });
+        auto constraint = [&](ConstraintData* d, std::string_view n) {
+            if (!d) fail("skin " + skin.getName() + " names an unknown constraint " + std::string(n));
+            skin.constraints.push_back(d);
+        };
+        names("ik", [&](std::string_view n) { constraint(data_->findIkConstraint(n), n); });
+        names("transform", [&](std::string_view n) { constraint(data_->findTransformConstraint(n), n); });
+        names("path", [&](std::string_view n) { constraint(data_->findPathConstraint(n), n); });
+        names("physics", [&](std::string_view n) { constraint(data_->findPhysicsConstraint(n), n); });
+    }
+
+    template <class T> int constraintIndex(const std::vector<std::unique_ptr<T>>& list, std::string_view name,
+                                           const char* kind) const {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->getName() == name) return static_cast<int>(i);
+        fail(std::string(kind) + " constraint not found: " + std::string(name));
+    }
+
+    void unsupported(const std::string& what) { ++unsupported_[what]; }
+
     // ---- skins and attachments ----
 
     void readSkins(const Value& skins) {
@@ -281,6 +508,7 @@ private:
                 const Value* atts = optObject(s, "attachments");
                 static const Value empty(rapidjson::kObjectType);
                 readSkin(std::string(name), atts ? *atts : empty);
+                readSkinParts(s, *data_->skins.back());
             }
         } else {
             fail("skins is neither an object nor a list");
@@ -310,9 +538,11 @@ private:
         std::string err;
         if (type == "region") {
             std::string path(strOr(map, "path", name));
-            auto att = loader_->newRegionAttachment(skin, name, path, err);
+            auto sequence = readSequence(map, path, name);
+            auto att = loader_->newRegionAttachment(skin, name, sequence ? sequence->framePath(path, 0) : path, err);
             if (!att) fail(err.empty() ? "cannot make region attachment " + name : err);
             att->path = path;
+            att->sequence = std::move(sequence);
             att->x = num(map, "x", 0) * scale_;
             att->y = num(map, "y", 0) * scale_;
             att->scaleX = num(map, "scaleX", 1);
@@ -327,9 +557,11 @@ private:
         }
         if (type == "mesh" || type == "linkedmesh") {
             std::string path(strOr(map, "path", name));
-            auto mesh = loader_->newMeshAttachment(skin, name, path, err);
+            auto sequence = readSequence(map, path, name);
+            auto mesh = loader_->newMeshAttachment(skin, name, sequence ? sequence->framePath(path, 0) : path, err);
             if (!mesh) fail(err.empty() ? "cannot make mesh attachment " + name : err);
             mesh->path = path;
+            mesh->sequence = std::move(sequence);
             mesh->color = readColor(map, "color", Color(), true);
             mesh->width = num(map, "width", 0) * scale_;
             mesh->height = num(map, "height", 0) * scale_;
@@ -337,8 +569,10 @@ private:
             if (type == "linkedmesh") {
                 std::string_view parent;
                 if (!str(map, "parent", parent)) fail("linked mesh " + name + " has no parent");
+                // Whether the parent's deform (and sequence) timelines play on it.
+                bool inherit = boolean(map, version4_ ? "timelines" : "deform", true);
                 linked_.push_back({mesh.get(), std::string(strOr(map, "skin", "default")), slotIndex,
-                                   std::string(parent)});
+                                   std::string(parent), inherit});
                 return mesh;
             }
             const Value* uvs = optArray(map, "uvs");
@@ -367,8 +601,57 @@ private:
             readVertices(map, *box, static_cast<size_t>(count) * 2);
             return box;
         }
-        if (type == "path" || type == "point" || type == "clipping") return nullptr; // not shown by this runtime
+        if (type == "path") {
+            auto path = std::make_unique<PathAttachment>(name);
+            path->closed = boolean(map, "closed", false);
+            path->constantSpeed = boolean(map, "constantSpeed", true);
+            long long count = integer(map, "vertexCount", 0, 0, 1 << 20);
+            if (count % 3 != 0) fail("path " + name + " has a vertex count that is not a multiple of three");
+            readVertices(map, *path, static_cast<size_t>(count) * 2);
+            if (const Value* lengths = optArray(map, "lengths")) {
+                path->lengths.reserve(lengths->Size());
+                for (auto& l : lengths->GetArray()) path->lengths.push_back(toFloat(l, "path length") * scale_);
+            }
+            path->color = readColor(map, "color", Color(1, 0.5f, 0, 1), true);
+            return path;
+        }
+        if (type == "point") {
+            auto point = std::make_unique<PointAttachment>(name);
+            point->x = num(map, "x", 0) * scale_;
+            point->y = num(map, "y", 0) * scale_;
+            point->rotation = num(map, "rotation", 0);
+            point->color = readColor(map, "color", Color(0.9f, 0.9f, 0, 1), true);
+            return point;
+        }
+        if (type == "clipping") {
+            auto clip = std::make_unique<ClippingAttachment>(name);
+            std::string_view end;
+            if (str(map, "end", end)) clip->endSlot = data_->slots[findSlot(end)].get();
+            // Clipping polygons are cut into convex pieces every frame: a few dozen corners is
+            // what an editor makes; far more only costs time.
+            long long count = integer(map, "vertexCount", 0, 0, kMaxClipVertices);
+            readVertices(map, *clip, static_cast<size_t>(count) * 2);
+            clip->color = readColor(map, "color", Color(0.8f, 0.8f, 0.8f, 1), true);
+            return clip;
+        }
         fail("unknown attachment type: " + std::string(type));
+    }
+
+    std::unique_ptr<Sequence> readSequence(const Value& map, const std::string& path, const std::string& name) {
+        const Value* s = optObject(map, "sequence");
+        if (!s) return nullptr;
+        auto seq = std::make_unique<Sequence>();
+        long long count = integer(*s, "count", 0, 1, 4096);
+        seq->start = static_cast<int>(integer(*s, "start", 1, 0, 1 << 24));
+        seq->digits = static_cast<int>(integer(*s, "digits", 0, 0, 16));
+        seq->setupIndex = static_cast<int>(integer(*s, "setup", 0, 0, count - 1));
+        for (long long i = 0; i < count; ++i) {
+            std::string framePath = seq->framePath(path, static_cast<int>(i));
+            const AtlasRegion* region = loader_->findRegion(framePath);
+            if (!region) fail("region not found in atlas: " + framePath + " (sequence of " + name + ")");
+            seq->regions.push_back(region);
+        }
+        return seq;
     }
 
     // `length`: twice the vertex count.
@@ -418,6 +701,7 @@ private:
                 auto* parentMesh = static_cast<MeshAttachment*>(parent);
                 if (pending.count(parentMesh)) continue;
                 l.mesh->setParentMesh(*parentMesh);
+                if (!l.inheritTimelines) l.mesh->setTimelineAttachment(l.mesh);
                 l.mesh->updateUVs();
                 pending.erase(l.mesh);
                 progress = true;
@@ -458,7 +742,7 @@ private:
     void readCurveKeys(const Value& keys, CurveTimeline& tl, ValuesFn valuesOf, const float* curveScale,
                        bool unwrapRotation, float& duration) {
         auto arr = keys.GetArray();
-        float v[4];
+        float v[8];
         float last = -FLT_MAX;
         for (rapidjson::SizeType i = 0; i < arr.Size(); ++i) {
             float time = num(arr[i], "time", 0);
@@ -506,10 +790,12 @@ private:
             } else {
                 // Four numbers per value, in the timeline's own time and value units.
                 if (a.Size() < static_cast<rapidjson::SizeType>(values * 4)) fail("a curve has too few numbers");
+                // Deform curves run from 0 to 1 between keys; their value is the key's index.
+                float off = percentCurve_ ? static_cast<float>(frame) : 0.0f;
                 for (int k = 0; k < values; ++k) {
                     float s = curveScale ? curveScale[k] : 1.0f;
-                    tl.setBezier(frame, k, toFloat(a[k * 4], "curve"), toFloat(a[k * 4 + 1], "curve") * s,
-                                 toFloat(a[k * 4 + 2], "curve"), toFloat(a[k * 4 + 3], "curve") * s);
+                    tl.setBezier(frame, k, toFloat(a[k * 4], "curve"), toFloat(a[k * 4 + 1], "curve") * s + off,
+                                 toFloat(a[k * 4 + 2], "curve"), toFloat(a[k * 4 + 3], "curve") * s + off);
                 }
             }
         } else {
@@ -545,11 +831,15 @@ private:
                 const char* colorKey = "color";
                 bool alphaInKey = true;
                 if (kind == "color" || kind == "rgba") ck = ColorTimeline::Kind::Rgba;
-                else if (kind == "twoColor" || kind == "rgba2") { ck = ColorTimeline::Kind::Rgba; colorKey = "light"; }
+                else if (kind == "twoColor" || kind == "rgba2") { ck = ColorTimeline::Kind::Rgba2; colorKey = "light"; }
                 else if (kind == "rgb") { ck = ColorTimeline::Kind::Rgb; alphaInKey = false; }
-                else if (kind == "rgb2") { ck = ColorTimeline::Kind::Rgb; colorKey = "light"; alphaInKey = false; }
+                else if (kind == "rgb2") { ck = ColorTimeline::Kind::Rgb2; colorKey = "light"; alphaInKey = false; }
                 else if (kind == "alpha") ck = ColorTimeline::Kind::Alpha;
-                else continue; // timelines this runtime does not play (sequence and the like)
+                else {
+                    unsupported("slot timeline " + std::string(kind));
+                    continue;
+                }
+                bool dark = ck == ColorTimeline::Kind::Rgba2 || ck == ColorTimeline::Kind::Rgb2;
                 auto tl = std::make_unique<ColorTimeline>(ck, slot, n);
                 readCurveKeys(
                     keys, *tl,
@@ -559,7 +849,13 @@ private:
                             return;
                         }
                         Color c = readColor(k, colorKey, Color(), alphaInKey);
-                        v[0] = c.r; v[1] = c.g; v[2] = c.b; v[3] = c.a;
+                        int i = 0;
+                        v[i++] = c.r; v[i++] = c.g; v[i++] = c.b;
+                        if (alphaInKey) v[i++] = c.a;
+                        if (dark) {
+                            Color d = readColor(k, "dark", Color(0, 0, 0, 1), false);
+                            v[i++] = d.r; v[i++] = d.g; v[i++] = d.b;
+                        }
                     },
                     nullptr, false, duration);
                 out.push_back(std::move(tl));
@@ -590,7 +886,23 @@ private:
                 else if (kind == "shear") k = K::Shear;
                 else if (kind == "shearx") k = K::ShearX;
                 else if (kind == "sheary") k = K::ShearY;
-                else continue; // timelines this runtime does not play (inherit and the like)
+                else if (kind == "inherit") {
+                    auto tl = std::make_unique<InheritTimeline>(bone, n);
+                    float last = -FLT_MAX;
+                    rapidjson::SizeType i = 0;
+                    for (auto& key : keys.GetArray()) {
+                        float time = num(key, "time", 0);
+                        if (time < last) fail("keys out of time order");
+                        last = time;
+                        tl->setFrame(i++, time, parseTransformMode(strOr(key, "inherit", "normal")));
+                    }
+                    duration = std::max(duration, last);
+                    out.push_back(std::move(tl));
+                    continue;
+                } else {
+                    unsupported("bone timeline " + std::string(kind));
+                    continue;
+                }
                 bool translate = k == K::Translate || k == K::TranslateX || k == K::TranslateY;
                 float valueScale = translate ? scale_ : 1.0f;
                 float curveScale[2] = {valueScale, valueScale};
@@ -692,14 +1004,265 @@ private:
         if (!drawOrder) drawOrder = member(map, "draworder");
         if (drawOrder) readDrawOrder(*drawOrder, timelines, duration);
         if (const Value* events = member(map, "events")) readEventKeys(*events, timelines, duration);
-        // Constraint and deform timelines are read past: this runtime does not play them.
+        if (const Value* ik = optObject(map, "ik")) readIkTimelines(*ik, timelines, duration);
+        if (const Value* tc = optObject(map, "transform")) readTransformTimelines(*tc, timelines, duration);
+        if (const Value* pc = optObject(map, "path")) readPathTimelines(*pc, timelines, duration);
+        if (const Value* ph = optObject(map, "physics")) readPhysicsTimelines(*ph, timelines, duration);
+        if (const Value* deform = optObject(map, "deform")) readAttachmentTimelines(*deform, true, timelines, duration);
+        if (const Value* atts = optObject(map, "attachments")) readAttachmentTimelines(*atts, false, timelines, duration);
+        for (auto& m : map.GetObject()) {
+            std::string_view key = nameOf(m.name);
+            if (key != "slots" && key != "bones" && key != "drawOrder" && key != "draworder" && key != "events" &&
+                key != "ik" && key != "transform" && key != "path" && key != "physics" && key != "deform" &&
+                key != "attachments")
+                unsupported("animation part " + std::string(key));
+        }
         data_->animations.push_back(std::make_unique<Animation>(std::move(name), std::move(timelines), duration));
+    }
+
+    // ---- constraint and attachment timelines ----
+
+    // Keys of one timeline: time order checked, values read by `valuesOf`, curves after.
+    template <class TL, class ValuesFn>
+    void curveTimeline(const Value& keys, const std::string& what, std::unique_ptr<TL> tl, ValuesFn valuesOf,
+                       const float* curveScale, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        readCurveKeys(keys, *tl, valuesOf, curveScale, false, duration);
+        (void)what;
+        out.push_back(std::move(tl));
+    }
+
+    void readIkTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        for (auto& m : map.GetObject()) {
+            std::string name(nameOf(m.name));
+            int index = constraintIndex(data_->ikConstraints, name, "ik");
+            const Value& keys = keyList(m.value, "ik " + name);
+            if (keys.Empty()) continue;
+            auto tl = std::make_unique<IkConstraintTimeline>(index, keys.Size());
+            rapidjson::SizeType i = 0;
+            for (auto& k : keys.GetArray())
+                tl->setSwitches(i++, boolean(k, "bendPositive", true) ? 1 : -1, boolean(k, "compress", false),
+                                boolean(k, "stretch", false));
+            float scales[2] = {1, scale_};
+            curveTimeline(keys, name, std::move(tl),
+                          [&](const Value& k, float* v) {
+                              v[0] = num(k, "mix", 1);
+                              v[1] = num(k, "softness", 0) * scale_;
+                          },
+                          scales, out, duration);
+        }
+    }
+
+    void readTransformTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        for (auto& m : map.GetObject()) {
+            std::string name(nameOf(m.name));
+            int index = constraintIndex(data_->transformConstraints, name, "transform");
+            const Value& keys = keyList(m.value, "transform " + name);
+            if (keys.Empty()) continue;
+            curveTimeline(keys, name, std::make_unique<TransformConstraintTimeline>(index, keys.Size()),
+                          [&](const Value& k, float* v) {
+                              if (!version4_ && !member(k, "mixRotate") && !member(k, "mixX")) {
+                                  v[0] = num(k, "rotateMix", 1);
+                                  v[1] = v[2] = num(k, "translateMix", 1);
+                                  v[3] = v[4] = num(k, "scaleMix", 1);
+                                  v[5] = num(k, "shearMix", 1);
+                                  return;
+                              }
+                              v[0] = num(k, "mixRotate", 1);
+                              v[1] = num(k, "mixX", 1);
+                              v[2] = num(k, "mixY", v[1]);
+                              v[3] = num(k, "mixScaleX", 1);
+                              v[4] = num(k, "mixScaleY", v[3]);
+                              v[5] = num(k, "mixShearY", 1);
+                          },
+                          nullptr, out, duration);
+        }
+    }
+
+    void readPathTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        using K = PathConstraintTimeline::Kind;
+        for (auto& m : map.GetObject()) {
+            std::string name(nameOf(m.name));
+            int index = constraintIndex(data_->pathConstraints, name, "path");
+            const PathConstraintData& d = *data_->pathConstraints[index];
+            requireObject(m.value, "path timelines of " + name);
+            for (auto& t : m.value.GetObject()) {
+                std::string_view kind = nameOf(t.name);
+                const Value& keys = keyList(t.value, "path " + name + " " + std::string(kind));
+                if (keys.Empty()) continue;
+                if (kind == "position") {
+                    float s = d.positionMode == PositionMode::Fixed ? scale_ : 1;
+                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Position, index, keys.Size()),
+                                  [&](const Value& k, float* v) { v[0] = num(k, "position", 0) * s; }, &s, out,
+                                  duration);
+                } else if (kind == "spacing") {
+                    float s = d.spacingMode == SpacingMode::Length || d.spacingMode == SpacingMode::Fixed ? scale_ : 1;
+                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Spacing, index, keys.Size()),
+                                  [&](const Value& k, float* v) { v[0] = num(k, "spacing", 0) * s; }, &s, out,
+                                  duration);
+                } else if (kind == "mix") {
+                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Mix, index, keys.Size()),
+                                  [&](const Value& k, float* v) {
+                                      if (!version4_ && !member(k, "mixRotate") && !member(k, "mixX")) {
+                                          v[0] = num(k, "rotateMix", 1);
+                                          v[1] = v[2] = num(k, "translateMix", 1);
+                                          return;
+                                      }
+                                      v[0] = num(k, "mixRotate", 1);
+                                      v[1] = num(k, "mixX", 1);
+                                      v[2] = num(k, "mixY", v[1]);
+                                  },
+                                  nullptr, out, duration);
+                } else {
+                    unsupported("path timeline " + std::string(kind));
+                }
+            }
+        }
+    }
+
+    void readPhysicsTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        using K = PhysicsConstraintTimeline::Kind;
+        for (auto& m : map.GetObject()) {
+            std::string name(nameOf(m.name));
+            // An empty name: every constraint that follows the skeleton-wide setting.
+            int index = name.empty() ? -1 : constraintIndex(data_->physicsConstraints, name, "physics");
+            requireObject(m.value, "physics timelines of " + name);
+            for (auto& t : m.value.GetObject()) {
+                std::string_view kind = nameOf(t.name);
+                const Value& keys = keyList(t.value, "physics " + name + " " + std::string(kind));
+                if (keys.Empty()) continue;
+                if (kind == "reset") {
+                    auto tl = std::make_unique<PhysicsResetTimeline>(index, keys.Size());
+                    float last = -FLT_MAX;
+                    rapidjson::SizeType i = 0;
+                    for (auto& k : keys.GetArray()) {
+                        float time = num(k, "time", 0);
+                        if (time < last) fail("keys out of time order");
+                        last = time;
+                        tl->setFrame(i++, time);
+                    }
+                    duration = std::max(duration, last);
+                    out.push_back(std::move(tl));
+                    continue;
+                }
+                K k;
+                float def = 0;
+                if (kind == "inertia") { k = K::Inertia; def = 1; }
+                else if (kind == "strength") { k = K::Strength; def = 100; }
+                else if (kind == "damping") { k = K::Damping; def = 1; }
+                else if (kind == "mass") { k = K::Mass; def = 1; }
+                else if (kind == "wind") k = K::Wind;
+                else if (kind == "gravity") k = K::Gravity;
+                else if (kind == "mix") { k = K::Mix; def = 1; }
+                else {
+                    unsupported("physics timeline " + std::string(kind));
+                    continue;
+                }
+                curveTimeline(keys, name, std::make_unique<PhysicsConstraintTimeline>(k, index, keys.Size()),
+                              [&](const Value& key, float* v) { v[0] = num(key, "value", def); }, nullptr, out,
+                              duration);
+            }
+        }
+    }
+
+    // Older form (`deform`): skin -> slot -> attachment -> keys. Newer form (`attachments`): skin
+    // -> slot -> attachment -> {deform, sequence} -> keys.
+    void readAttachmentTimelines(const Value& map, bool olderForm, std::vector<std::unique_ptr<Timeline>>& out,
+                                 float& duration) {
+        for (auto& skinEntry : map.GetObject()) {
+            std::string skinName(nameOf(skinEntry.name));
+            Skin* skin = data_->findSkin(skinName);
+            if (!skin) fail("skin not found: " + skinName);
+            requireObject(skinEntry.value, "timelines of skin " + skinName);
+            for (auto& slotEntry : skinEntry.value.GetObject()) {
+                std::string slotName(nameOf(slotEntry.name));
+                int slot = findSlot(slotName);
+                requireObject(slotEntry.value, "attachment timelines of " + slotName);
+                for (auto& attEntry : slotEntry.value.GetObject()) {
+                    std::string attName(nameOf(attEntry.name));
+                    Attachment* att = skin->getAttachment(slot, attName);
+                    if (!att) fail("attachment not found for its timeline: " + attName);
+                    if (olderForm) {
+                        readDeform(attEntry.value, slot, *att, out, duration);
+                        continue;
+                    }
+                    requireObject(attEntry.value, "timelines of attachment " + attName);
+                    for (auto& t : attEntry.value.GetObject()) {
+                        std::string_view kind = nameOf(t.name);
+                        if (kind == "deform") readDeform(t.value, slot, *att, out, duration);
+                        else if (kind == "sequence") readSequenceKeys(t.value, slot, *att, out, duration);
+                        else unsupported("attachment timeline " + std::string(kind));
+                    }
+                }
+            }
+        }
+    }
+
+    void readDeform(const Value& keysValue, int slot, Attachment& att, std::vector<std::unique_ptr<Timeline>>& out,
+                    float& duration) {
+        const Value& keys = keyList(keysValue, "deform of " + att.getName());
+        if (keys.Empty()) return;
+        AttachmentType type = att.getType();
+        if (type != AttachmentType::Mesh && type != AttachmentType::BoundingBox && type != AttachmentType::Path &&
+            type != AttachmentType::Clipping)
+            fail("deform of " + att.getName() + ", which has no vertices");
+        auto& va = static_cast<VertexAttachment&>(att);
+        bool weighted = va.isWeighted();
+        size_t length = va.getDeformLength();
+        auto tl = std::make_unique<DeformTimeline>(slot, &va, keys.Size());
+        rapidjson::SizeType i = 0;
+        for (auto& k : keys.GetArray()) {
+            std::vector<float> v = weighted ? std::vector<float>(length, 0.0f) : va.vertices;
+            v.resize(length);
+            if (const Value* verts = optArray(k, "vertices")) {
+                long long start = integer(k, "offset", 0, 0, static_cast<long long>(length));
+                if (verts->Size() > length - static_cast<size_t>(start))
+                    fail("deform of " + att.getName() + " has more vertices than the attachment");
+                size_t j = static_cast<size_t>(start);
+                for (auto& x : verts->GetArray()) v[j++] += toFloat(x, "deform vertex") * scale_;
+            }
+            tl->setVertices(i++, std::move(v));
+        }
+        percentCurve_ = true;
+        readCurveKeys(keys, *tl, [&, n = 0.0f](const Value&, float* v) mutable { v[0] = n++; }, nullptr, false,
+                      duration);
+        percentCurve_ = false;
+        out.push_back(std::move(tl));
+    }
+
+    void readSequenceKeys(const Value& keysValue, int slot, Attachment& att,
+                          std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
+        const Value& keys = keyList(keysValue, "sequence of " + att.getName());
+        if (keys.Empty()) return;
+        auto tl = std::make_unique<SequenceTimeline>(slot, &att, keys.Size());
+        float last = -FLT_MAX;
+        rapidjson::SizeType i = 0;
+        for (auto& k : keys.GetArray()) {
+            float time = num(k, "time", 0);
+            if (time < last) fail("keys out of time order");
+            last = time;
+            std::string_view m = strOr(k, "mode", "hold");
+            SequenceMode mode;
+            if (m == "hold") mode = SequenceMode::Hold;
+            else if (m == "once") mode = SequenceMode::Once;
+            else if (m == "loop") mode = SequenceMode::Loop;
+            else if (m == "pingpong") mode = SequenceMode::Pingpong;
+            else if (m == "onceReverse") mode = SequenceMode::OnceReverse;
+            else if (m == "loopReverse") mode = SequenceMode::LoopReverse;
+            else if (m == "pingpongReverse") mode = SequenceMode::PingpongReverse;
+            else fail("unknown sequence mode: " + std::string(m));
+            tl->setFrame(i++, time, mode, static_cast<int>(integer(k, "index", 0, 0, 1 << 24)), num(k, "delay", 0));
+        }
+        duration = std::max(duration, last);
+        out.push_back(std::move(tl));
     }
 
     AttachmentLoader* loader_;
     float scale_;
     bool version4_ = false;
+    bool percentCurve_ = false;
+    std::map<std::string, int> unsupported_;
     std::unique_ptr<SkeletonData> data_;
+    std::string buffer_; // the text parsed in place; the document points into it
     std::unordered_map<std::string_view, int> boneIndex_, slotIndex_;
     std::vector<LinkedMesh> linked_;
 };
@@ -717,12 +1280,23 @@ SkeletonJson::~SkeletonJson() = default;
 
 std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view json) {
     error_.clear();
+    warnings_.clear();
     if (!loader_) {
         error_ = "no attachment loader";
     } else {
         try {
             Reader reader(loader_, scale_);
-            return reader.read(json);
+            auto data = reader.read(json);
+            warnings_.clear();
+            for (auto& [what, count] : reader.unsupported())
+                warnings_.push_back(what + (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
+            if (!warnings_.empty()) {
+                // One line per skeleton, however often each kind occurs.
+                std::string line = "skeleton json: not played:";
+                for (size_t i = 0; i < warnings_.size(); ++i) line += (i ? ", " : " ") + warnings_[i];
+                logLine(line);
+            }
+            return data;
         } catch (const Failure& f) {
             error_ = f.message;
         } catch (const std::bad_alloc&) {

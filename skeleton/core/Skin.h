@@ -9,6 +9,8 @@
 namespace skel {
 
 class Attachment;
+class BoneData;
+class ConstraintData;
 class Skeleton;
 
 class Skin {
@@ -26,6 +28,10 @@ public:
     void forEach(const std::function<void(int, const std::string&, Attachment*)>& fn) const;
     // Where the skeleton shows an attachment of `oldSkin`, shows this skin's one of the same name.
     void attachAll(Skeleton& skeleton, const Skin& oldSkin) const;
+
+    // Skin-required bones and constraints this skin brings in.
+    std::vector<BoneData*> bones;
+    std::vector<ConstraintData*> constraints;
 
 private:
     std::string name_;

@@ -1,5 +1,8 @@
 #pragma once
-// One slot of a skeleton instance: the attachment it shows and its colour.
+// One slot of a skeleton instance: the attachment it shows, its colours, the deform of its
+// vertex attachment and the frame of its sequence.
+#include <vector>
+
 #include "skeleton/core/Color.h"
 
 namespace skel {
@@ -17,11 +20,18 @@ public:
     Bone& getBone() const { return bone_; }
     Skeleton& getSkeleton() const;
     Attachment* getAttachment() const { return attachment_; }
-    void setAttachment(Attachment* attachment) { attachment_ = attachment; }
-    // Setup colour and the setup attachment looked up in the skeleton's skins.
+    // A different attachment restarts its sequence and drops the deform, unless both play the
+    // same deform timelines (a linked mesh and its parent).
+    void setAttachment(Attachment* attachment);
+    // Setup colours and the setup attachment looked up in the skeleton's skins.
     void setToSetupPose();
+    bool hasDarkColor() const;
 
     Color color;
+    Color darkColor{0, 0, 0, 1}; // used when the slot data has a dark colour
+    // Vertex positions (unweighted) or offsets (weighted) replacing the attachment's; empty: none.
+    std::vector<float> deform;
+    int sequenceIndex = -1; // -1: the sequence's setup frame
 
 private:
     const SlotData& data_;

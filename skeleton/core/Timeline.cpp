@@ -108,6 +108,20 @@ void CurveTimeline::evaluate(float time, float* out) const {
     }
 }
 
+void CurveTimeline::mixInto(float time, float* const* cur, const float* setup, float alpha, MixBlend blend) const {
+    int n = valueCount_;
+    if (times_.empty() || time < times_[0]) {
+        for (int k = 0; k < n; ++k) {
+            if (blend == MixBlend::Setup) *cur[k] = setup[k];
+            else if (blend == MixBlend::First) *cur[k] += (setup[k] - *cur[k]) * alpha;
+        }
+        return;
+    }
+    float v[8];
+    evaluate(time, v);
+    for (int k = 0; k < n; ++k) mixValue(*cur[k], setup[k], v[k], alpha, blend);
+}
+
 // ---- BoneTimeline ----
 
 int BoneTimeline::valueCountOf(Kind kind) {
@@ -183,6 +197,8 @@ int ColorTimeline::valueCountOf(Kind kind) {
     case Kind::Rgba: return 4;
     case Kind::Rgb: return 3;
     case Kind::Alpha: return 1;
+    case Kind::Rgba2: return 7;
+    case Kind::Rgb2: return 6;
     }
     return 4;
 }
@@ -190,25 +206,33 @@ int ColorTimeline::valueCountOf(Kind kind) {
 ColorTimeline::ColorTimeline(Kind kind, int slotIndex, size_t frameCount)
     : CurveTimeline(frameCount, valueCountOf(kind)), kind_(kind), slotIndex_(slotIndex) {
     if (kind != Kind::Alpha) keys_.push_back(propertyKey(TimelineProperty::Rgb, slotIndex));
-    if (kind != Kind::Rgb) keys_.push_back(propertyKey(TimelineProperty::Alpha, slotIndex));
+    if (kind == Kind::Rgba || kind == Kind::Alpha || kind == Kind::Rgba2)
+        keys_.push_back(propertyKey(TimelineProperty::Alpha, slotIndex));
+    if (kind == Kind::Rgba2 || kind == Kind::Rgb2) keys_.push_back(propertyKey(TimelineProperty::Rgb2, slotIndex));
 }
 
 void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                           MixBlend blend, MixDirection) const {
     Slot& slot = *skeleton.getSlots()[slotIndex_];
     const Color& setupColor = slot.getData().color;
-    float* cur[4];
-    float setup[4];
+    float* cur[7];
+    float setup[7];
     int n = 0;
     if (kind_ != Kind::Alpha) {
         cur[0] = &slot.color.r; cur[1] = &slot.color.g; cur[2] = &slot.color.b;
         setup[0] = setupColor.r; setup[1] = setupColor.g; setup[2] = setupColor.b;
         n = 3;
     }
-    if (kind_ != Kind::Rgb) {
+    if (kind_ == Kind::Rgba || kind_ == Kind::Alpha || kind_ == Kind::Rgba2) {
         cur[n] = &slot.color.a;
         setup[n] = setupColor.a;
         ++n;
+    }
+    if (kind_ == Kind::Rgba2 || kind_ == Kind::Rgb2) {
+        const Color& dark = slot.getData().darkColor;
+        cur[n] = &slot.darkColor.r; cur[n + 1] = &slot.darkColor.g; cur[n + 2] = &slot.darkColor.b;
+        setup[n] = dark.r; setup[n + 1] = dark.g; setup[n + 2] = dark.b;
+        n += 3;
     }
     if (times_.empty() || time < times_[0]) {
         for (int k = 0; k < n; ++k) {
@@ -217,9 +241,36 @@ void ColorTimeline::apply(Skeleton& skeleton, float, float time, std::vector<con
         }
         return;
     }
-    float v[4];
+    float v[7];
     evaluate(time, v);
     for (int k = 0; k < n; ++k) mixValue(*cur[k], setup[k], std::clamp(v[k], 0.0f, 1.0f), alpha, blend);
+}
+
+// ---- InheritTimeline ----
+
+InheritTimeline::InheritTimeline(int boneIndex, size_t frameCount)
+    : Timeline(TimelineType::Inherit), boneIndex_(boneIndex), times_(frameCount, 0.0f),
+      modes_(frameCount, TransformMode::Normal) {
+    keys_.push_back(propertyKey(TimelineProperty::Inherit, boneIndex));
+}
+
+void InheritTimeline::setFrame(size_t frame, float time, TransformMode mode) {
+    times_[frame] = time;
+    modes_[frame] = mode;
+}
+
+void InheritTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float, MixBlend blend,
+                            MixDirection direction) const {
+    Bone& bone = *skeleton.getBones()[boneIndex_];
+    if (direction == MixDirection::Out) {
+        if (blend == MixBlend::Setup) bone.inherit = bone.getData().transformMode;
+        return;
+    }
+    if (times_.empty() || time < times_[0]) {
+        if (blend == MixBlend::Setup || blend == MixBlend::First) bone.inherit = bone.getData().transformMode;
+        return;
+    }
+    bone.inherit = modes_[findKey(times_, time)];
 }
 
 // ---- AttachmentTimeline ----

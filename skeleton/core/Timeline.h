@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "skeleton/core/BoneData.h"
 #include "skeleton/core/EventData.h"
 
 namespace skel {
@@ -21,14 +22,18 @@ enum class MixBlend {
 enum class MixDirection { In, Out };
 
 enum class TimelineProperty : uint32_t {
-    Rotate, TranslateX, TranslateY, ScaleX, ScaleY, ShearX, ShearY, Rgb, Alpha, Attachment, DrawOrder, Event
+    Rotate, TranslateX, TranslateY, ScaleX, ScaleY, ShearX, ShearY, Rgb, Alpha, Attachment, DrawOrder, Event, Rgb2,
+    Deform, Sequence, Inherit, IkConstraint, TransformConstraint, PathPosition, PathSpacing, PathMix, PhysicsInertia,
+    PhysicsStrength, PhysicsDamping, PhysicsMass, PhysicsWind, PhysicsGravity, PhysicsMix, PhysicsReset
 };
 
 constexpr uint64_t propertyKey(TimelineProperty p, int index) {
     return (static_cast<uint64_t>(p) << 32) | static_cast<uint32_t>(index);
 }
 
-enum class TimelineType : unsigned char { Curve, Attachment, DrawOrder, Event };
+// Curve timelines mix their values; the others switch at keys (attachments, draw order, sequence
+// frames, bone inheritance) or fire at them (events, physics resets).
+enum class TimelineType : unsigned char { Curve, Attachment, DrawOrder, Event, Sequence, Inherit, PhysicsReset };
 
 class Timeline {
 public:
@@ -72,6 +77,11 @@ public:
     void evaluate(float time, float* out) const;
 
 protected:
+    // Mixes the values at `time` into `cur` (setup values in `setup`) by alpha and blend, the way
+    // every plain value timeline does; before the first key the setup values come back.
+    void mixInto(float time, float* const* cur, const float* setup, float alpha, MixBlend blend) const;
+
+protected:
     std::vector<float> times_;
     std::vector<float> values_;
     std::vector<CurveType> curves_;
@@ -97,7 +107,8 @@ private:
 
 class ColorTimeline : public CurveTimeline {
 public:
-    enum class Kind { Rgba, Rgb, Alpha };
+    // Rgba2 and Rgb2 key the dark colour (r, g, b) after the light one.
+    enum class Kind { Rgba, Rgb, Alpha, Rgba2, Rgb2 };
     static int valueCountOf(Kind kind);
 
     ColorTimeline(Kind kind, int slotIndex, size_t frameCount);
@@ -152,6 +163,21 @@ public:
 
 private:
     std::vector<Event> events_;
+};
+
+// Switches a bone's inheritance (4.2 exports).
+class InheritTimeline : public Timeline {
+public:
+    InheritTimeline(int boneIndex, size_t frameCount);
+    void setFrame(size_t frame, float time, TransformMode mode);
+    float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
+    void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
+               MixBlend blend, MixDirection direction) const override;
+
+private:
+    int boneIndex_;
+    std::vector<float> times_;
+    std::vector<TransformMode> modes_;
 };
 
 // Index of the last key at or before `time` (times sorted, time >= times[0]).

@@ -8,9 +8,11 @@
 #include "skeleton/core/AnimationStateData.h"
 #include "skeleton/core/Atlas.h"
 #include "skeleton/core/AtlasAttachmentLoader.h"
+#include "skeleton/core/ClippingAttachment.h"
 #include "skeleton/core/MeshAttachment.h"
 #include "skeleton/core/RegionAttachment.h"
 #include "skeleton/core/Skeleton.h"
+#include "skeleton/core/SkeletonClipping.h"
 #include "skeleton/core/SkeletonData.h"
 #include "skeleton/core/SlotData.h"
 #include "skeleton/node/EngineFiles.h"
@@ -45,7 +47,7 @@ private:
 
 } // namespace
 
-SkeletonAnimation::SkeletonAnimation() { routeRuntimeLogToEngine(); }
+SkeletonAnimation::SkeletonAnimation() : clipper_(std::make_unique<SkeletonClipping>()) { routeRuntimeLogToEngine(); }
 
 SkeletonAnimation::~SkeletonAnimation() = default;
 
@@ -276,51 +278,79 @@ void SkeletonAnimation::draw(eng::Renderer& renderer, const eng::Affine& transfo
     float nodeR = displayedColor_.r / 255.0f, nodeG = displayedColor_.g / 255.0f, nodeB = displayedColor_.b / 255.0f;
     float nodeA = displayedOpacity_ / 255.0f;
 
+    SkeletonClipping& clipper = *clipper_;
     for (const Slot* slot : skeleton_->getDrawOrder()) {
         const Attachment* att = slot->getAttachment();
-        if (!att) continue;
-        const float* uvs;
-        const Color* ac;
-        void* texture;
-        size_t vertexCount;
+        if (!att || !slot->getBone().active) {
+            clipper.endAt(*slot);
+            continue;
+        }
+        const float* uvs = nullptr;
+        const Color* ac = nullptr;
+        void* texture = nullptr;
+        size_t vertexCount = 0;
         indices_.clear();
         if (att->getType() == AttachmentType::Region) {
             auto* region = static_cast<const RegionAttachment*>(att);
+            int frame = region->sequence ? region->sequence->frameFor(slot->sequenceIndex) : 0;
             world_.resize(8);
-            region->computeWorldVertices(slot->getBone(), world_.data());
-            uvs = region->getUVs();
+            region->computeWorldVertices(slot->getBone(), world_.data(), frame);
+            uvs = region->getUVs(frame);
             ac = &region->color;
-            texture = region->getRendererObject();
+            texture = region->getRendererObject(frame);
             vertexCount = 4;
             indices_.assign({0, 1, 2, 2, 3, 0});
         } else if (att->getType() == AttachmentType::Mesh) {
             auto* mesh = static_cast<const MeshAttachment*>(att);
+            int frame = mesh->sequence ? mesh->sequence->frameFor(slot->sequenceIndex) : 0;
             vertexCount = static_cast<size_t>(mesh->getWorldVerticesLength() / 2);
-            if (vertexCount == 0 || mesh->triangles.empty() || mesh->uvs.size() < vertexCount * 2) continue;
-            world_.resize(vertexCount * 2);
-            mesh->computeWorldVertices(*slot, world_.data());
-            uvs = mesh->uvs.data();
-            ac = &mesh->color;
-            texture = mesh->getRendererObject();
-            indices_.assign(mesh->triangles.begin(), mesh->triangles.end());
-        } else {
-            continue; // bounding boxes are not drawn
+            const std::vector<float>& meshUVs = mesh->getUVs(frame);
+            if (vertexCount != 0 && !mesh->triangles.empty() && meshUVs.size() >= vertexCount * 2) {
+                world_.resize(vertexCount * 2);
+                mesh->computeWorldVertices(*slot, world_.data());
+                uvs = meshUVs.data();
+                ac = &mesh->color;
+                texture = mesh->getRendererObject(frame);
+                indices_.assign(mesh->triangles.begin(), mesh->triangles.end());
+            }
+        } else if (att->getType() == AttachmentType::Clipping) {
+            // Clips the slots after this one, up to its end slot.
+            clipper.start(*slot, *static_cast<const ClippingAttachment*>(att));
+            continue;
         }
-        if (!texture) continue;
-        float a = sc.a * slot->color.a * ac->a * nodeA;
-        if (a <= 0) continue;
-        eng::Color4B color(toByte(sc.r * slot->color.r * ac->r * nodeR), toByte(sc.g * slot->color.g * ac->g * nodeG),
-                           toByte(sc.b * slot->color.b * ac->b * nodeB), toByte(a));
-        vertices_.resize(vertexCount);
-        for (size_t i = 0; i < vertexCount; ++i) {
-            vertices_[i].pos = transform.apply({world_[i * 2], world_[i * 2 + 1]});
-            vertices_[i].color = color;
-            vertices_[i].uv = {uvs[i * 2], uvs[i * 2 + 1]};
+        // Bounding boxes, paths and points are not drawn.
+        float a = ac ? sc.a * slot->color.a * ac->a * nodeA : 0;
+        if (texture && a > 0) {
+            const float* positions = world_.data();
+            const uint16_t* indices = indices_.data();
+            size_t indexCount = indices_.size();
+            if (clipper.isClipping()) {
+                clipper.clipTriangles(world_.data(), uvs, vertexCount, indices_.data(), indices_.size());
+                positions = clipper.vertices().data();
+                uvs = clipper.uvs().data();
+                indices = clipper.indices().data();
+                indexCount = clipper.indices().size();
+                vertexCount = clipper.vertices().size() / 2;
+            }
+            if (indexCount > 0) {
+                // One vertex colour: the light tint (the renderer has no second colour for the dark one).
+                eng::Color4B color(toByte(sc.r * slot->color.r * ac->r * nodeR),
+                                   toByte(sc.g * slot->color.g * ac->g * nodeG),
+                                   toByte(sc.b * slot->color.b * ac->b * nodeB), toByte(a));
+                vertices_.resize(vertexCount);
+                for (size_t i = 0; i < vertexCount; ++i) {
+                    vertices_[i].pos = transform.apply({positions[i * 2], positions[i * 2 + 1]});
+                    vertices_[i].color = color;
+                    vertices_[i].uv = {uvs[i * 2], uvs[i * 2 + 1]};
+                }
+                renderer.addTriangles(static_cast<eng::Texture2D*>(texture), vertices_.data(),
+                                      static_cast<uint32_t>(vertexCount), indices, static_cast<uint32_t>(indexCount),
+                                      toEngineBlend(slot->getData().blendMode));
+            }
         }
-        renderer.addTriangles(static_cast<eng::Texture2D*>(texture), vertices_.data(),
-                              static_cast<uint32_t>(vertexCount), indices_.data(),
-                              static_cast<uint32_t>(indices_.size()), toEngineBlend(slot->getData().blendMode));
+        clipper.endAt(*slot);
     }
+    clipper.end();
 }
 
 } // namespace skel

@@ -1,6 +1,7 @@
 #pragma once
 // A skeleton in the node tree: owns (or borrows) skeleton data, poses a skeleton from an
-// animation state every frame and draws its attachments as textured triangles. Opacity and
+// animation state every frame (physics constraints stepped by the frame times) and draws its
+// attachments as textured triangles, cut by clipping attachments where they apply. Opacity and
 // colour cascade like any node's. A node made from null or unreadable data is empty: it draws
 // nothing and every call on it is harmless.
 #include <functional>
@@ -20,6 +21,7 @@ class AnimationState;
 class AnimationStateData;
 class Bone;
 class Skeleton;
+class SkeletonClipping;
 class SkeletonData;
 class Slot;
 class TrackEntry;
@@ -117,6 +119,7 @@ private:
     EntryListener onStart_, onInterrupt_, onEnd_, onDispose_, onComplete_;
     EventListener onEvent_;
 
+    std::unique_ptr<SkeletonClipping> clipper_;
     std::vector<float> world_;
     std::vector<eng::Vertex> vertices_;
     std::vector<uint16_t> indices_;

@@ -1,13 +1,20 @@
-// The skeleton JSON reader on arbitrary bytes; whatever it accepts is then posed, skinned and
-// played for a few steps, so faults in data the reader lets through show up too.
+// The skeleton JSON reader on arbitrary bytes; whatever it accepts is then posed, skinned,
+// played for a few steps (constraints, deforms, physics) and its meshes are clipped by its
+// clipping attachments, so faults in data the reader lets through show up too. Input over the
+// size cap is checked once at start: it must be refused before parsing.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "skeleton/core/Animation.h"
 #include "skeleton/core/AnimationState.h"
 #include "skeleton/core/AnimationStateData.h"
 #include "skeleton/core/Atlas.h"
+#include "skeleton/core/ClippingAttachment.h"
+#include "skeleton/core/MeshAttachment.h"
+#include "skeleton/core/SkeletonClipping.h"
 #include "skeleton/core/Log.h"
 #include "skeleton/core/Skeleton.h"
 #include "skeleton/core/SkeletonData.h"
@@ -15,13 +22,47 @@
 
 namespace {
 const char* kAtlas = "p.png\nsize: 64,64\nbox\n  xy: 0, 0\n  size: 16, 16\nturned\n  rotate: true\n  xy: 16, 0\n"
-                     "  size: 8, 16\n  orig: 10, 20\n  offset: 1, 2\n";
+                     "  size: 8, 16\n  orig: 10, 20\n  offset: 1, 2\nbox1\n  xy: 0, 16\n  size: 8, 8\n"
+                     "box2\n  xy: 8, 16\n  size: 8, 8\n";
+
+// Clips every mesh the skeleton shows by every clipping attachment it shows.
+void clipAll(const skel::Skeleton& skeleton) {
+    skel::SkeletonClipping clipper;
+    std::vector<float> world;
+    for (const skel::Slot* clipSlot : skeleton.getDrawOrder()) {
+        const skel::Attachment* a = clipSlot->getAttachment();
+        if (!a || a->getType() != skel::AttachmentType::Clipping) continue;
+        if (!clipper.start(*clipSlot, *static_cast<const skel::ClippingAttachment*>(a))) continue;
+        for (const skel::Slot* slot : skeleton.getDrawOrder()) {
+            const skel::Attachment* m = slot->getAttachment();
+            if (!m || m->getType() != skel::AttachmentType::Mesh) continue;
+            auto* mesh = static_cast<const skel::MeshAttachment*>(m);
+            size_t n = static_cast<size_t>(mesh->getWorldVerticesLength());
+            if (mesh->uvs.size() < n) continue;
+            world.resize(n);
+            mesh->computeWorldVertices(*slot, world.data());
+            clipper.clipTriangles(world.data(), mesh->uvs.data(), n / 2, mesh->triangles.data(), mesh->triangles.size());
+        }
+        clipper.end();
+    }
+}
+
+bool oversizedIsRefused(const skel::Atlas* atlas) {
+    skel::SkeletonJson reader(const_cast<skel::Atlas*>(atlas));
+    std::string big(skel::SkeletonJson::kMaxInputBytes + 1, ' ');
+    big[0] = '{';
+    big.back() = '}';
+    if (reader.readSkeletonData(big)) std::abort(); // must be refused by its size
+    return true;
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static const bool quiet = (skel::setLogFunction([](const std::string&) {}), true);
     static const auto atlas = skel::Atlas::parse(kAtlas, "", nullptr);
+    static const bool refused = oversizedIsRefused(atlas.get());
     (void)quiet;
+    (void)refused;
     skel::SkeletonJson reader(atlas.get());
     auto data = reader.readSkeletonData(std::string_view(reinterpret_cast<const char*>(bytes), size));
     if (!data) return 0;
@@ -29,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     skel::Skeleton skeleton(data.get());
     skeleton.updateWorldTransform();
     skeleton.getBounds();
+    clipAll(skeleton);
     for (auto& skin : data->skins) {
         skeleton.setSkin(skin->getName());
         skeleton.setSlotsToSetupPose();
@@ -44,9 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         for (int i = 0; i < 4; ++i) {
             state.update(0.07f * static_cast<float>(i + 1));
             state.apply(skeleton);
+            skeleton.update(1.0f / 60);
             skeleton.updateWorldTransform();
         }
         skeleton.getBounds();
+        clipAll(skeleton);
     }
     state.clearTracks();
     return 0;

@@ -47,7 +47,9 @@ struct Part {
 
 struct Bone {
     std::string name, parent, role;
-    double ax = 0, ay = 0; // absolute position
+    double ax = 0, ay = 0;  // absolute position
+    double rotation = 0;    // absolute rotation, degrees
+    double length = 0;
 };
 
 // Timelines of one animation.
@@ -64,6 +66,8 @@ struct SlotTl {
 struct Anim {
     std::map<std::string, BoneTl> bones;
     std::map<std::string, SlotTl> slots;
+    // Mouth meshes: per slot, keys of how far the mouth is open (0 closed … 1 open).
+    std::map<std::string, std::vector<std::pair<double, double>>> mouthOpen;
 };
 
 class Motion {
@@ -187,6 +191,8 @@ private:
         for (const auto& b : role("arm_r")) rot(b, {{0, 0}, {d / 2, 25}, {d, 0}});
     }
     void talk(double d) {
+        for (const auto& m : role("mouth"))
+            a_->mouthOpen[m] = {{0, 0}, {d * 0.15, 1}, {d * 0.3, 0.2}, {d * 0.45, 1}, {d * 0.6, 0.3}, {d * 0.8, 0.8}, {d, 0}};
         for (const auto& h : role("head")) rot(h, {{0, 0}, {d * 0.25, 5}, {d * 0.5, -4}, {d * 0.75, 5}, {d, 0}});
         for (const auto& m : role("mouth"))
             scl(m, {{0, 1, 1}, {d * 0.15, 1, 0.4}, {d * 0.3, 1, 1.2}, {d * 0.45, 1, 0.4}, {d * 0.6, 1, 1.2},
@@ -194,6 +200,7 @@ private:
         for (const auto& b : role("arm_r")) rot(b, {{0, 0}, {d / 2, 30}, {d, 0}});
     }
     void cheer(double d) {
+        for (const auto& m : role("mouth")) a_->mouthOpen[m] = {{0, 0.6}, {d / 2, 1}, {d, 0.6}};
         mov("hip", {{0, 0, 0}, {d * 0.25, 0, 30}, {d * 0.5, 0, 0}, {d * 0.75, 0, 30}, {d, 0, 0}});
         for (const auto& b : role("arm_l")) rot(b, {{0, -140}, {d / 2, -110}, {d, -140}});
         for (const auto& b : role("arm_r")) rot(b, {{0, 140}, {d / 2, 110}, {d, 140}});
@@ -308,6 +315,26 @@ void writeKeysXY(W& w, const std::vector<Key>& ks) {
 }
 
 double round2(double v) { return std::round(v * 100) / 100; }
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A two-bone arm: the part's bone becomes the upper arm (pointing down the arm), a forearm bone
+// starts at the elbow, and an IK target at the hand is what animations move. The arm's picture
+// becomes a mesh weighted over both bones so the elbow bends it.
+struct IkArm {
+    size_t part;
+    std::string upper, lower, target;
+    double px, py, ex, ey, tx, ty; // shoulder, elbow, hand (skeleton coordinates)
+    bool bendPositive;
+};
+
+// Rotates (x, y) by -degrees: a world offset into the space of a bone turned by `degrees`.
+void intoBone(double degrees, double& x, double& y) {
+    double r = -degrees * kPi / 180, cs = std::cos(r), sn = std::sin(r);
+    double nx = x * cs - y * sn, ny = x * sn + y * cs;
+    x = nx;
+    y = ny;
+}
 
 } // namespace
 
@@ -447,6 +474,49 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         }
         bones.push_back({p.name, parent, p.role, p.px, p.py});
     }
+    // Rig features a real character export has: two-bone IK arms, a mouth mesh that deforms, a
+    // visor clipping the face.
+    static const Value noRig(rapidjson::kObjectType);
+    const Value& rig = recipe.HasMember("rig") && recipe["rig"].IsObject() ? recipe["rig"] : noRig;
+    std::vector<IkArm> ikArms;
+    if (rig.HasMember("ikArms") && rig["ikArms"].IsBool() && rig["ikArms"].GetBool()) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Part& p = parts[i];
+            if (p.role != "arm_l" && p.role != "arm_r") continue;
+            bool hasChild = false;
+            for (const auto& q : parts) hasChild = hasChild || q.parent == p.name;
+            if (hasChild || p.attachments.size() != 1) continue;
+            IkArm a;
+            a.part = i;
+            a.upper = p.name;
+            a.lower = p.name + "_fore";
+            a.target = p.name + "_ik";
+            a.px = p.px;
+            a.py = p.py;
+            a.tx = p.px;
+            a.ty = p.y - p.h / 2 + std::min(p.w / 2, p.h * 0.15);
+            a.ex = a.px;
+            a.ey = (a.py + a.ty) / 2;
+            a.bendPositive = p.role == "arm_l"; // elbows bend outward
+            ikArms.push_back(a);
+        }
+        for (const IkArm& a : ikArms) {
+            std::string shoulderParent;
+            for (auto& b : bones)
+                if (b.name == a.upper) {
+                    b.rotation = -90;
+                    b.length = a.py - a.ey;
+                    shoulderParent = b.parent;
+                    break;
+                }
+            // Added after the loop: growing the list would move the bone being changed.
+            bones.push_back({a.lower, a.upper, "forearm", a.ex, a.ey, -90, a.ey - a.ty});
+            bones.push_back({a.target, shoulderParent, "ik", a.tx, a.ty, 0, 0});
+        }
+    }
+    const std::string faceMesh = str(rig, "faceMesh");
+    const std::string visor = str(rig, "visor");
+
     if (recipe.HasMember("bones") && recipe["bones"].IsArray())
         for (const auto& bv : recipe["bones"].GetArray())
             bones.push_back({str(bv, "name"), str(bv, "parent", "root"), str(bv, "role", "extra"),
@@ -510,6 +580,33 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
                 for (auto& r : regions) cairo_surface_destroy(r.surface);
                 return false;
             }
+        }
+    }
+    // IK arms: a motion that swings the arm moves the hand's target where the swing would take the
+    // hand; a translation of the arm moves the target along; the IK lets the elbow bend.
+    std::map<std::string, std::map<std::string, double>> ikMixOff; // animation -> constraint -> 0
+    for (auto& [name, a] : anims) {
+        for (const IkArm& arm : ikArms) {
+            auto it = a.bones.find(arm.upper);
+            if (it == a.bones.end()) continue;
+            BoneTl& tl = it->second;
+            BoneTl& target = a.bones[arm.target];
+            if (!tl.rotate.empty()) {
+                double vx = arm.tx - arm.px, vy = arm.ty - arm.py;
+                for (const Key& k : tl.rotate) {
+                    double r = k.a * kPi / 180, cs = std::cos(r), sn = std::sin(r);
+                    target.translate.push_back({k.t, vx * cs - vy * sn - vx, vx * sn + vy * cs - vy});
+                }
+                tl.rotate.clear();
+            }
+            if (!tl.translate.empty()) {
+                if (target.translate.empty()) target.translate = tl.translate;
+                else {
+                    // Both: the hand follows the swing; the shoulder's move is kept on the arm.
+                }
+            }
+            // While the arm itself is scaled (popping in), the arm plays as keyed.
+            if (!tl.scale.empty()) ikMixOff[name][arm.upper + "_reach"] = 0;
         }
     }
 
@@ -583,16 +680,52 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         w.String(b.name.c_str());
         if (!b.parent.empty()) {
             const Bone* par = byName[b.parent];
+            double x = b.ax - par->ax, y = b.ay - par->ay;
+            intoBone(par->rotation, x, y);
             w.Key("parent");
             w.String(b.parent.c_str());
             w.Key("x");
-            w.Double(round2(b.ax - par->ax));
+            w.Double(round2(x));
             w.Key("y");
-            w.Double(round2(b.ay - par->ay));
+            w.Double(round2(y));
+            if (b.rotation != par->rotation) {
+                w.Key("rotation");
+                w.Double(round2(b.rotation - par->rotation));
+            }
+        } else if (b.rotation != 0) {
+            w.Key("rotation");
+            w.Double(round2(b.rotation));
+        }
+        if (b.length > 0) {
+            w.Key("length");
+            w.Double(round2(b.length));
         }
         w.EndObject();
     }
     w.EndArray();
+
+    if (!ikArms.empty()) {
+        w.Key("ik");
+        w.StartArray();
+        for (const IkArm& a : ikArms) {
+            w.StartObject();
+            w.Key("name");
+            w.String((a.upper + "_reach").c_str());
+            w.Key("bones");
+            w.StartArray();
+            w.String(a.upper.c_str());
+            w.String(a.lower.c_str());
+            w.EndArray();
+            w.Key("target");
+            w.String(a.target.c_str());
+            w.Key("bendPositive");
+            w.Bool(a.bendPositive);
+            w.EndObject();
+        }
+        w.EndArray();
+    }
+    std::map<std::string, size_t> boneIndex;
+    for (size_t i = 0; i < bones.size(); ++i) boneIndex[bones[i].name] = i;
 
     // Slots in drawing order: parts sorted by their "z" (stable), default list order.
     std::vector<size_t> order(parts.size());
@@ -603,6 +736,24 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         for (const auto& pv : partList->GetArray()) z[i++] = num(pv, "z", 0);
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return z[a] < z[b]; });
+    // The visor: a clipping polygon inside the head's outline, from the slot after the head to the
+    // last face part (eyes, lids, mouth) drawn over it.
+    const Part* visorPart = nullptr;
+    std::string visorEnd;
+    if (!visor.empty()) {
+        bool after = false;
+        for (size_t i : order) {
+            const Part& p = parts[i];
+            if (p.name == visor) {
+                visorPart = &p;
+                after = true;
+                continue;
+            }
+            if (after && (p.role == "eye" || p.role == "lid" || p.role == "mouth" || p.role == "top")) visorEnd = p.name;
+        }
+        if (visorEnd.empty()) visorPart = nullptr;
+    }
+    const std::string visorSlot = visor + "_visor";
     w.Key("slots");
     w.StartArray();
     for (size_t i : order) {
@@ -617,6 +768,16 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
             w.String(p.attachments.front().c_str());
         }
         w.EndObject();
+        if (visorPart && &p == visorPart) {
+            w.StartObject();
+            w.Key("name");
+            w.String(visorSlot.c_str());
+            w.Key("bone");
+            w.String(p.name.c_str());
+            w.Key("attachment");
+            w.String("visor");
+            w.EndObject();
+        }
     }
     w.EndArray();
 
@@ -626,10 +787,107 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
             const Part& p = parts[i];
             w.Key(p.name.c_str());
             w.StartObject();
+            const IkArm* arm = nullptr;
+            for (const IkArm& a : ikArms)
+                if (a.part == i) arm = &a;
             for (const auto& an : p.attachments) {
                 const Region* r = regionByName[an];
                 w.Key(an.c_str());
                 w.StartObject();
+                if (arm) {
+                    // Two columns, five rows down the arm; the elbow row is shared by both bones.
+                    const double left = p.x - p.w / 2, top = p.y + p.h / 2;
+                    const double rows[5] = {top, (top + arm->ey) / 2, arm->ey, (arm->ey + p.y - p.h / 2) / 2,
+                                            p.y - p.h / 2};
+                    w.Key("type");
+                    w.String("mesh");
+                    w.Key("uvs");
+                    w.StartArray();
+                    for (double ry : rows)
+                        for (int col = 0; col < 2; ++col) {
+                            w.Double(col);
+                            w.Double(round2((top - ry) / p.h * 1000) / 1000);
+                        }
+                    w.EndArray();
+                    w.Key("triangles");
+                    w.StartArray();
+                    for (int row = 0; row < 4; ++row) {
+                        int a0 = row * 2, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
+                        for (int v : {a0, a1, b1, b1, b0, a0}) w.Int(v);
+                    }
+                    w.EndArray();
+                    w.Key("vertices");
+                    w.StartArray();
+                    auto influence = [&](const std::string& bone, double bx, double by, double vx, double vy,
+                                         double weight) {
+                        double lx = vx - bx, ly = vy - by;
+                        intoBone(-90, lx, ly);
+                        w.Int(static_cast<int>(boneIndex[bone]));
+                        w.Double(round2(lx));
+                        w.Double(round2(ly));
+                        w.Double(weight);
+                    };
+                    for (int row = 0; row < 5; ++row)
+                        for (int col = 0; col < 2; ++col) {
+                            double vx = left + col * p.w, vy = rows[row];
+                            if (row == 2) {
+                                w.Int(2);
+                                influence(arm->upper, arm->px, arm->py, vx, vy, 0.5);
+                                influence(arm->lower, arm->ex, arm->ey, vx, vy, 0.5);
+                            } else {
+                                w.Int(1);
+                                if (row < 2) influence(arm->upper, arm->px, arm->py, vx, vy, 1);
+                                else influence(arm->lower, arm->ex, arm->ey, vx, vy, 1);
+                            }
+                        }
+                    w.EndArray();
+                    w.Key("hull");
+                    w.Int(10);
+                    w.Key("width");
+                    w.Int(r->w);
+                    w.Key("height");
+                    w.Int(r->h);
+                    w.EndObject();
+                    continue;
+                }
+                if (!faceMesh.empty() && p.name == faceMesh && an == p.attachments.front()) {
+                    // A 3 x 3 grid in the bone's space; the mouth's deform moves its lower row.
+                    const double ox = p.x - p.px, oy = p.y - p.py;
+                    w.Key("type");
+                    w.String("mesh");
+                    w.Key("uvs");
+                    w.StartArray();
+                    for (int row = 0; row < 3; ++row)
+                        for (int col = 0; col < 3; ++col) {
+                            w.Double(col * 0.5);
+                            w.Double(row * 0.5);
+                        }
+                    w.EndArray();
+                    w.Key("triangles");
+                    w.StartArray();
+                    for (int row = 0; row < 2; ++row)
+                        for (int col = 0; col < 2; ++col) {
+                            int a0 = row * 3 + col, a1 = a0 + 1, b0 = a0 + 3, b1 = b0 + 1;
+                            for (int v : {a0, a1, b1, b1, b0, a0}) w.Int(v);
+                        }
+                    w.EndArray();
+                    w.Key("vertices");
+                    w.StartArray();
+                    for (int row = 0; row < 3; ++row)
+                        for (int col = 0; col < 3; ++col) {
+                            w.Double(round2(ox - p.w / 2 + col * p.w / 2));
+                            w.Double(round2(oy + p.h / 2 - row * p.h / 2));
+                        }
+                    w.EndArray();
+                    w.Key("hull");
+                    w.Int(8);
+                    w.Key("width");
+                    w.Int(r->w);
+                    w.Key("height");
+                    w.Int(r->h);
+                    w.EndObject();
+                    continue;
+                }
                 w.Key("x");
                 w.Double(round2(p.x - p.px));
                 w.Key("y");
@@ -641,6 +899,29 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
                 w.EndObject();
             }
             w.EndObject();
+            if (visorPart && &p == visorPart) {
+                // An octagon just inside the head's outline, in the head bone's space.
+                w.Key(visorSlot.c_str());
+                w.StartObject();
+                w.Key("visor");
+                w.StartObject();
+                w.Key("type");
+                w.String("clipping");
+                w.Key("end");
+                w.String(visorEnd.c_str());
+                w.Key("vertexCount");
+                w.Int(8);
+                w.Key("vertices");
+                w.StartArray();
+                for (int k = 0; k < 8; ++k) {
+                    double a = (k + 0.5) * kPi / 4;
+                    w.Double(round2(p.x - p.px + std::cos(a) * p.w * 0.5));
+                    w.Double(round2(p.y - p.py + std::sin(a) * p.h * 0.5));
+                }
+                w.EndArray();
+                w.EndObject();
+                w.EndObject();
+            }
         }
         w.EndObject();
     };
@@ -717,6 +998,63 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
                 }
                 w.EndObject();
             }
+            w.EndObject();
+        }
+        auto off = ikMixOff.find(name);
+        if (off != ikMixOff.end()) {
+            w.Key("ik");
+            w.StartObject();
+            for (const auto& [constraint, mix] : off->second) {
+                w.Key(constraint.c_str());
+                w.StartArray();
+                w.StartObject();
+                w.Key("time");
+                w.Double(0);
+                w.Key("mix");
+                w.Double(mix);
+                w.EndObject();
+                w.EndArray();
+            }
+            w.EndObject();
+        }
+        bool deforms = false;
+        for (const auto& [slot, keys] : a.mouthOpen) deforms = deforms || (slot == faceMesh && !keys.empty());
+        if (deforms) {
+            // The older form: skin -> slot -> attachment -> keys; the lower row drops and the
+            // corners lift as the mouth opens.
+            const Part* mouth = nullptr;
+            for (const auto& p : parts)
+                if (p.name == faceMesh) mouth = &p;
+            w.Key("deform");
+            w.StartObject();
+            w.Key("default");
+            w.StartObject();
+            w.Key(faceMesh.c_str());
+            w.StartObject();
+            w.Key(mouth->attachments.front().c_str());
+            w.StartArray();
+            for (const auto& [t, open] : a.mouthOpen.at(faceMesh)) {
+                w.StartObject();
+                w.Key("time");
+                w.Double(t);
+                if (open > 0) {
+                    // Vertices 3 … 8 (middle and lower rows), x and y each.
+                    w.Key("offset");
+                    w.Int(6);
+                    w.Key("vertices");
+                    w.StartArray();
+                    double drop = mouth->h * 0.5 * open, lift = mouth->h * 0.15 * open;
+                    const double mid[6] = {0, lift, 0, -drop * 0.3, 0, lift};
+                    const double low[6] = {0, 0, 0, -drop, 0, 0};
+                    for (double v : mid) w.Double(round2(v));
+                    for (double v : low) w.Double(round2(v));
+                    w.EndArray();
+                }
+                w.EndObject();
+            }
+            w.EndArray();
+            w.EndObject();
+            w.EndObject();
             w.EndObject();
         }
         w.EndObject();

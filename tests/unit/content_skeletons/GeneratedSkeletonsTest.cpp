@@ -7,7 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "skeleton/core/AnimationState.h"
+#include "skeleton/core/AnimationStateData.h"
 #include "skeleton/core/Atlas.h"
+#include "skeleton/core/ClippingAttachment.h"
+#include "skeleton/core/Skeleton.h"
 #include "skeleton/core/SkeletonData.h"
 #include "skeleton/core/SkeletonJson.h"
 
@@ -40,6 +44,49 @@ TEST(GeneratedSkeletons, EveryOneLoadsWithItsAtlasAndHasAnimations) {
         auto data = reader.readSkeletonData(readAll(e.path()));
         ASSERT_TRUE(data) << e.path() << ": " << reader.getError();
         EXPECT_FALSE(data->getAnimations().empty()) << e.path();
+        EXPECT_TRUE(reader.getWarnings().empty()) << e.path() << ": " << reader.getWarnings().front();
     }
     EXPECT_GT(count, 0);
+}
+
+TEST(GeneratedSkeletons, DizaHasIkArmsATalkingMouthMeshAndAVisor) {
+    const char* bin = std::getenv("ZELTO_BINARY_DIR");
+    fs::path spine = fs::path(bin ? bin : ".") / "content" / "gen" / "spine";
+    ASSERT_TRUE(fs::is_directory(spine)) << "no generated content at " << spine;
+    std::string error;
+    auto atlas = skel::Atlas::parse(readAll(spine / "Dialog" / "Diza.atlas"), spine.string(), nullptr, &error);
+    ASSERT_TRUE(atlas) << error;
+    skel::SkeletonJson reader(atlas.get());
+    auto data = reader.readSkeletonData(readAll(spine / "Dialog" / "Diza.json"));
+    ASSERT_TRUE(data) << reader.getError();
+    ASSERT_EQ(data->ikConstraints.size(), 2u);
+    EXPECT_EQ(data->ikConstraints[0]->bones.size(), 2u);
+
+    skel::Skeleton sk(data.get());
+    sk.updateWorldTransform();
+    // In the setup pose the hands are on their targets.
+    for (const char* side : {"arm_l", "arm_r"}) {
+        const skel::Bone& fore = *sk.findBone(std::string(side) + "_fore");
+        const skel::Bone& target = *sk.findBone(std::string(side) + "_ik");
+        float tx, ty;
+        fore.localToWorld(fore.getData().length, 0, tx, ty);
+        EXPECT_NEAR(tx, target.getWorldX(), 0.05) << side;
+        EXPECT_NEAR(ty, target.getWorldY(), 0.05) << side;
+    }
+    const skel::Slot& visor = *sk.findSlot("head_visor");
+    ASSERT_TRUE(visor.getAttachment());
+    EXPECT_EQ(visor.getAttachment()->getType(), skel::AttachmentType::Clipping);
+
+    // Talking opens the mouth mesh: its deform is set while the animation plays.
+    skel::AnimationStateData stateData(data.get());
+    skel::AnimationState state(&stateData);
+    ASSERT_TRUE(state.setAnimation(0, "Setting/Ngomong", true));
+    skel::Slot& mouth = *sk.findSlot("mouth");
+    ASSERT_EQ(mouth.getAttachment()->getType(), skel::AttachmentType::Mesh);
+    auto before = sk.getBounds();
+    state.update(0.18f);
+    state.apply(sk);
+    sk.updateWorldTransform();
+    EXPECT_FALSE(mouth.deform.empty());
+    EXPECT_LE(sk.getBounds().y, before.y + 1e-3);
 }

@@ -211,7 +211,9 @@ TEST(SkeletonJson, ReadsBonesSlotsMeshesAndScalesLengths) {
     EXPECT_NEAR(linked->uvs[2], 10 / 256.0, 1e-6); // its own region
 
     EXPECT_TRUE(d.defaultSkin->getAttachment(0, "bb"));
-    EXPECT_FALSE(d.defaultSkin->getAttachment(0, "p")); // point attachments are not kept
+    auto* point = d.defaultSkin->getAttachment(0, "p");
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->getType(), skel::AttachmentType::Point);
     ASSERT_TRUE(d.findEvent("hit"));
     EXPECT_EQ(d.findEvent("hit")->intValue, 3);
     EXPECT_FLOAT_EQ(d.findAnimation("idle")->getDuration(), 0.5f);
@@ -252,6 +254,15 @@ std::string withAttachment(const std::string& att) {
 }
 
 std::string withAnimation(const std::string& anim) { return withBones(R"(, "animations": {"x": )" + anim + "}"); }
+
+// {"a":{"a":{ ... }}} nested `depth` deep.
+std::string deepObjects(size_t depth) {
+    std::string s;
+    for (size_t i = 0; i < depth; ++i) s += R"({"a":)";
+    s += "0";
+    s += std::string(depth, '}');
+    return s;
+}
 
 class MalformedJson : public ::testing::TestWithParam<BadJson> {};
 
@@ -303,7 +314,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"curve_of_three", withAnimation(R"({"bones": {"b": {"rotate": [{"time": 0, "curve": [1, 2, 3]}, {"time": 1}]}}})")},
         BadJson{"unknown_curve", withAnimation(R"({"bones": {"b": {"rotate": [{"time": 0, "curve": "wobbly"}, {"time": 1}]}}})")},
         BadJson{"unknown_event", withAnimation(R"({"events": [{"time": 0, "name": "boom"}]})")},
-        BadJson{"draw_order_out_of_range", withAnimation(R"({"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]})")}),
+        BadJson{"draw_order_out_of_range", withAnimation(R"({"drawOrder": [{"time": 0, "offsets": [{"slot": "s", "offset": 5}]}]})")},
+        BadJson{"oversized", std::string(skel::SkeletonJson::kMaxInputBytes + 1, ' ')},
+        BadJson{"deep_objects_in_a_bone", R"({"bones": [{"name": "r", "x": )" + deepObjects(200000) + "}]}"},
+        BadJson{"ik_without_bones", withBones(R"(, "ik": [{"name": "k", "target": "root"}])")},
+        BadJson{"ik_of_unknown_bone", withBones(R"(, "ik": [{"name": "k", "bones": ["nope"], "target": "root"}])")},
+        BadJson{"ik_of_three_bones", withBones(R"(, "ik": [{"name": "k", "bones": ["root", "b", "b"], "target": "root"}])")},
+        BadJson{"ik_chain_not_parent_and_child", withBones(R"(, "ik": [{"name": "k", "bones": ["b", "root"], "target": "root"}])")},
+        BadJson{"ik_without_target", withBones(R"(, "ik": [{"name": "k", "bones": ["b"]}])")},
+        BadJson{"ik_twice_the_same_name", withBones(R"(, "ik": [{"name": "k", "bones": ["b"], "target": "root"},
+                                                               {"name": "k", "bones": ["b"], "target": "root"}])")},
+        BadJson{"transform_of_unknown_target", withBones(R"(, "transform": [{"name": "t", "bones": ["b"], "target": "x"}])")},
+        BadJson{"path_of_unknown_slot", withBones(R"(, "path": [{"name": "p", "bones": ["b"], "target": "x"}])")},
+        BadJson{"path_unknown_spacing", withBones(R"(, "path": [{"name": "p", "bones": ["b"], "target": "s", "spacingMode": "wide"}])")},
+        BadJson{"physics_without_mass", withBones(R"(, "physics": [{"name": "p", "bone": "b", "mass": 0}])")},
+        BadJson{"physics_of_unknown_bone", withBones(R"(, "physics": [{"name": "p", "bone": "x"}])")},
+        BadJson{"path_vertices_not_in_threes", withAttachment(R"({"type": "path", "vertexCount": 4, "vertices": [0,0,1,1,2,2,3,3]})")},
+        BadJson{"clipping_ends_at_unknown_slot", withAttachment(R"({"type": "clipping", "end": "x", "vertexCount": 3, "vertices": [0,0,1,0,0,1]})")},
+        BadJson{"clipping_with_too_many_corners", withAttachment(R"({"type": "clipping", "vertexCount": 5000, "vertices": [0,0]})")},
+        BadJson{"sequence_frame_missing", withAttachment(R"({"path": "box", "sequence": {"count": 2}})")},
+        BadJson{"ik_timeline_of_unknown_constraint", withAnimation(R"({"ik": {"nope": [{"time": 0}]}})")},
+        BadJson{"deform_of_unknown_attachment", withAnimation(R"({"deform": {"default": {"s": {"nope": [{"time": 0}]}}}})")},
+        BadJson{"deform_of_unknown_skin",
+                withBones(R"(, "skins": {"default": {"s": {"m": {"type": "mesh", "path": "box", "uvs": [0,0], "triangles": [], "vertices": [0,0]}}}},
+                             "animations": {"x": {"deform": {"other": {"s": {"m": [{"time": 0}]}}}}})")},
+        BadJson{"deform_longer_than_mesh",
+                withBones(R"(, "skins": {"default": {"s": {"m": {"type": "mesh", "path": "box", "uvs": [0,0], "triangles": [], "vertices": [0,0]}}}},
+                             "animations": {"x": {"deform": {"default": {"s": {"m": [{"time": 0, "offset": 1, "vertices": [1, 2]}]}}}}})")},
+        BadJson{"deform_of_a_region",
+                withBones(R"(, "skins": {"default": {"s": {"r": {"path": "box"}}}},
+                             "animations": {"x": {"deform": {"default": {"s": {"r": [{"time": 0}]}}}}})")},
+        BadJson{"unknown_sequence_mode",
+                withBones(R"(, "skins": [{"name": "default", "attachments": {"s": {"r": {"path": "eye", "sequence": {"count": 2}}}}}],
+                             "animations": {"x": {"attachments": {"default": {"s": {"r": {"sequence": [{"time": 0, "mode": "bounce"}]}}}}}})")}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SkeletonJson, DrawOrderOffsetsMoveSlotsAndKeepTheRestInOrder) {
@@ -324,6 +367,79 @@ TEST(SkeletonJson, DrawOrderOffsetsMoveSlotsAndKeepTheRestInOrder) {
     EXPECT_EQ(order(), "bcad");
     anim.apply(sk, 0.5f, 1.0f, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
     EXPECT_EQ(order(), "abcd");
+}
+
+TEST(SkeletonJson, SequenceFramesComeFromTheAtlasAndTheTimelinePlaysThem) {
+    // Newer form: frames eye1 and eye2; the timeline loops them at 0.5 s a frame.
+    auto l = load(R"({"skeleton": {"spine": "4.1.20"}, "bones": [{"name": "root"}],
+      "slots": [{"name": "s", "bone": "root", "attachment": "eye"}],
+      "skins": [{"name": "default", "attachments": {"s": {"eye": {"sequence": {"count": 2, "setup": 1}}}}}],
+      "animations": {"blink": {"attachments": {"default": {"s": {"eye": {"sequence": [
+        {"time": 0, "mode": "loop", "index": 0, "delay": 0.5}]}}}}}}})");
+    ASSERT_TRUE(l.data) << l.error;
+    auto* eye = static_cast<skel::RegionAttachment*>(l.data->defaultSkin->getAttachment(0, "eye"));
+    ASSERT_TRUE(eye && eye->sequence);
+    ASSERT_EQ(eye->sequence->regions.size(), 2u);
+    EXPECT_EQ(eye->sequence->regions[1]->name, "eye2");
+    // Frame 0 is at x 60 of the 256 page, frame 1 at x 80.
+    EXPECT_NEAR(eye->getUVs(0)[0], 60 / 256.0, 1e-6);
+    EXPECT_NEAR(eye->getUVs(1)[0], 80 / 256.0, 1e-6);
+
+    skel::Skeleton sk(l.data.get());
+    const skel::Slot& slot = *sk.findSlot("s");
+    EXPECT_EQ(eye->sequence->frameFor(slot.sequenceIndex), 1); // the setup frame
+    const auto& blink = *l.data->animations[0];
+    for (auto [time, frame] : {std::pair{0.1f, 0}, {0.6f, 1}, {1.1f, 0}, {1.6f, 1}}) {
+        blink.apply(sk, -1, time, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+        EXPECT_EQ(eye->sequence->frameFor(slot.sequenceIndex), frame) << "at " << time;
+    }
+}
+
+TEST(SkeletonJson, ConstraintsAndTwoColourSlotsReadInBothForms) {
+    for (const char* version : {"3.8.99", "4.2.11"}) {
+        SCOPED_TRACE(version);
+        bool newer = version[0] == '4';
+        std::string json = std::string(R"({"skeleton": {"spine": ")") + version + R"("},
+          "bones": [{"name": "root"}, {"name": "a", "parent": "root", "length": 4}, {"name": "b", "parent": "a"}],
+          "slots": [{"name": "s", "bone": "root", "dark": "102030"}],
+          "ik": [{"name": "k", "order": 3, "bones": ["a", "b"], "target": "root", "bendPositive": false,
+                  "softness": 4, "mix": 0.25}],
+          "transform": [{"name": "t", "bones": ["b"], "target": "root", "local": true, "x": 2, )" +
+                           (newer ? R"("mixRotate": 0.5, "mixX": 0.25, "mixScaleX": 0.75)"
+                                  : R"("rotateMix": 0.5, "translateMix": 0.25, "scaleMix": 0.75)") + R"(}],
+          "path": [{"name": "p", "bones": ["a"], "target": "s", "positionMode": "fixed", "position": 3,
+                    "spacingMode": "percent", "rotateMode": "chainScale"}],
+          "animations": {"tint": {"slots": {"s": {")" + (newer ? "rgba2" : "twoColor") +
+                           R"(": [{"time": 0, "light": "ff000080", "dark": "00ff00"}]}}}}})";
+        auto l = load(json, 2);
+        ASSERT_TRUE(l.data) << l.error;
+        const auto& ik = *l.data->findIkConstraint("k");
+        EXPECT_EQ(ik.order, 3);
+        EXPECT_EQ(ik.bendDirection, -1);
+        EXPECT_FLOAT_EQ(ik.softness, 8); // scaled
+        EXPECT_FLOAT_EQ(ik.mix, 0.25f);
+        const auto& t = *l.data->findTransformConstraint("t");
+        EXPECT_TRUE(t.local);
+        EXPECT_FLOAT_EQ(t.offsetX, 4);
+        EXPECT_FLOAT_EQ(t.mixRotate, 0.5f);
+        EXPECT_FLOAT_EQ(t.mixX, 0.25f);
+        EXPECT_FLOAT_EQ(t.mixY, 0.25f);
+        EXPECT_FLOAT_EQ(t.mixScaleY, 0.75f);
+        const auto& p = *l.data->findPathConstraint("p");
+        EXPECT_EQ(p.positionMode, skel::PositionMode::Fixed);
+        EXPECT_FLOAT_EQ(p.position, 6);
+        EXPECT_EQ(p.spacingMode, skel::SpacingMode::Percent);
+        EXPECT_EQ(p.rotateMode, skel::RotateMode::ChainScale);
+        EXPECT_TRUE(l.data->findSlot("s")->hasDarkColor);
+
+        skel::Skeleton sk(l.data.get());
+        l.data->animations[0]->apply(sk, -1, 0, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+        const skel::Slot& s = *sk.findSlot("s");
+        EXPECT_FLOAT_EQ(s.color.r, 1);
+        EXPECT_NEAR(s.color.a, 128 / 255.0, 1e-6);
+        EXPECT_FLOAT_EQ(s.darkColor.g, 1);
+        EXPECT_FLOAT_EQ(s.darkColor.r, 0);
+    }
 }
 
 } // namespace

@@ -40,6 +40,20 @@ blue
   orig: 10, 10
   offset: 0, 0
   index: -1
+eye1
+  rotate: false
+  xy: 60, 0
+  size: 10, 10
+  orig: 10, 10
+  offset: 0, 0
+  index: -1
+eye2
+  rotate: false
+  xy: 80, 0
+  size: 10, 10
+  orig: 10, 10
+  offset: 0, 0
+  index: -1
 skin
   rotate: false
   xy: 0, 100

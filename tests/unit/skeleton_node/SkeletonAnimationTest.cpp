@@ -259,3 +259,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingFiles,
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
+
+namespace skel {
+namespace {
+
+TEST_F(SkeletonAnimationTest, DrawListHoldsTheClippedGeometry) {
+    // The body box (-5 … 5 square) is clipped by a polygon covering x >= 0; the glove after the
+    // clip's end slot is drawn whole.
+    const char* json = R"({
+      "skeleton": {"spine": "4.1.20"},
+      "bones": [{"name": "root"}, {"name": "hand", "parent": "root", "x": 30}],
+      "slots": [{"name": "visor", "bone": "root", "attachment": "clip"},
+                {"name": "body", "bone": "root", "attachment": "box"},
+                {"name": "glove", "bone": "hand", "attachment": "box"}],
+      "skins": [{"name": "default", "attachments": {
+        "visor": {"clip": {"type": "clipping", "end": "body", "vertexCount": 4, "vertices": [0, -10, 10, -10, 10, 10, 0, 10]}},
+        "body": {"box": {"width": 10, "height": 10}},
+        "glove": {"box": {"width": 2, "height": 2}}}}]
+    })";
+    writeRobot("Visor", json);
+    SkeletonAnimation* node = SkeletonAnimation::createWithJsonFile("spine/Visor.json", "spine/Visor.atlas", 1);
+    ASSERT_FALSE(node->isEmpty());
+    stage(node);
+    const eng::Renderer& r = eng::Director::getInstance()->getRenderer();
+    ASSERT_EQ(r.commands().size(), 1u);
+    const eng::DrawCommand& cmd = r.commands()[0];
+    // The glove's quad is the last four vertices and six indices; before it the clipped body.
+    ASSERT_GT(cmd.vertexCount, 4u);
+    uint32_t bodyVertices = cmd.vertexCount - 4, bodyIndices = cmd.indexCount - 6;
+    float area = 0;
+    for (uint32_t i = 0; i < bodyIndices; i += 3) {
+        const eng::Vec2& a = r.vertices()[cmd.firstVertex + r.indices()[cmd.firstIndex + i]].pos;
+        const eng::Vec2& b = r.vertices()[cmd.firstVertex + r.indices()[cmd.firstIndex + i + 1]].pos;
+        const eng::Vec2& c = r.vertices()[cmd.firstVertex + r.indices()[cmd.firstIndex + i + 2]].pos;
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+    }
+    EXPECT_NEAR(area, 50, 1e-3);
+    for (uint32_t i = 0; i < bodyVertices; ++i) {
+        const eng::Vertex& v = r.vertices()[cmd.firstVertex + i];
+        EXPECT_GE(v.pos.x, -1e-4);
+        // The region's UVs follow: u runs 0 … 0.5 over x -5 … 5.
+        EXPECT_NEAR(v.uv.x, (v.pos.x + 5) / 10 * 0.5f, 1e-5);
+    }
+    EXPECT_NEAR(r.vertices()[cmd.firstVertex + bodyVertices].pos.x, 29, 1e-4); // glove, whole
+}
+
+} // namespace
+} // namespace skel
