@@ -12,6 +12,8 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 from gamedriver import Game, LoopbackServer, centre, find  # noqa: E402
 import test_settings_store  # noqa: E402
 import test_slice  # noqa: E402
+import test_steps45  # noqa: E402
+import workshop_late  # noqa: E402
 
 binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build", "release", "app", "lorvik-botanza")
 out = os.path.join(here, "..", "docs", "screenshots")
@@ -84,7 +86,19 @@ try:
     if s["scene"] != "TKB0700_SceneMenu":
         g.wait_ready(20)
         g.key(6)
+    # Steps 4 and 5 on board 1, started directly; step 5's Next leads on to step 6.
+    g.wait_for(lambda s: s["dialog"]["current"] == 0 and not s["members"].get("frozen"), 30)
+    test_steps45.play_step4(g, 1, shot=shot)
+    test_steps45.play_step5(g, shot=shot)
+    workshop_late.play_step6(g, shots=shot)
+    workshop_late.play_step7(g, 7, shots=shot)
+    g.wait_ready(10)
+    g.key(6)
     g.wait_scene("TKB0700_SceneMenu", 30)
+    g.wait_ready()
+    # Steps 4 and 5, started directly until steps 2 and 3 lead there.
+    test_steps45.play_step4(g, 1, shot=shot)
+    test_steps45.play_step5(g, shot=shot)
     g.wait_ready()
     g.key(6)
     g.advance(seconds=1)

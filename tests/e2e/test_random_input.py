@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Seeded random input through the playable slice: thousands of taps, drags, second fingers and
-back keys. The program must never crash (a sanitizer report aborts it) and must keep answering.
+back keys. Now and then, while the menu shows with no dialog open, step 4 or 5 is started directly
+on a random circuit board. The program must never crash (a sanitizer report aborts it) and must
+keep answering.
 When the child happens to leave the game through the exit dialog, the program is started again on
 the same data folder and the run goes on.
 
@@ -20,6 +22,14 @@ import test_slice  # noqa: E402
 
 KEY_BACK, KEY_ENTER, KEY_SPACE = 6, 164, 59
 DLG_INFO_AWAL = 9
+# Random taps seldom finish a workshop step, so every JUMP_EVERY actions the run jumps (the
+# automation interface's goto) to the next of these scenes that this build has, and the random
+# input goes on there: every scene gets its share.
+WORKSHOP = ["TKB0700_SceneStep%d%s" % (n, name) for n, name in
+            enumerate(["Rakit", "Sirkuit", "Komponen", "Solder", "Chip", "Baterai", "Bermain"], 1)]
+JUMP_EVERY = 150
+# Steps also started directly from the menu now and then, on a random circuit board.
+DIRECT_STEPS = ["TKB0700_SceneStep4Solder", "TKB0700_SceneStep5Chip"]
 
 
 def one_action(g, rng):
@@ -44,6 +54,11 @@ def one_action(g, rng):
         return g.ok("key", code=KEY_BACK)
     if r < 0.86:
         return g.ok("key", code=rng.choice([KEY_ENTER, KEY_SPACE]))
+    if r < 0.89:
+        s = g.state()
+        if s.get("scene") == "TKB0700_SceneMenu" and s["dialog"]["current"] == 0:
+            return g.ok("goto", scene=rng.choice(DIRECT_STEPS), board=rng.randint(0, 2))
+        return s
     return g.ok("advance", seconds=rng.choice([0.1, 0.25, 0.5, 1.0, 2.0]))
 
 
@@ -137,6 +152,8 @@ def run(binary, work, seed, actions):
     launches = 0
     done = 0
     scenes = set()
+    jumps = 0  # goto attempts (the index into WORKSHOP)
+    jumped = 0
     try:
         while done < actions // 3:
             g = Game(binary, data, seed=seed + launches, service_base=server.base)
@@ -149,6 +166,14 @@ def run(binary, work, seed, actions):
                         done += 1
                         if done % 50 == 0:
                             scenes.add(g.state()["scene"])
+                        if done % JUMP_EVERY == 0:
+                            for _ in range(len(WORKSHOP)):
+                                target = WORKSHOP[jumps % len(WORKSHOP)]
+                                jumps += 1
+                                if g.send("goto", scene=target).get("ok"):
+                                    scenes.add(target)
+                                    jumped += 1
+                                    break
                     except GameEnded:
                         # The child left through the exit dialog in the middle of a gesture.
                         done += 1
@@ -171,7 +196,8 @@ def run(binary, work, seed, actions):
                 raise AssertionError("the input never reached %s" % scene)
     finally:
         server.close()
-    print("random input: %d actions over %d launches, scenes seen: %s" % (done, launches, sorted(scenes)))
+    print("random input: %d inputs sent over %d launches, %d jumps; scenes visited (%d): %s"
+          % (done, launches, jumped, len(scenes), sorted(scenes)))
 
 
 def main():

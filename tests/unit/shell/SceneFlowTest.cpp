@@ -42,8 +42,13 @@ TEST_F(SceneFlowTable, RoutesOfThisBuild) {
         {SceneId::Step1Rakit, 0, SceneId::Menu},    {SceneId::Step1Rakit, 1, SceneId::Step2Sirkuit},
         {SceneId::Step1Rakit, 3, SceneId::None},    {SceneId::Step1Rakit, 2, SceneId::None},
         {SceneId::Step2Sirkuit, 0, SceneId::Menu},  {SceneId::Step2Sirkuit, 1, SceneId::Step3Komponen},
-        {SceneId::Step3Komponen, 0, SceneId::Menu}, {SceneId::Step3Komponen, 1, SceneId::Menu}, // step 4 not built yet
+        {SceneId::Step3Komponen, 0, SceneId::Menu}, {SceneId::Step3Komponen, 1, SceneId::Step4Solder},
+        {SceneId::Step4Solder, 0, SceneId::Menu},   {SceneId::Step4Solder, 1, SceneId::Step5Chip},
+        {SceneId::Step5Chip, 0, SceneId::Menu},     {SceneId::Step5Chip, 1, SceneId::Step6Baterai},
         {SceneId::Bye, 1, SceneId::None},
+        // The workshop's end: 6 and 7 loop until the menu button leaves.
+        {SceneId::Step6Baterai, 1, SceneId::Step7Bermain}, {SceneId::Step6Baterai, 0, SceneId::Menu},
+        {SceneId::Step7Bermain, 1, SceneId::Step6Baterai}, {SceneId::Step7Bermain, 0, SceneId::Menu},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SceneFlow::target(c.from, c.nextTarget), c.to)
@@ -63,6 +68,10 @@ TEST_F(SceneFlowTable, KindsAndScreenNames) {
         {SceneId::Step1Rakit, SceneKind::Workshop, "scn_step_1_rakit_robot_v4"},
         {SceneId::Step2Sirkuit, SceneKind::Workshop, "scn_step_2_sirkuit_v4"},
         {SceneId::Step3Komponen, SceneKind::Workshop, "scn_step_3_pasang_komponen_v4"},
+        {SceneId::Step4Solder, SceneKind::Workshop, "scn_step_4_Solder_v4"},
+        {SceneId::Step5Chip, SceneKind::Workshop, "scn_step_5_chip_v4"},
+        {SceneId::Step6Baterai, SceneKind::WorkshopLate, "scn_step_6_baterai_v4"},
+        {SceneId::Step7Bermain, SceneKind::WorkshopLate, "scn_step_7_bermain_v4"},
         {SceneId::Bye, SceneKind::Frame, "scn_bye"},
         {SceneId::Settings, SceneKind::Frame, "scn_settings"},
         {SceneId::TokoZelto, SceneKind::Frame, "scn_junior_store"},
