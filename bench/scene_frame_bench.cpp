@@ -22,6 +22,7 @@
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/dialogs/FeedbackSystem.h"
+#include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
@@ -94,6 +95,9 @@ bool setUpGame(benchmark::State& state, fs::path& tmp) {
     // Scenes are built from their rows of the flow table (and leave by it); without the table
     // every scene's build fails.
     GameApp::installRoutes();
+    // The launch preloads the large skeletons (the praise dialog's among them); the scenes here
+    // start without the splash, so the bench preloads them as it would.
+    for (const char* name : TKB0700_SceneSplash::skeletonPreloads()) ZeltoRes::preloadSkeletonData(name, name, 1.0f);
     ZeltoGUI::shouldShowTransition = false;
     return true;
 }

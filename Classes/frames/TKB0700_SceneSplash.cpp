@@ -26,8 +26,9 @@
 using namespace eng;
 
 namespace {
-const char* const kPreloads[] = {"Review", "DizaByeBye", "DizaResult", "TKB0700_RobotMenu", "TKB0700_Diza"};
-constexpr int kPreloadCount = 5;
+const std::vector<const char*> kPreloads = {"Review", "DizaByeBye", "DizaResult", "TKB0700_RobotMenu",
+                                            "TKB0700_Diza"};
+const int kPreloadCount = static_cast<int>(kPreloads.size());
 const char* const kLogoSound = "splash/sfx/zeltostudio";
 const char* const kArchive = "internal/data/zelto.app";
 } // namespace
@@ -260,6 +261,8 @@ const char* TKB0700_SceneSplash::failureText(ZeltoRes::UnzFailure cause, bool en
                    : "Permainan tidak dapat disiapkan. Berkas permainan hilang atau rusak; ini bukan masalah "
                      "ruang penyimpanan.\nSilakan pasang ulang permainan.";
 }
+
+const std::vector<const char*>& TKB0700_SceneSplash::skeletonPreloads() { return kPreloads; }
 
 void TKB0700_SceneSplash::startAssetLoading() {
     if (loadingPanel) loadingPanel->runAction(EaseSineOut::create(ScaleTo::create(0.15f, 1)));

@@ -2,6 +2,8 @@
 // The first scene: the animated studio logo, the content-service pings, the resource checks,
 // the first-run extraction with its progress text, the preloads with the loading bar, the
 // first-launch language choice, and the cross-fade to the opening.
+#include <vector>
+
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/scene/ZeltoScene.h"
 
@@ -24,6 +26,9 @@ public:
     // Number of extraction attempts before the splash stays on its failure message.
     static constexpr int kMaxExtractionAttempts = 3;
     // The message the splash stays on after the last attempt, for the cause of the failure.
+    // The skeletons the launch preloads into the skeleton cache (the scenes after it find them
+    // there instead of reading them from disk while they play).
+    static const std::vector<const char*>& skeletonPreloads();
     static const char* failureText(ZeltoRes::UnzFailure cause, bool english);
 
     eng::Sprite* loadingPanel = nullptr;
