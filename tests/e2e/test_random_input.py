@@ -27,7 +27,10 @@ DLG_INFO_AWAL = 9
 # input goes on there: every scene gets its share.
 WORKSHOP = ["TKB0700_SceneStep%d%s" % (n, name) for n, name in
             enumerate(["Rakit", "Sirkuit", "Komponen", "Solder", "Chip", "Baterai", "Bermain"], 1)]
-JUMP_EVERY = 150
+WORKSHOP += ["TKB0700_SceneSettings", "TKB0700_SceneTokoZelto"]
+JUMP_EVERY = 100
+# Every launch passes these before the random input starts.
+LAUNCH_SCENES = ["TKB0700_SceneSplash", "TKB0700_SceneOpening"]
 # Steps also started directly from the menu now and then, on a random circuit board.
 DIRECT_STEPS = ["TKB0700_SceneStep4Solder", "TKB0700_SceneStep5Chip"]
 
@@ -160,6 +163,7 @@ def run(binary, work, seed, actions):
             launches += 1
             try:
                 g.wait_scene("TKB0700_SceneOpening", 240)
+                scenes.update(LAUNCH_SCENES)
                 while done < actions // 3 and not g.ended:
                     try:
                         one_action(g, rng)
@@ -198,6 +202,9 @@ def run(binary, work, seed, actions):
         server.close()
     print("random input: %d inputs sent over %d launches, %d jumps; scenes visited (%d): %s"
           % (done, launches, jumped, len(scenes), sorted(scenes)))
+    missed = [n for n in LAUNCH_SCENES + ["TKB0700_SceneMenu"] + WORKSHOP if n not in scenes]
+    if missed:
+        raise AssertionError("the random input never visited %s" % missed)
 
 
 def main():
