@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -181,6 +183,47 @@ void BM_SkeletonLoad_ReadAndBuild(benchmark::State& state) {
     state.counters["animations"] = static_cast<double>(animations);
 }
 BENCHMARK(BM_SkeletonLoad_ReadAndBuild)->Unit(benchmark::kMillisecond);
+
+// The two side by side in one loop: each iteration times a plain DOM parse (default flags) and
+// our read and build of the same bytes, one after the other, so both see the same machine load.
+// Reported: the best time of each and their ratio (the goal is a ratio of at most 1.0), and the
+// ratio of the medians.
+void BM_SkeletonLoad_SideBySide(benchmark::State& state) {
+    static Quiet quiet;
+    std::string json = state.range(0) ? generateSkeleton(60, 3, 6, 10, true) : generateSkeleton(120, 3, 24, 10);
+    auto atlas = skel::Atlas::parse(kAtlas, "", nullptr);
+    std::vector<double> dom, ours;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            rapidjson::Document doc;
+            doc.Parse(json.data(), json.size());
+            benchmark::DoNotOptimize(doc.HasParseError());
+        }
+        auto t1 = Clock::now();
+        {
+            skel::SkeletonJson reader(atlas.get());
+            auto data = reader.readSkeletonData(json);
+            if (!data) state.SkipWithError(reader.getError().c_str());
+            benchmark::DoNotOptimize(data.get());
+        }
+        auto t2 = Clock::now();
+        dom.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ours.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["json_MB"] = json.size() / 1e6;
+    state.counters["dom_best_ms"] = best(dom);
+    state.counters["ours_best_ms"] = best(ours);
+    state.counters["ratio_best"] = best(ours) / best(dom);
+    state.counters["ratio_median"] = median(ours) / median(dom);
+}
+BENCHMARK(BM_SkeletonLoad_SideBySide)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 template <unsigned Flags> void BM_SkeletonLoad_RapidJsonDomOnly(benchmark::State& state) {
     std::string json = generateSkeleton(120, 3, 24, 10);

@@ -1,0 +1,232 @@
+#include "skeleton/core/JsonTape.h"
+
+#include <rapidjson/internal/strtod.h>
+#include <rapidjson/reader.h>
+
+namespace skel::json {
+
+namespace {
+
+// Takes the one value RapidJSON reads at the start of a stream.
+struct OneValue : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, OneValue> {
+    bool isText = false;
+    double number = 0;
+    const char* text = nullptr;
+    uint32_t length = 0;
+    bool Int(int i) { return Double(i); }
+    bool Uint(unsigned u) { return Double(u); }
+    bool Int64(int64_t i) { return Double(static_cast<double>(i)); }
+    bool Uint64(uint64_t u) { return Double(static_cast<double>(u)); }
+    bool Double(double d) {
+        number = d;
+        return true;
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        isText = true;
+        text = s;
+        length = n;
+        return true;
+    }
+    bool Default() { return false; }
+};
+
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+inline char* skipSpace(char* p) {
+    while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+    return p;
+}
+
+} // namespace
+
+const Value& Value::emptyObject() {
+    static const Value empty = [] {
+        Value v;
+        v.type_ = Type::Object;
+        v.u_.span = 1;
+        return v;
+    }();
+    return empty;
+}
+
+// A text with escapes or control characters, or a number in a form the fast path leaves alone:
+// RapidJSON reads that one value (in place for texts), and parsing goes on after it.
+bool Document::slowValue(char*& p, bool text) {
+    OneValue h;
+    rapidjson::Reader reader;
+    Value& v = tape_.back();
+    if (text) {
+        rapidjson::InsituStringStream s(p);
+        if (reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag>(s, h).IsError() || !h.isText)
+            return false;
+        p += s.Tell();
+        v.type_ = Type::String;
+        v.n_ = h.length;
+        v.u_.text = h.text;
+    } else {
+        rapidjson::StringStream s(p);
+        if (reader.Parse<rapidjson::kParseStopWhenDoneFlag>(s, h).IsError() || h.isText) return false;
+        p += s.Tell();
+        v.type_ = Type::Number;
+        v.u_.number = h.number;
+    }
+    return true;
+}
+
+bool Document::parse(char* p) {
+    tape_.clear();
+    open_.clear();
+    size_t estimate = std::strlen(p) / 6 + 16;
+    tape_.reserve(estimate);
+
+    p = skipSpace(p);
+    if (!*p) return false;
+    for (;;) {
+        // A value starts at p.
+        tape_.emplace_back();
+        Value& v = tape_.back();
+        switch (*p) {
+        case '{':
+            v.type_ = Type::Object;
+            open_.push_back(static_cast<uint32_t>(tape_.size() - 1));
+            p = skipSpace(p + 1);
+            if (*p == '}') {
+                ++p;
+                goto close;
+            }
+            goto name;
+        case '[':
+            v.type_ = Type::Array;
+            open_.push_back(static_cast<uint32_t>(tape_.size() - 1));
+            p = skipSpace(p + 1);
+            if (*p == ']') {
+                ++p;
+                goto close;
+            }
+            continue;
+        case '"': {
+            char* s = ++p;
+            while (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+            if (*p == '"') {
+                v.type_ = Type::String;
+                v.u_.text = s;
+                v.n_ = static_cast<uint32_t>(p - s);
+                ++p;
+            } else {
+                p = s - 1;
+                if (!slowValue(p, true)) return false;
+            }
+            break;
+        }
+        case 't':
+            if (p[1] != 'r' || p[2] != 'u' || p[3] != 'e') return false;
+            v.type_ = Type::True;
+            p += 4;
+            break;
+        case 'f':
+            if (p[1] != 'a' || p[2] != 'l' || p[3] != 's' || p[4] != 'e') return false;
+            v.type_ = Type::False;
+            p += 5;
+            break;
+        case 'n':
+            if (p[1] != 'u' || p[2] != 'l' || p[3] != 'l') return false;
+            p += 4;
+            break;
+        default: {
+            // Up to 15 digits with an optional fraction and no exponent: computed the way
+            // RapidJSON computes it (the digits as an integer, then one exact division).
+            char* q = p;
+            bool minus = *q == '-';
+            q += minus;
+            uint64_t m = 0;
+            int digits = 0, fraction = 0;
+            if (*q == '0') {
+                ++q;
+                digits = 1;
+            } else if (isDigit(*q)) {
+                while (isDigit(*q) && digits < 16) m = m * 10 + static_cast<unsigned>(*q++ - '0'), ++digits;
+            } else {
+                return false;
+            }
+            if (*q == '.' && isDigit(q[1])) {
+                ++q;
+                while (isDigit(*q) && digits < 16) m = m * 10 + static_cast<unsigned>(*q++ - '0'), ++digits, ++fraction;
+            }
+            if (digits > 15 || isDigit(*q) || *q == '.' || *q == 'e' || *q == 'E') {
+                if (!slowValue(p, false)) return false;
+                break;
+            }
+            double d = static_cast<double>(m);
+            if (fraction) {
+                d = rapidjson::internal::StrtodNormalPrecision(d, -fraction);
+                if (minus) d = -d;
+            } else if (minus && m) {
+                d = -d; // a whole "-0" is read as the integer 0, not as -0.0
+            }
+            v.type_ = Type::Number;
+            v.u_.number = d;
+            p = q;
+            break;
+        }
+        }
+
+    after:
+        // A value has ended; what may follow depends on the container it is in.
+        if (open_.empty()) {
+            p = skipSpace(p);
+            return *p == 0;
+        }
+        {
+            Value& c = tape_[open_.back()];
+            ++c.n_;
+            p = skipSpace(p);
+            if (c.type_ == Type::Object) {
+                if (*p == '}') {
+                    ++p;
+                    goto close;
+                }
+                if (*p != ',') return false;
+                p = skipSpace(p + 1);
+                goto name;
+            }
+            if (*p == ']') {
+                ++p;
+                goto close;
+            }
+            if (*p != ',') return false;
+            p = skipSpace(p + 1);
+            continue;
+        }
+
+    close : {
+        uint32_t at = open_.back();
+        open_.pop_back();
+        tape_[at].u_.span = static_cast<uint32_t>(tape_.size() - at);
+        goto after;
+    }
+
+    name : {
+        // A member name starts at p (after the '{' or ',' and spaces).
+        if (*p != '"') return false;
+        tape_.emplace_back();
+        Value& k = tape_.back();
+        char* s = ++p;
+        while (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+        if (*p == '"') {
+            k.type_ = Type::String;
+            k.u_.text = s;
+            k.n_ = static_cast<uint32_t>(p - s);
+            ++p;
+        } else {
+            p = s - 1;
+            if (!slowValue(p, true)) return false;
+        }
+        p = skipSpace(p);
+        if (*p != ':') return false;
+        p = skipSpace(p + 1);
+        continue;
+    }
+    }
+}
+
+} // namespace skel::json

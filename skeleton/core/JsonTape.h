@@ -1,0 +1,133 @@
+#pragma once
+// A JSON document read in one pass into one flat array of 16-byte values: each object or array is
+// followed by its contents (an object's members as name, value, name, value ...) and knows how
+// many entries of the array its whole subtree takes, so walking it is pointer arithmetic. Texts
+// stay in the parsed buffer (escapes decoded in place). Much lighter than a DOM of separately
+// allocated members; it is what the skeleton reader works on.
+//
+// It accepts exactly what RapidJSON's reader accepts with its default flags: plain names, numbers
+// and texts are read here; the rare forms (escaped texts, numbers with an exponent or more than
+// 15 digits) are handed to RapidJSON for that one value, so their decoding is RapidJSON's own. The
+// parser keeps its open containers on a heap stack: nesting depth does not use the call stack.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace skel::json {
+
+enum class Type : uint8_t { Null, False, True, Number, String, Object, Array };
+
+class Value;
+
+struct Member {
+    const Value& name;
+    const Value& value;
+};
+
+class Value {
+public:
+    Type type() const { return type_; }
+    bool IsNull() const { return type_ == Type::Null; }
+    bool IsBool() const { return type_ == Type::False || type_ == Type::True; }
+    bool GetBool() const { return type_ == Type::True; }
+    bool IsNumber() const { return type_ == Type::Number; }
+    double GetDouble() const { return u_.number; }
+    bool IsString() const { return type_ == Type::String; }
+    const char* GetString() const { return u_.text; }
+    uint32_t GetStringLength() const { return n_; }
+    std::string_view text() const { return {u_.text, n_}; }
+    bool IsObject() const { return type_ == Type::Object; }
+    bool IsArray() const { return type_ == Type::Array; }
+    // Entries of an array, members of an object.
+    uint32_t Size() const { return n_; }
+    bool Empty() const { return n_ == 0; }
+
+    // How many values of the tape this one takes with everything inside it.
+    uint32_t span() const { return type_ >= Type::Object ? u_.span : 1; }
+    const Value* next() const { return this + span(); }
+
+    class ArrayIterator {
+    public:
+        explicit ArrayIterator(const Value* v) : v_(v) {}
+        const Value& operator*() const { return *v_; }
+        ArrayIterator& operator++() {
+            v_ = v_->next();
+            return *this;
+        }
+        bool operator!=(const ArrayIterator& o) const { return v_ != o.v_; }
+
+    private:
+        const Value* v_;
+    };
+    class MemberIterator {
+    public:
+        explicit MemberIterator(const Value* v) : v_(v) {}
+        Member operator*() const { return {v_[0], v_[1]}; }
+        MemberIterator& operator++() {
+            v_ = v_[1].next();
+            return *this;
+        }
+        bool operator!=(const MemberIterator& o) const { return v_ != o.v_; }
+
+    private:
+        const Value* v_;
+    };
+    template <class It> struct Range {
+        const Value* first;
+        const Value* last;
+        uint32_t count;
+        It begin() const { return It(first); }
+        It end() const { return It(last); }
+        uint32_t Size() const { return count; }
+        // Walks from the front unless every entry is a single value (a list of numbers, say).
+        const Value& operator[](uint32_t i) const {
+            if (static_cast<uint32_t>(last - first) == count) return first[i];
+            const Value* v = first;
+            while (i--) v = v->next();
+            return *v;
+        }
+    };
+    Range<ArrayIterator> GetArray() const { return {this + 1, this + span(), n_}; }
+    Range<MemberIterator> GetObject() const { return {this + 1, this + span(), n_}; }
+
+    // The first member named `key`; null when absent (only for objects).
+    const Value* find(std::string_view key) const {
+        const Value* v = this + 1;
+        for (uint32_t i = n_; i; --i) {
+            if (v->n_ == key.size() && std::memcmp(v->u_.text, key.data(), key.size()) == 0) return v + 1;
+            v = v[1].next();
+        }
+        return nullptr;
+    }
+
+    static const Value& emptyObject();
+
+private:
+    friend class Document;
+    Type type_ = Type::Null;
+    uint32_t n_ = 0; // text length, entries of an array, members of an object
+    union {
+        const char* text;
+        double number;
+        uint32_t span;
+    } u_{};
+};
+
+static_assert(sizeof(Value) == 16, "tape values stay compact");
+
+class Document {
+public:
+    // Parses the NUL-terminated `text` (it ends at the first NUL, as RapidJSON's in-place parse
+    // does) and decodes escaped texts inside it; the values point into it. False on malformed
+    // input; the tape is then unusable.
+    bool parse(char* text);
+    const Value& root() const { return tape_[0]; }
+
+private:
+    bool slowValue(char*& p, bool text);
+    std::vector<Value> tape_;
+    std::vector<uint32_t> open_;
+};
+
+} // namespace skel::json
