@@ -73,11 +73,12 @@ bool Document::slowValue(char*& p, bool text) {
     return true;
 }
 
-bool Document::parse(char* p) {
+bool Document::parse(char* p, size_t length) {
     tape_.clear();
     open_.clear();
-    size_t estimate = std::strlen(p) / 6 + 16;
-    tape_.reserve(estimate);
+    // Skeleton files take a tape entry per 5 to 6 bytes; reserving for one per 4 keeps the
+    // tape from being copied as it grows (pages never reached are never touched).
+    tape_.reserve(length / 4 + 16);
 
     p = skipSpace(p);
     if (!*p) return false;

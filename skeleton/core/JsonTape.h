@@ -95,7 +95,9 @@ public:
     const Value* find(std::string_view key) const {
         const Value* v = this + 1;
         for (uint32_t i = n_; i; --i) {
-            if (v->n_ == key.size() && std::memcmp(v->u_.text, key.data(), key.size()) == 0) return v + 1;
+            if (v->n_ == key.size() && (key.empty() || v->u_.text[0] == key[0]) &&
+                std::memcmp(v->u_.text, key.data(), key.size()) == 0)
+                return v + 1;
             v = v[1].next();
         }
         return nullptr;
@@ -118,10 +120,10 @@ static_assert(sizeof(Value) == 16, "tape values stay compact");
 
 class Document {
 public:
-    // Parses the NUL-terminated `text` (it ends at the first NUL, as RapidJSON's in-place parse
-    // does) and decodes escaped texts inside it; the values point into it. False on malformed
-    // input; the tape is then unusable.
-    bool parse(char* text);
+    // Parses the NUL-terminated `text` of `length` bytes (it ends at the first NUL, as RapidJSON's
+    // in-place parse does) and decodes escaped texts inside it; the values point into it. False
+    // on malformed input; the tape is then unusable.
+    bool parse(char* text, size_t length);
     const Value& root() const { return tape_[0]; }
 
 private:

@@ -50,14 +50,18 @@ inline const Value* member(const Value& obj, std::string_view key) {
     return v && !v->IsNull() ? v : nullptr;
 }
 
-float toFloat(const Value& v, const char* what) {
+[[noreturn, gnu::noinline, gnu::cold]] void badFloat(const Value& v, const char* what) {
     if (!v.IsNumber()) fail(std::string(what) + " is not a number");
-    double d = v.GetDouble();
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) fail(std::string(what) + " is out of range");
-    return static_cast<float>(d);
+    fail(std::string(what) + " is out of range");
 }
 
-float num(const Value& obj, const char* key, float def) {
+// Inline: it runs for nearly every number of a file. NaN and infinities fail the comparison.
+inline float toFloat(const Value& v, const char* what) {
+    if (v.IsNumber() && std::fabs(v.GetDouble()) <= FLT_MAX) return static_cast<float>(v.GetDouble());
+    badFloat(v, what);
+}
+
+inline float num(const Value& obj, const char* key, float def) {
     const Value* v = member(obj, key);
     return v ? toFloat(*v, key) : def;
 }
@@ -158,7 +162,7 @@ public:
         // one by one. Iterative, so deep nesting cannot exhaust the stack.
         buffer_.assign(json.data(), json.size());
         json::Document tape;
-        if (!tape.parse(buffer_.data())) {
+        if (!tape.parse(buffer_.data(), buffer_.size())) {
             // Malformed: RapidJSON's reader on the same text says where and why.
             buffer_.assign(json.data(), json.size());
             rapidjson::BaseReaderHandler<> ignore;
@@ -1021,6 +1025,11 @@ private:
     void readAnimation(const Value& map, std::string name) {
         requireObject(map, "animation " + name);
         std::vector<std::unique_ptr<Timeline>> timelines;
+        size_t expected = 0; // a timeline per kind keyed for each slot and bone, about
+        for (const char* part : {"slots", "bones"})
+            if (const Value* p = member(map, part); p && p->IsObject())
+                for (const auto& m : p->GetObject()) expected += m.value.IsObject() ? m.value.Size() : 0;
+        timelines.reserve(expected);
         float duration = 0;
         if (const Value* slots = optObject(map, "slots")) readSlotTimelines(*slots, timelines, duration);
         if (const Value* bones = optObject(map, "bones")) readBoneTimelines(*bones, timelines, duration);
