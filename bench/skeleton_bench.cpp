@@ -1,9 +1,9 @@
 // Skeleton runtime costs: (1) reading a large generated skeleton file next to a plain RapidJSON
-// parse of the same bytes (goal: within 2x), (2) playing 20 skeletons of 60 bones with two
-// tracks mixing, updated and posed every frame (goal: under 0.5 ms per frame), with and without
-// building their draw list, (3) the same with a rigged skeleton: two two-bone IK chains, a
-// transform constraint and a 200-vertex mesh deformed by every animation and clipped by a
-// clipping polygon.
+// parse of the same bytes (goal: no slower than that parse; `BM_SkeletonLoad_SideBySide` times
+// the two interleaved), (2) playing 20 skeletons of 60 bones with two tracks mixing, updated and
+// posed every frame (goal: under 0.5 ms per frame), with and without building their draw list,
+// (3) the same with a rigged skeleton: two two-bone IK chains, a transform constraint and a
+// 200-vertex mesh deformed by every animation and clipped by a clipping polygon.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -186,6 +186,8 @@ BENCHMARK(BM_SkeletonLoad_ReadAndBuild)->Unit(benchmark::kMillisecond);
 
 // The two side by side in one loop: each iteration times a plain DOM parse (default flags) and
 // our read and build of the same bytes, one after the other, so both see the same machine load.
+// Each timed run follows an untimed run of the same kind: freed memory is tidied up by the
+// allocator on later allocations, and that cost must fall on the side that freed it.
 // Reported: the best time of each and their ratio (the goal is a ratio of at most 1.0), and the
 // ratio of the medians.
 void BM_SkeletonLoad_SideBySide(benchmark::State& state) {
@@ -194,23 +196,26 @@ void BM_SkeletonLoad_SideBySide(benchmark::State& state) {
     auto atlas = skel::Atlas::parse(kAtlas, "", nullptr);
     std::vector<double> dom, ours;
     using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
+    auto parse = [&] {
+        rapidjson::Document doc;
+        doc.Parse(json.data(), json.size());
+        benchmark::DoNotOptimize(doc.HasParseError());
+    };
+    auto read = [&] {
+        skel::SkeletonJson reader(atlas.get());
+        auto data = reader.readSkeletonData(json);
+        if (!data) state.SkipWithError(reader.getError().c_str());
+        benchmark::DoNotOptimize(data.get());
+    };
+    auto timed = [](auto&& f) {
+        f();
         auto t0 = Clock::now();
-        {
-            rapidjson::Document doc;
-            doc.Parse(json.data(), json.size());
-            benchmark::DoNotOptimize(doc.HasParseError());
-        }
-        auto t1 = Clock::now();
-        {
-            skel::SkeletonJson reader(atlas.get());
-            auto data = reader.readSkeletonData(json);
-            if (!data) state.SkipWithError(reader.getError().c_str());
-            benchmark::DoNotOptimize(data.get());
-        }
-        auto t2 = Clock::now();
-        dom.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        ours.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        f();
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        dom.push_back(timed(parse));
+        ours.push_back(timed(read));
     }
     auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
     auto median = [](std::vector<double> v) {
