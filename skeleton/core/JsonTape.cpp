@@ -42,8 +42,8 @@ inline char* skipSpace(char* p) {
 const Value& Value::emptyObject() {
     static const Value empty = [] {
         Value v;
-        v.type_ = Type::Object;
-        v.u_.span = 1;
+        v.set(Type::Object);
+        v.store<uint32_t>(1);
         return v;
     }();
     return empty;
@@ -60,15 +60,12 @@ bool Document::slowValue(char*& p, bool text) {
         if (reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag>(s, h).IsError() || !h.isText)
             return false;
         p += s.Tell();
-        v.type_ = Type::String;
-        v.n_ = h.length;
-        v.u_.text = h.text;
+        v.setText(h.text, h.length);
     } else {
         rapidjson::StringStream s(p);
         if (reader.Parse<rapidjson::kParseStopWhenDoneFlag>(s, h).IsError() || h.isText) return false;
         p += s.Tell();
-        v.type_ = Type::Number;
-        v.u_.number = h.number;
+        v.setNumber(h.number);
     }
     return true;
 }
@@ -88,7 +85,7 @@ bool Document::parse(char* p, size_t length) {
         Value& v = tape_.back();
         switch (*p) {
         case '{':
-            v.type_ = Type::Object;
+            v.set(Type::Object);
             open_.push_back(static_cast<uint32_t>(tape_.size() - 1));
             p = skipSpace(p + 1);
             if (*p == '}') {
@@ -97,7 +94,7 @@ bool Document::parse(char* p, size_t length) {
             }
             goto name;
         case '[':
-            v.type_ = Type::Array;
+            v.set(Type::Array);
             open_.push_back(static_cast<uint32_t>(tape_.size() - 1));
             p = skipSpace(p + 1);
             if (*p == ']') {
@@ -109,9 +106,7 @@ bool Document::parse(char* p, size_t length) {
             char* s = ++p;
             while (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
             if (*p == '"') {
-                v.type_ = Type::String;
-                v.u_.text = s;
-                v.n_ = static_cast<uint32_t>(p - s);
+                v.setText(s, static_cast<uint32_t>(p - s));
                 ++p;
             } else {
                 p = s - 1;
@@ -121,12 +116,12 @@ bool Document::parse(char* p, size_t length) {
         }
         case 't':
             if (p[1] != 'r' || p[2] != 'u' || p[3] != 'e') return false;
-            v.type_ = Type::True;
+            v.set(Type::True);
             p += 4;
             break;
         case 'f':
             if (p[1] != 'a' || p[2] != 'l' || p[3] != 's' || p[4] != 'e') return false;
-            v.type_ = Type::False;
+            v.set(Type::False);
             p += 5;
             break;
         case 'n':
@@ -164,8 +159,7 @@ bool Document::parse(char* p, size_t length) {
             } else if (minus && m) {
                 d = -d; // a whole "-0" is read as the integer 0, not as -0.0
             }
-            v.type_ = Type::Number;
-            v.u_.number = d;
+            v.setNumber(d);
             p = q;
             break;
         }
@@ -179,9 +173,9 @@ bool Document::parse(char* p, size_t length) {
         }
         {
             Value& c = tape_[open_.back()];
-            ++c.n_;
+            c.addEntry();
             p = skipSpace(p);
-            if (c.type_ == Type::Object) {
+            if (c.type() == Type::Object) {
                 if (*p == '}') {
                     ++p;
                     goto close;
@@ -202,7 +196,7 @@ bool Document::parse(char* p, size_t length) {
     close : {
         uint32_t at = open_.back();
         open_.pop_back();
-        tape_[at].u_.span = static_cast<uint32_t>(tape_.size() - at);
+        tape_[at].store(static_cast<uint32_t>(tape_.size() - at));
         goto after;
     }
 
@@ -214,9 +208,7 @@ bool Document::parse(char* p, size_t length) {
         char* s = ++p;
         while (*p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
         if (*p == '"') {
-            k.type_ = Type::String;
-            k.u_.text = s;
-            k.n_ = static_cast<uint32_t>(p - s);
+            k.setText(s, static_cast<uint32_t>(p - s));
             ++p;
         } else {
             p = s - 1;

@@ -1,5 +1,5 @@
 #pragma once
-// A JSON document read in one pass into one flat array of 16-byte values: each object or array is
+// A JSON document read in one pass into one flat array of 12-byte values: each object or array is
 // followed by its contents (an object's members as name, value, name, value ...) and knows how
 // many entries of the array its whole subtree takes, so walking it is pointer arithmetic. Texts
 // stay in the parsed buffer (escapes decoded in place). Much lighter than a DOM of separately
@@ -27,24 +27,24 @@ struct Member {
 
 class Value {
 public:
-    Type type() const { return type_; }
-    bool IsNull() const { return type_ == Type::Null; }
-    bool IsBool() const { return type_ == Type::False || type_ == Type::True; }
-    bool GetBool() const { return type_ == Type::True; }
-    bool IsNumber() const { return type_ == Type::Number; }
-    double GetDouble() const { return u_.number; }
-    bool IsString() const { return type_ == Type::String; }
-    const char* GetString() const { return u_.text; }
-    uint32_t GetStringLength() const { return n_; }
-    std::string_view text() const { return {u_.text, n_}; }
-    bool IsObject() const { return type_ == Type::Object; }
-    bool IsArray() const { return type_ == Type::Array; }
+    Type type() const { return static_cast<Type>(tag_ & 7); }
+    bool IsNull() const { return type() == Type::Null; }
+    bool IsBool() const { return type() == Type::False || type() == Type::True; }
+    bool GetBool() const { return type() == Type::True; }
+    bool IsNumber() const { return type() == Type::Number; }
+    double GetDouble() const { return load<double>(); }
+    bool IsString() const { return type() == Type::String; }
+    const char* GetString() const { return load<const char*>(); }
+    uint32_t GetStringLength() const { return tag_ >> 3; }
+    std::string_view text() const { return {GetString(), GetStringLength()}; }
+    bool IsObject() const { return type() == Type::Object; }
+    bool IsArray() const { return type() == Type::Array; }
     // Entries of an array, members of an object.
-    uint32_t Size() const { return n_; }
-    bool Empty() const { return n_ == 0; }
+    uint32_t Size() const { return tag_ >> 3; }
+    bool Empty() const { return Size() == 0; }
 
     // How many values of the tape this one takes with everything inside it.
-    uint32_t span() const { return type_ >= Type::Object ? u_.span : 1; }
+    uint32_t span() const { return type() >= Type::Object ? load<uint32_t>() : 1; }
     const Value* next() const { return this + span(); }
 
     class ArrayIterator {
@@ -88,15 +88,15 @@ public:
             return *v;
         }
     };
-    Range<ArrayIterator> GetArray() const { return {this + 1, this + span(), n_}; }
-    Range<MemberIterator> GetObject() const { return {this + 1, this + span(), n_}; }
+    Range<ArrayIterator> GetArray() const { return {this + 1, this + span(), Size()}; }
+    Range<MemberIterator> GetObject() const { return {this + 1, this + span(), Size()}; }
 
     // The first member named `key`; null when absent (only for objects).
     const Value* find(std::string_view key) const {
         const Value* v = this + 1;
-        for (uint32_t i = n_; i; --i) {
-            if (v->n_ == key.size() && (key.empty() || v->u_.text[0] == key[0]) &&
-                std::memcmp(v->u_.text, key.data(), key.size()) == 0)
+        for (uint32_t i = Size(); i; --i) {
+            if (v->Size() == key.size() && (key.empty() || v->GetString()[0] == key[0]) &&
+                std::memcmp(v->GetString(), key.data(), key.size()) == 0)
                 return v + 1;
             v = v[1].next();
         }
@@ -107,16 +107,31 @@ public:
 
 private:
     friend class Document;
-    Type type_ = Type::Null;
-    uint32_t n_ = 0; // text length, entries of an array, members of an object
-    union {
-        const char* text;
-        double number;
-        uint32_t span;
-    } u_{};
+    // The payload (a number, a text's address, a container's span) sits at a 4-byte boundary.
+    template <class T> T load() const {
+        T v;
+        std::memcpy(&v, payload_, sizeof v);
+        return v;
+    }
+    template <class T> void store(T v) { std::memcpy(payload_, &v, sizeof v); }
+    void set(Type t) { tag_ = static_cast<uint32_t>(t); }
+    void setText(const char* s, uint32_t length) {
+        tag_ = static_cast<uint32_t>(Type::String) | length << 3;
+        store(s);
+    }
+    void setNumber(double d) {
+        set(Type::Number);
+        store(d);
+    }
+    void addEntry() { tag_ += 8; }
+
+    // The type in the low 3 bits; above them a text's length, an array's entries or an
+    // object's members (input is at most 64 MiB, far below 2^29).
+    uint32_t tag_ = 0;
+    uint32_t payload_[2] = {0, 0};
 };
 
-static_assert(sizeof(Value) == 16, "tape values stay compact");
+static_assert(sizeof(Value) == 12, "tape values stay compact");
 
 class Document {
 public:
