@@ -6,6 +6,7 @@
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/scene/ZeltoScene.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/KeyCode.h"
 #include "engine/scene/Director.h"
@@ -271,6 +272,21 @@ std::string Automation::handle(const std::string& line, bool& quit) {
     } else if (cmd == "screenshot") {
         if (!d.HasMember("path") || !d["path"].IsString()) return fail("screenshot needs path");
         if (!hooks_.screenshot || !hooks_.screenshot(d["path"].GetString())) return fail("screenshot failed");
+    } else if (cmd == "goto") {
+        // Developers and tests: replace the running scene by a scene of the flow table (by its
+        // class name), as its caller would after the curtain; the game's globals (the chosen
+        // robot) stay as they are ("board" sets the circuit board that step 2 would have chosen).
+        if (!d.HasMember("scene") || !d["scene"].IsString()) return fail("goto needs scene");
+        double board = 0;
+        if (num("board", board)) {
+            if (board < 0 || board > 2) return fail("bad board");
+            CustomVar::ID_SOLDER = static_cast<int>(board);
+        }
+        const SceneRoute* r = SceneFlow::findByClass(d["scene"].GetString());
+        if (!r) return fail(std::string("no scene ") + d["scene"].GetString() + " in this build");
+        ZeltoGUI::shouldShowTransition = false;
+        if (!SceneFlow::replaceWith(r->id)) return fail("the scene could not be made");
+        step(1);
     } else if (cmd == "quit") {
         quit = true;
     } else {

@@ -7,6 +7,12 @@
 #include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
+#include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
+#include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
+#include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
+#include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
+#include "Classes/workshop/TKB0700_SceneStep4Solder.h"
+#include "Classes/workshop/TKB0700_SceneStep5Chip.h"
 
 std::vector<SceneRoute> GameApp::sceneRoutes() {
     using K = SceneKind;
@@ -21,9 +27,21 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
         // the settings scene exists a passed gate leads to a fresh menu.
         {S::Menu, "TKB0700_SceneMenu", "scn_menu_v4", K::Menu, S::Step1Rakit, S::Menu, S::None,
          &TKB0700_SceneMenu::scene},
-        // Step 2 does not exist yet: Next leads to the menu.
-        {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Menu, S::Menu,
-         S::None, &TKB0700_SceneStep1Rakit::scene},
+        {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Step2Sirkuit,
+         S::Menu, S::None, &TKB0700_SceneStep1Rakit::scene},
+        {S::Step2Sirkuit, "TKB0700_SceneStep2Sirkuit", "scn_step_2_sirkuit_v4", K::Workshop, S::Step3Komponen,
+         S::Menu, S::None, &TKB0700_SceneStep2Sirkuit::scene},
+        {S::Step3Komponen, "TKB0700_SceneStep3Komponen", "scn_step_3_pasang_komponen_v4", K::Workshop,
+         S::Step4Solder, S::Menu, S::None, &TKB0700_SceneStep3Komponen::scene},
+        {S::Step4Solder, "TKB0700_SceneStep4Solder", "scn_step_4_Solder_v4", K::Workshop, S::Step5Chip, S::Menu,
+         S::None, &TKB0700_SceneStep4Solder::scene},
+        {S::Step5Chip, "TKB0700_SceneStep5Chip", "scn_step_5_chip_v4", K::Workshop, S::Step6Baterai, S::Menu,
+         S::None, &TKB0700_SceneStep5Chip::scene},
+        // The workshop ends in a loop: step 7's Next (its battery is empty) leads back to step 6.
+        {S::Step6Baterai, "TKB0700_SceneStep6Baterai", "scn_step_6_baterai_v4", K::WorkshopLate, S::Step7Bermain,
+         S::Menu, S::None, &TKB0700_SceneStep6Baterai::scene},
+        {S::Step7Bermain, "TKB0700_SceneStep7Bermain", "scn_step_7_bermain_v4", K::WorkshopLate, S::Step6Baterai,
+         S::Menu, S::None, &TKB0700_SceneStep7Bermain::scene},
         {S::Bye, "TKB0700_SceneBye", "scn_bye", K::Frame, S::None, S::None, S::None, &TKB0700_SceneBye::scene},
     };
 }

@@ -91,7 +91,11 @@ void WorkshopStep::addHintFinger(const std::string& file) {
 }
 
 void WorkshopStep::showHint(const Vec2& from, const Vec2& to) {
-    if (!hintFinger)
+    showHint(from, EaseSineInOut::create(MoveTo::create(1.0f, to)));
+}
+
+void WorkshopStep::showHint(const Vec2& from, FiniteTimeAction* travel) {
+    if (!hintFinger || !travel)
         return;
     hintFinger->setOpacity(0);
     hintFinger->setVisible(true);
@@ -100,7 +104,7 @@ void WorkshopStep::showHint(const Vec2& from, const Vec2& to) {
         CallFunc::create([this] { hintFinger->setScale(1.2f); }),
         Place::create(from),
         Spawn::create(EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)), FadeIn::create(0.3f)),
-        EaseSineInOut::create(MoveTo::create(1.0f, to)),
+        travel,
         FadeOut::create(0.4f),
         DelayTime::create(1.0f),
     })));

@@ -28,6 +28,7 @@
 #include "engine/scene/MenuButton.h"
 
 namespace eng {
+class FiniteTimeAction;
 class Label;
 class Menu;
 class Sprite;
@@ -83,6 +84,8 @@ protected:
     void addHintFinger(const std::string& file);
     // The finger appears at `from`, moves to `to`, fades, and again, until hideHint.
     void showHint(const eng::Vec2& from, const eng::Vec2& to);
+    // The same with the finger's way from `from` given as an action (a path along a trace).
+    void showHint(const eng::Vec2& from, eng::FiniteTimeAction* travel);
     // Hides the finger when it is showing.
     void hideHint();
     bool hintShown() const { return hintShown_; }

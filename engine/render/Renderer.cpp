@@ -43,9 +43,12 @@ void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t
         c.firstIndex = static_cast<uint32_t>(indices_.size());
         list.push_back(c);
     }
+    const size_t at = indices_.size();
+    indices_.resize(at + indexCount);
+    uint32_t* out = indices_.data() + at;
     for (uint32_t i = 0; i < indexCount; ++i) {
         uint32_t idx = indices[i];
-        indices_.push_back(idx < vertexCount ? base + idx : base);
+        out[i] = idx < vertexCount ? base + idx : base;
     }
     list.back().indexCount += indexCount;
     list.back().vertexCount = static_cast<uint32_t>(vertices_.size()) - list.back().firstVertex;

@@ -82,9 +82,13 @@ DrawNode* DrawNode::create() {
 }
 
 DrawNode::Chunk& DrawNode::reserve(size_t n, uint16_t& base) {
-    if (chunks_.empty() || chunks_.back().vertices.size() + n > 65535) chunks_.emplace_back();
-    base = static_cast<uint16_t>(chunks_.back().vertices.size());
-    return chunks_.back();
+    if (used_ == 0 || chunks_[used_ - 1].vertices.size() + n > 65535) {
+        if (used_ == chunks_.size()) chunks_.emplace_back();
+        ++used_;
+    }
+    Chunk& ch = chunks_[used_ - 1];
+    base = static_cast<uint16_t>(ch.vertices.size());
+    return ch;
 }
 
 void DrawNode::addFan(const std::vector<Vec2>& convex, const Color4B& c) {
@@ -107,6 +111,7 @@ void DrawNode::addQuadLine(const Vec2& a, const Vec2& b, float hw, bool squareEn
 }
 
 void DrawNode::drawDot(const Vec2& pos, float radius, const Color4F& color) {
+    ++dots_;
     drawSolidCircle(pos, radius, 0, segmentsFor(radius), 1, 1, color);
 }
 
@@ -219,21 +224,41 @@ void DrawNode::drawPoly(const Vec2* verts, int count, bool closePolygon, const C
     if (closePolygon && count > 2) addQuadLine(verts[count - 1], verts[0], hw, true, c);
 }
 
-void DrawNode::clear() { chunks_.clear(); }
+void DrawNode::clear() {
+    // The buffers stay allocated: a trail cleared at the end of a stroke refills them at once.
+    for (size_t i = 0; i < used_; ++i) {
+        chunks_[i].vertices.clear();
+        chunks_[i].indices.clear();
+        chunks_[i].world.clear();
+    }
+    used_ = 0;
+    dots_ = 0;
+}
 
 size_t DrawNode::getVertexCount() const {
     size_t n = 0;
-    for (const auto& c : chunks_) n += c.vertices.size();
+    for (size_t i = 0; i < used_; ++i) n += chunks_[i].vertices.size();
     return n;
 }
 
 void DrawNode::draw(Renderer& renderer, const Affine& t) {
-    if (chunks_.empty() || displayedOpacity_ == 0) return;
+    transformedLastDraw_ = 0;
+    if (used_ == 0 || displayedOpacity_ == 0) return;
+    const bool moved = t.a != worldTransform_.a || t.b != worldTransform_.b || t.c != worldTransform_.c ||
+                       t.d != worldTransform_.d || t.tx != worldTransform_.tx || t.ty != worldTransform_.ty;
+    if (moved || !(displayedColor_ == worldColor_) || displayedOpacity_ != worldOpacity_) {
+        for (size_t i = 0; i < used_; ++i) chunks_[i].world.clear();
+        worldTransform_ = t;
+        worldColor_ = displayedColor_;
+        worldOpacity_ = displayedOpacity_;
+    }
     const bool tint = !(displayedColor_ == Color3B::white()) || displayedOpacity_ < 255;
-    for (const Chunk& ch : chunks_) {
+    for (size_t c = 0; c < used_; ++c) {
+        Chunk& ch = chunks_[c];
         if (ch.indices.empty()) continue;
-        scratch_.resize(ch.vertices.size());
-        for (size_t i = 0; i < ch.vertices.size(); ++i) {
+        const size_t from = ch.world.size();
+        ch.world.resize(ch.vertices.size());
+        for (size_t i = from; i < ch.vertices.size(); ++i) {
             Vertex v = ch.vertices[i];
             v.pos = t.apply(v.pos);
             if (tint) {
@@ -242,9 +267,10 @@ void DrawNode::draw(Renderer& renderer, const Affine& t) {
                 v.color.b = static_cast<uint8_t>(v.color.b * displayedColor_.b / 255);
                 v.color.a = static_cast<uint8_t>(v.color.a * displayedOpacity_ / 255);
             }
-            scratch_[i] = v;
+            ch.world[i] = v;
         }
-        renderer.addTriangles(nullptr, scratch_.data(), static_cast<uint32_t>(scratch_.size()), ch.indices.data(),
+        transformedLastDraw_ += ch.vertices.size() - from;
+        renderer.addTriangles(nullptr, ch.world.data(), static_cast<uint32_t>(ch.world.size()), ch.indices.data(),
                               static_cast<uint32_t>(ch.indices.size()), blend_);
     }
 }

@@ -2,6 +2,11 @@
 // Solid shapes drawn in the node's coordinates: dots, rectangles, circles, lines, segments with
 // round ends, triangles and polygons (concave ones too), kept until clear(). Colours are
 // straight-alpha Color4F; the node's displayed opacity and colour tint everything it draws.
+//
+// Built for long finger trails: shapes are kept as batched triangles (one draw command per
+// 65,535 vertices), and the world-space copy handed to the renderer is kept between frames. A
+// frame only transforms the shapes added since the last one, unless the node moved or its tint
+// changed; clear() drops everything in one call and keeps the buffers for the next stroke.
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +49,11 @@ public:
     BlendMode getBlendMode() const { return blend_; }
     // Vertices stored (for tests and diagnostics).
     size_t getVertexCount() const;
+    // Dots drawn since the last clear().
+    size_t getDotCount() const { return dots_; }
+    // Vertices transformed into world space by the last draw (diagnostics: 0 for a frame in
+    // which nothing was added and nothing moved).
+    size_t getVerticesTransformedLastDraw() const { return transformedLastDraw_; }
 
     void draw(Renderer& renderer, const Affine& transform) override;
 
@@ -52,6 +62,7 @@ private:
     struct Chunk {
         std::vector<Vertex> vertices;
         std::vector<uint16_t> indices;
+        std::vector<Vertex> world; // vertices[0, world.size()) in world space, tinted
     };
     // Starts a shape of n vertices; returns the chunk and the index of its first vertex.
     Chunk& reserve(size_t n, uint16_t& base);
@@ -59,9 +70,15 @@ private:
     void addQuadLine(const Vec2& a, const Vec2& b, float halfWidth, bool squareEnds, const Color4B& c);
 
     std::vector<Chunk> chunks_;
+    size_t used_ = 0; // chunks_[0, used_) hold shapes; the rest are kept buffers
+    size_t dots_ = 0;
     float lineWidth_ = 1.0f;
     BlendMode blend_ = BlendMode::Normal;
-    std::vector<Vertex> scratch_;
+    // What the world-space copies were made with.
+    Affine worldTransform_;
+    Color3B worldColor_;
+    uint8_t worldOpacity_ = 255;
+    size_t transformedLastDraw_ = 0;
 };
 
 } // namespace eng

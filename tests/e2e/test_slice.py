@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end: the desktop program on the generated, encrypted, packed content, from an empty data
 folder: first launch (extraction, pings, language), opening, menu, choosing robot 7, assembling it
-by dragging each part onto its outline, the praise dialog, back to the menu, the back key, the exit
-dialog, leaving, the farewell and the end of the program. A second launch skips the extraction and
-sends only the open ping."""
+by dragging each part onto its outline, the praise dialog, Next to step 2, drawing every circuit
+line in one stroke each, the praise, Next to step 3, plugging every component into the board, the
+praise, Next (to the menu, or to step 4 once it exists, which the back key leaves), the back key,
+the exit dialog, leaving, the farewell and the end of the program. A second launch skips the
+extraction and sends only the open ping."""
 import argparse
 import os
 import shutil
@@ -47,11 +49,16 @@ def first_launch(binary, data, server):
 
         choose_robot(g, 7)
         assemble(g)
-        # The praise dialog closes itself; then the next button shows. Back to the menu through
-        # the back key (the step's menu button).
-        g.wait_for(lambda s: s["dialog"]["current"] == DLG_NONE and not s["members"].get("frozen"), 30,
-                   what="the praise dialog to close")
-        g.key(KEY_BACK)
+        # The praise dialog closes itself; then the next button shows and leads on.
+        next_step(g, "TKB0700_SceneStep2Sirkuit")
+        draw_circuit(g)
+        next_step(g, "TKB0700_SceneStep3Komponen")
+        plug_components(g)
+        s = next_step(g, None)
+        if s["scene"] != "TKB0700_SceneMenu":
+            # A later step: its menu button (the back key) returns to the menu.
+            g.wait_ready(20, what="the next step to open")
+            g.key(KEY_BACK)
         s = g.wait_scene("TKB0700_SceneMenu", 30)
         g.wait_ready(what="the menu to open again")
 
@@ -146,6 +153,84 @@ def assemble(g):
     g.wait_for(lambda s: s["dialog"]["current"] == DLG_MINI_RESULT, 5, step=1 / 60.0, what="the praise dialog")
     g.advance(seconds=0.5)
     g.ok("screenshot", path=os.path.join(os.path.dirname(g.stderr_path), "praise.png"))
+
+
+def next_step(g, scene):
+    """Waits for the praise to close and the Next button to show, taps it and waits for the next
+    scene (the given one, or any other when None)."""
+    g.wait_for(lambda s: s["dialog"]["current"] == DLG_NONE and not s["members"].get("frozen"), 30,
+               what="the praise dialog to close")
+    g.advance(seconds=1)
+    g.tap(*centre(node_named(g.nodes(), "btnNext")))
+    here = g.state()["scene"]
+    if scene:
+        return g.wait_scene(scene, 10)
+    return g.wait_for(lambda s: s["scene"] != here, 10, what="the scene after " + here)
+
+
+def points_of(members, prefix):
+    """The points "<prefix>.<i>.x/y" in index order."""
+    pts = []
+    i = 0
+    while prefix + ".%d.x" % i in members:
+        pts.append((members[prefix + ".%d.x" % i], members[prefix + ".%d.y" % i]))
+        i += 1
+    return pts
+
+
+def stroke(g, pts, step=4.0):
+    """Finger down on the first point, moved in small steps through the others, lifted."""
+    g.touch("down", pts[0][0], pts[0][1])
+    g.advance(frames=1)
+    for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+        n = max(1, int(((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5 / step))
+        for i in range(1, n + 1):
+            g.touch("move", x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n)
+        g.advance(frames=1)
+    g.touch("up", pts[-1][0], pts[-1][1])
+    g.advance(frames=1)
+
+
+def draw_circuit(g):
+    """Draws every line of the board from its first dot through its checkpoints."""
+    s = g.wait_ready(20, what="step 2 to open")
+    check(s["globals"]["ID_SOLDER"] == s["members"]["board"], "the board is kept for step 4")
+    count = s["members"]["lineCount"]
+    check(count in (10, 11), "a board of 10 or 11 lines: %s" % count)
+    for k in range(count):
+        m = g.state()["members"]
+        if m["line.%d.done" % k]:
+            continue  # lit by an earlier stroke? (never: one line per stroke)
+        dots = points_of(m, "line.%d.dot" % k)
+        cps = points_of(m, "line.%d.cp" % k)
+        # The doubled checkpoint is passed by two moves at the same place.
+        stroke(g, [dots[0]] + cps + [cps[-1]])
+        after = g.state()["members"]
+        check(after["line.%d.done" % k], "line %d lit after one stroke: %s" % (k, after))
+    s = g.wait_for(lambda s: s["members"].get("finished"), 5, what="the circuit to be finished")
+    check(s["members"]["linesDone"] == count, "every line lit")
+    g.wait_for(lambda s: s["dialog"]["current"] == DLG_MINI_RESULT, 5, step=1 / 60.0, what="the praise dialog")
+
+
+def plug_components(g):
+    """Drags each component that shows in the belt's window onto the first free place of its kind."""
+    g.wait_ready(20, what="step 3 to open")
+    for _ in range(30):
+        m = g.state()["members"]
+        if m["placedCount"] == m["pieceCount"]:
+            break
+        pieces = [p for p in indexed(m, "piece") if p.get("ready")]
+        slots = [p for p in indexed(m, "slot")]
+        check(pieces, "no component can be picked up: %s" % m)
+        piece = pieces[0]
+        target = [sl for sl in slots if sl["name"] == piece["name"]]
+        check(target, "no free place for %s" % piece["name"])
+        placed = m["placedCount"]
+        g.drag((piece["x"], piece["y"]), (target[0]["x"], target[0]["y"]), steps=10)
+        s = g.wait_ready(5, what="the component to settle")
+        check(s["members"]["placedCount"] == placed + 1, "the drop of %s was taken" % piece["name"])
+    s = g.wait_for(lambda s: s["members"].get("completed"), 5, what="every component plugged in")
+    g.wait_for(lambda s: s["dialog"]["current"] == DLG_MINI_RESULT, 5, step=1 / 60.0, what="the praise dialog")
 
 
 def second_launch(binary, data, server):

@@ -23,6 +23,7 @@
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/workshop/WorkshopStep.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 
 namespace scenes {
@@ -49,6 +50,7 @@ inline void resetGameState() {
     ZeltoAudio::_lastGameTheme = -1;
     ZeltoAudio::_autoLanguage = true;
     CustomVar::ID_ROBOT = 0;
+    CustomVar::ID_SOLDER = 0;
     CustomVar::idBackgroundMusic = 1;
     GlobalVar::resultsStar = 0;
     GlobalVar::resultsType = 0;
@@ -63,7 +65,12 @@ inline void resetGameState() {
 class SceneHarness : public ::testing::Test {
 protected:
     void SetUp() override { resetGameState(); }
-    void TearDown() override { resetGameState(); }
+    // The texture cache goes too: pictures of one test are not another's, and the leak
+    // checker sees nothing left at exit.
+    void TearDown() override {
+        resetGameState();
+        eng::TextureCache::instance().removeAllTextures();
+    }
 
     // Runs after every frame the helpers step.
     virtual void onFrame() {}

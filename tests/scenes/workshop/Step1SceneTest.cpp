@@ -427,8 +427,9 @@ TEST_F(Step1Test, FinishRunsItsTimelineAndNextLeadsOnWithTheMusic) {
     tap(s->btnNext);
     EXPECT_EQ(s->nextTarget, 1);
     EXPECT_TRUE(ZeltoAudio::isBackgroundMusicPlaying());
-    // Step 2 is the next scene; until it exists the way leads back to the menu.
+    // Step 2 is the next scene.
     ASSERT_TRUE(until([] { return runningClass() != "TKB0700_SceneStep1Rakit"; }, 2));
+    EXPECT_EQ(runningClass(), "TKB0700_SceneStep2Sirkuit");
     EXPECT_TRUE(ZeltoAudio::isBackgroundMusicPlaying());
 }
 

@@ -75,6 +75,11 @@ std::vector<ValueCase> valueCases() {
         {"CardinalSplineByEnd", at(10, 20), [corner](float*) { return CardinalSplineBy::create(1, corner, 0); }, 60, position, {110, 120, 0}},
         // Tension 0.5 (tangent quarter of the neighbour span): first segment's middle of
         // (0,0) (100,0) (200,100) is (50,0) + (100,0)/32 - (200,100)/32.
+        // A path with a point given twice (a doubled checkpoint) and one of two points: no
+        // zero-length segment breaks the motion.
+        {"CardinalSplineDoubledPointMiddle", nothing, [](float*) { return CardinalSplineTo::create(1, {{0, 0}, {100, 0}, {100, 0}}, 0); }, 15, position, {50, 0, 0}},
+        {"CardinalSplineDoubledPointEnd", nothing, [](float*) { return CardinalSplineTo::create(1, {{0, 0}, {100, 0}, {100, 0}}, 0); }, 60, position, {100, 0, 0}},
+        {"CardinalSplineTwoPoints", nothing, [](float*) { return CardinalSplineTo::create(1, {{0, 0}, {0, 60}}, 0); }, 30, position, {0, 30, 0}},
         {"CatmullRomMiddleOfFirstSegment", nothing, [](float*) { return CatmullRomTo::create(1, {{0, 0}, {100, 0}, {200, 100}}); }, 15, position, {46.875f, -3.125f, 0}},
         {"CatmullRomByEnd", at(1, 2), [](float*) { return CatmullRomBy::create(1, {{0, 0}, {100, 0}, {200, 100}}); }, 60, position, {201, 102, 0}},
     };

@@ -98,4 +98,56 @@ TEST_F(Draw, ManyDotsBeyondSixteenBitIndicesAllShow) {
     EXPECT_TRUE(near(at(95, 95), kGreen));
 }
 
+TEST_F(Draw, LaterFramesTransformOnlyWhatWasAdded) {
+    // A finger trail grows by a dot a frame: earlier dots are not transformed again, yet all show.
+    for (int i = 0; i < 200; ++i) d->drawDot(Vec2(10 + (i % 40) * 2, 20), 3, kRedF);
+    const size_t all = d->getVertexCount();
+    f.draw(root);
+    EXPECT_EQ(d->getVerticesTransformedLastDraw(), all);
+    f.draw(root);
+    EXPECT_EQ(d->getVerticesTransformedLastDraw(), 0u);
+    d->drawDot(Vec2(50, 70), 4, Color4F(0, 1, 0, 1));
+    f.draw(root);
+    EXPECT_EQ(d->getVerticesTransformedLastDraw(), d->getVertexCount() - all);
+    EXPECT_TRUE(near(at(12, 20), kRed));
+    EXPECT_TRUE(near(at(50, 70), kGreen));
+    EXPECT_EQ(d->getDotCount(), 201u);
+
+    // Moving the node or changing its tint redoes everything, so nothing is drawn stale.
+    d->setPosition(0, 10);
+    f.draw(root);
+    EXPECT_EQ(d->getVerticesTransformedLastDraw(), d->getVertexCount());
+    EXPECT_TRUE(near(at(12, 30), kRed));
+    EXPECT_TRUE(near(at(12, 20), kBlack));
+    EXPECT_TRUE(near(at(50, 80), kGreen));
+    d->setColor(Color3B(0, 0, 0));
+    f.draw(root);
+    EXPECT_TRUE(near(at(12, 30), kBlack));
+    d->setColor(Color3B::white());
+    d->setOpacity(128);
+    f.draw(root);
+    EXPECT_TRUE(near(at(50, 80), Color4B(0, 128, 0, 255))); // a dot on its own
+}
+
+TEST_F(Draw, ClearEmptiesAStrokeAtOnceAndTheNextStrokeStartsClean) {
+    for (int i = 0; i < 7000; ++i) d->drawDot(Vec2(5 + (i % 90), 5 + (i / 90) % 90), 2, kRedF);
+    ASSERT_GT(d->getVertexCount(), 65535u); // more than one batch
+    f.draw(root);
+    EXPECT_TRUE(near(at(5, 5), kRed));
+    d->clear();
+    EXPECT_EQ(d->getVertexCount(), 0u);
+    EXPECT_EQ(d->getDotCount(), 0u);
+    f.draw(root);
+    EXPECT_EQ(f.countAll(kBlack), 10000);
+    EXPECT_TRUE(f.renderer.commands().empty());
+    // A new stroke after the clear shows only its own dots, in one draw command.
+    d->drawDot(Vec2(80, 80), 5, kRedF);
+    d->drawDot(Vec2(20, 80), 5, kRedF);
+    f.draw(root);
+    EXPECT_TRUE(near(at(80, 80), kRed));
+    EXPECT_TRUE(near(at(20, 80), kRed));
+    EXPECT_TRUE(near(at(5, 5), kBlack));
+    EXPECT_EQ(f.renderer.commands().size(), 1u);
+}
+
 } // namespace

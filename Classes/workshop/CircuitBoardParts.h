@@ -1,0 +1,22 @@
+#pragma once
+// Pieces of the circuit-board steps (drawing the lines, soldering): the board's two handles and
+// the soldering spark with its particle emitter.
+#include <string>
+
+namespace eng {
+class Sprite;
+} // namespace eng
+
+namespace circuitboard {
+
+// The two handles of a board: `left` at (-W/2 - w/2 + 40, 80) from the board's centre and
+// `right`, mirrored, at (W/2 + w/2 - 40, 170) (W: board width, w: handle width).
+void addHandles(eng::Sprite* board, eng::Sprite* left, eng::Sprite* right);
+
+// Makes `spark` the soldering spark: hidden, opacity cascading to its child, a sun emitter of
+// 12 particles with the given texture at half scale on its centre (life 0.25 ± 0.35, speed
+// 150 ± 125, spread 50 × 50, any start spin, white, not additive), pulsing (0.85 ↔ 1.0 every
+// 0.25 s) and turning 15° a second for ever. Returns `spark`, named "solderSpark".
+eng::Sprite* makeSolderSpark(eng::Sprite* spark, const std::string& particleTexture);
+
+} // namespace circuitboard

@@ -1,0 +1,282 @@
+#include "Classes/workshop/TKB0700_SceneStep5Chip.h"
+
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/gui/ZeltoGUI.h"
+#include "Classes/host/ZeltoAds.h"
+#include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/CustomVar.h"
+#include "Classes/shell/GlobalVar.h"
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/events/Touch.h"
+#include "engine/scene/ConveyorBelt.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuButton.h"
+#include "engine/scene/Sprite.h"
+
+using namespace eng;
+
+namespace {
+const char* const kChip = "CHIP";
+constexpr int kShapes = 5;
+} // namespace
+
+std::function<int()> TKB0700_SceneStep5Chip::drawForTests;
+
+int TKB0700_SceneStep5Chip::shapeForSeed(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<int> shapes;
+    for (int n = 1; n <= kShapes; ++n)
+        shapes.push_back(n);
+    shuffleForward(shapes, rng);
+    return shapes.front();
+}
+
+int TKB0700_SceneStep5Chip::randomShape() {
+    if (drawForTests)
+        return drawForTests();
+    return shapeForSeed(urandomSeed());
+}
+
+Scene* TKB0700_SceneStep5Chip::scene() { return sceneWith<TKB0700_SceneStep5Chip>(); }
+
+TKB0700_SceneStep5Chip* TKB0700_SceneStep5Chip::create() {
+    return createWithPrefix<TKB0700_SceneStep5Chip>("TKB0700_SceneStep5Chip/");
+}
+
+Sprite* TKB0700_SceneStep5Chip::shared(const std::string& file) {
+    if (Sprite* s = ZeltoRes::createSprite(file))
+        return s;
+    return Sprite::create();
+}
+
+bool TKB0700_SceneStep5Chip::init() {
+    if (!initStep(SceneId::Step5Chip))
+        return false;
+    ZeltoAds::showBanner();
+    ZeltoAds::changeBannerToTop();
+
+    nextTarget = 0;
+    targetNumber = 0;
+    activeTouchId = -1;
+    frozen = dragging = chipPlaced = false;
+    targetNumber = randomShape();
+
+    Sprite* background = sprite("BGSceneStep7_MemasangChip.png");
+    background->setPosition(512 + rx, 384);
+    addChild(background);
+
+    chipSocket = sprite("PosisiChip" + std::to_string(targetNumber) + ".png");
+    chipSocket->setName("chipSocket");
+    chipSocket->setPosition(512 + rx, 454);
+    chipSocket->setTag(targetNumber);
+    addChild(chipSocket, 0);
+
+    beltFrame = shared("PanelRakitFG.png");
+    beltFrame->setName("beltFrame");
+    beltFrame->setPosition(512 + rx, beltFrame->getBoundingBox().size.height / 2);
+    addChild(beltFrame, 99);
+
+    belt = ConveyorBelt::create(shared("PanelRakit.png"));
+    belt->setName("belt");
+    belt->setPosition(beltFrame->getPosition());
+    belt->setAlphaThreshold(0);
+    addChild(belt, 0);
+    Sprite* panelA = shared("PanelRakit.png");
+    GlobalVar::addChildFromParent(panelA, belt, 0.0f, 0.0f);
+    panelWidth = panelA->getBoundingBox().size.width;
+    Sprite* panelB = shared("PanelRakit.png");
+    GlobalVar::addChildFromParent(panelB, belt, panelWidth, 0.0f);
+    belt->startTiles(panelA, panelB, 6.0f);
+
+    for (int i = 0; i < kShapes; ++i) {
+        Sprite* lamp = sprite("LampuChipSet.png");
+        lamp->setPosition(368 + rx + 72 * i, 262);
+        lamp->setOpacity(0);
+        addChild(lamp, 0);
+        lamps.push_back(lamp);
+    }
+    lampOutIndex = kShapes - 1;
+    lampInIndex = 0;
+    runAction(RepeatForever::create(
+        Sequence::create(CallFunc::create([this] { lampTick(); }), DelayTime::create(0.8f))));
+
+    addStepButtons("ButtonMenu.png", "ButtonBack.png", CustomVar::offsetY);
+
+    dragProxy = sprite("PosisiChip1.png");
+    dragProxy->setName("dragProxy");
+    dragProxy->setVisible(false);
+    dragProxy->setScale(0.4f);
+    dragProxy->setTag(-1);
+    addChild(dragProxy, 99);
+
+    addHintFinger("JariPenunjuk.png");
+    return true;
+}
+
+void TKB0700_SceneStep5Chip::lampTick() {
+    lamps[static_cast<size_t>(lampOutIndex)]->runAction(FadeOut::create(0.4f));
+    lamps[static_cast<size_t>(lampInIndex)]->runAction(FadeIn::create(0.4f));
+    lampOutIndex = (lampOutIndex + 1) % kShapes;
+    lampInIndex = (lampInIndex + 1) % kShapes;
+}
+
+void TKB0700_SceneStep5Chip::generateChip() {
+    if (chipPlaced)
+        return;
+    const int n = randomShape();
+    Sprite* chip = sprite("Chip" + std::to_string(n) + ".png");
+    chip->setTag(n);
+    chip->setScale(0.4f);
+    chip->setName(kChip);
+    GlobalVar::addChildFromParent(chip, belt, 0.0f, 0.0f);
+    chip->setPositionX(chip->getPositionX() + panelWidth / 2); // enters at the window's right edge
+    belt->addRider(chip, panelWidth);                           // crosses in 6 s, then leaves
+    runAction(Sequence::create(DelayTime::create(1.0f), CallFunc::create([this] { generateChip(); })));
+}
+
+void TKB0700_SceneStep5Chip::onEnter() {
+    generateChip();
+    chipSocket->setScale(1.25f);
+    conveyorSoundId = ZeltoAudio::playEffect("sfx/conveyor", 1.0f, true, false);
+    ZeltoScene::onEnter();
+}
+
+void TKB0700_SceneStep5Chip::playOpening() {
+    frozen = true;
+    ZeltoAudio::playNaration("sfx/quest_bermain5");
+    chipSocket->runAction(Sequence::create(EaseBackInOut::create(ScaleTo::create(0.4f, 1.0f)),
+                                           CallFunc::create([this] { afterOpening(); })));
+}
+
+void TKB0700_SceneStep5Chip::afterOpening() {
+    frozen = false;
+    showHint(beltFrame->getPosition(), chipSocket->getPosition());
+}
+
+std::vector<Sprite*> TKB0700_SceneStep5Chip::beltChips() const {
+    std::vector<Sprite*> out;
+    for (Node* c : belt->getChildren())
+        if (c->getName() == kChip)
+            if (auto* s = dynamic_cast<Sprite*>(c))
+                out.push_back(s);
+    return out;
+}
+
+bool TKB0700_SceneStep5Chip::onTouchBegan(Touch* touch, Event*) {
+    hideHint();
+    if (frozen || chipPlaced || activeTouchId != -1)
+        return false;
+    activeTouchId = touch->getId();
+    if (dragging)
+        return true;
+    const Vec2 onBelt = belt->convertToNodeSpace(touch->getLocation());
+    for (Node* c : belt->getChildren()) {
+        if (c->getName() != kChip || !c->isVisible() || !c->getBoundingBox().containsPoint(onBelt))
+            continue;
+        const int n = c->getTag();
+        ZeltoRes::initSprite(dragProxy, assetPrefix + "Chip" + std::to_string(n) + ".png");
+        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
+        dragProxy->setVisible(true);
+        dragProxy->setOpacity(255);
+        dragProxy->setTag(n);
+        c->setVisible(false);
+        c->removeFromParent(); // leaves the loop: the belt's child list has changed
+        dragProxy->setScale(0.4f);
+        dragProxy->runAction(EaseSineInOut::create(ScaleTo::create(0.3f, 1.0f)));
+        ZeltoAudio::playEffect("sfx/cekluk");
+        dragging = true;
+        break;
+    }
+    return true;
+}
+
+void TKB0700_SceneStep5Chip::onTouchMoved(Touch* touch, Event*) {
+    if (dragging)
+        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
+}
+
+void TKB0700_SceneStep5Chip::onTouchEnded(Touch*, Event*) {
+    activeTouchId = -1;
+    if (!dragging)
+        return;
+    frozen = true;
+    const bool right = chipSocket->getBoundingBox().intersectsRect(dragProxy->getBoundingBox()) &&
+                       chipSocket->getTag() == dragProxy->getTag();
+    if (right) {
+        dragProxy->runAction(Sequence::create(EaseSineInOut::create(MoveTo::create(0.4f, chipSocket->getPosition())),
+                                              EaseSineInOut::create(ScaleTo::create(0.4f, 1.2f)),
+                                              EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)),
+                                              CallFunc::create([this] { placed(); })));
+    } else {
+        // The chip falls away and is lost; new chips keep coming.
+        dragProxy->stopAllActions();
+        dragProxy->setOpacity(255);
+        dragProxy->runAction(Sequence::create(
+            Spawn::create(EaseSineInOut::create(RotateTo::create(0.4f, 45)),
+                          EaseSineInOut::create(MoveBy::create(0.5f, Vec2(0, -100))), FadeOut::create(0.4f)),
+            CallFunc::create([this] {
+                dragProxy->setVisible(false);
+                dragProxy->setTag(-1);
+                dragProxy->setScale(0.4f);
+                dragProxy->setRotation(0);
+                frozen = false;
+            })));
+    }
+    dragging = false;
+}
+
+void TKB0700_SceneStep5Chip::placed() {
+    chipPlaced = true;
+    ZeltoAudio::playEffect("sfx/tempel_komponen");
+    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
+    ZeltoAudio::playEffect("sfx/cring");
+    runAction(Sequence::create({
+        DelayTime::create(1.6f),
+        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
+        DelayTime::create(2.3f),
+        CallFunc::create([this] { Finish(); }),
+    }));
+}
+
+void TKB0700_SceneStep5Chip::Finish() {
+    frozen = false;
+    belt->stop();
+    for (Sprite* chip : beltChips())
+        chip->setVisible(false);
+    revealNextButton();
+    const float H = beltFrame->getBoundingBox().size.height;
+    beltFrame->runAction(MoveBy::create(0.4f, Vec2(0, -30 - H)));
+    belt->runAction(MoveBy::create(0.4f, Vec2(0, -30 - H)));
+}
+
+void TKB0700_SceneStep5Chip::playClosing() {
+    ZeltoAudio::stop(conveyorSoundId);
+    ZeltoScene::playClosing();
+}
+
+void TKB0700_SceneStep5Chip::describeMembers(SceneMembers& out) const {
+    WorkshopStep::describeMembers(out);
+    out.add("targetNumber", targetNumber);
+    out.add("activeTouchId", activeTouchId);
+    out.add("dragging", dragging);
+    out.add("chipPlaced", chipPlaced);
+    out.add("panelWidth", panelWidth);
+    out.add("proxyTag", dragProxy->getTag());
+    out.add("beltChildren", static_cast<int>(belt->getChildrenCount()));
+    const Rect s = chipSocket->getWorldBoundingBox();
+    out.add("socket.x", s.midX());
+    out.add("socket.y", s.midY());
+    int i = 0;
+    for (const Sprite* chip : beltChips()) {
+        if (!chip->isVisible())
+            continue;
+        const Rect b = chip->getWorldBoundingBox();
+        const std::string k = "chip." + std::to_string(i++);
+        out.add(k + ".tag", chip->getTag());
+        out.add(k + ".x", b.midX());
+        out.add(k + ".y", b.midY());
+    }
+    out.add("chipCount", i);
+}

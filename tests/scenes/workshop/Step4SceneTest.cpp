@@ -1,0 +1,313 @@
+// Workshop step 4 (soldering and trimming), run headless on the generated content.
+#include <set>
+
+#include "Classes/workshop/TKB0700_SceneStep4Solder.h"
+#include "engine/events/KeyCode.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/MenuButton.h"
+#include "engine/scene/Sprite.h"
+#include "scenes/workshop/SceneFixture.h"
+
+using namespace scenetest;
+using eng::TouchPhase;
+using eng::Vec2;
+using Step = TKB0700_SceneStep4Solder;
+
+namespace {
+
+class Step4Test : public SceneTest {
+protected:
+    // Builds the step on a board; with `open` waits until the opening has ended.
+    Step* start(int board, bool open = true) {
+        CustomVar::ID_SOLDER = board;
+        run(Step::scene());
+        Step* s = layer<Step>();
+        if (open) {
+            seconds(1.05f); // the board drops in 1 s; the tool is ready after 0.8 s
+            EXPECT_FALSE(s->frozen);
+        }
+        return s;
+    }
+    static Vec2 joint(Step* s, size_t k) { return centre(s->solderBlobs[k]); }
+    // Where the finger must be so that the held tool's hot spot is centred on joint k.
+    static Vec2 aim(Step* s, size_t k) { return joint(s, k) - s->hotSpotOffset(); }
+    // Finger down on the tool where it rests; true when the tool was taken.
+    bool pickTool(Step* s) {
+        touch(TouchPhase::BEGAN, centre(s->tool));
+        frames(1);
+        return s->holdingTool;
+    }
+    // Moves the held tool onto joint k: the hot spot is taken where the tool stands, so the
+    // second move event over the same place works the joint.
+    void workJoint(Step* s, size_t k) {
+        touch(TouchPhase::MOVED, aim(s, k));
+        frames(1);
+        touch(TouchPhase::MOVED, aim(s, k));
+        frames(1);
+    }
+    void letGo(const Vec2& at = Vec2(5, 5)) {
+        touch(TouchPhase::ENDED, at);
+        frames(1);
+    }
+    static int count(Step* s, int tag) {
+        int n = 0;
+        for (auto* b : s->solderBlobs)
+            n += b->getTag() == tag;
+        return n;
+    }
+    static eng::Sprite* leg(Step* s, size_t k) {
+        return dynamic_cast<eng::Sprite*>(s->solderBlobs[k]->getChildByName("PATAHAN"));
+    }
+    // Solders every joint in one stroke and waits for the cutter to be ready.
+    void solderAll(Step* s) {
+        ASSERT_TRUE(pickTool(s));
+        for (size_t k = 0; k < s->solderBlobs.size(); ++k)
+            workJoint(s, k);
+        ASSERT_EQ(count(s, 99), static_cast<int>(s->solderBlobs.size()));
+        letGo();
+        ASSERT_TRUE(until([s] { return s->phase == 1 && !s->frozen; }, 5));
+        ASSERT_TRUE(until([] { return ZeltoGUI::CURR_DIALOG == DLG_NONE; }, 2));
+        frames(40); // the dialog's close holds touches back for a moment
+    }
+};
+
+TEST_F(Step4Test, BoardTableFollowsTheDrawnBoardsAndItsContent) {
+    const auto boards = Step::boardTable();
+    ASSERT_EQ(boards.size(), 3u);
+    const size_t lines[3] = {10, 11, 11}, joints[3] = {15, 18, 18};
+    for (size_t b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(boards[b].size(), lines[b]);
+        std::set<std::pair<float, float>> at;
+        size_t n = 0;
+        for (size_t i = 0; i < boards[b].size(); ++i) {
+            const std::string file = "ConnectLine" + std::to_string(b + 1) + static_cast<char>('A' + i) + "1.png";
+            EXPECT_TRUE(std::filesystem::exists(content_ / "gfx/TKB0700_SceneStep2Sirkuit" / file)) << file;
+            for (const Vec2& p : boards[b][i].points) {
+                at.insert({p.x, p.y});
+                ++n;
+            }
+        }
+        EXPECT_EQ(n, joints[b]);
+        EXPECT_EQ(at.size(), n) << "two joints share a place";
+    }
+    // On screen every joint lies on its lit line, with a dot, a blob and a leg standing on it.
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        Step* s = start(b);
+        EXPECT_EQ(s->boardIndex, b);
+        ASSERT_EQ(s->solderBlobs.size(), joints[b]);
+        size_t k = 0;
+        for (size_t i = 0; i < boards[b].size(); ++i) {
+            eng::Node* line = s->boardNodes[k * 2 + i];
+            ASSERT_EQ(line->getTag(), static_cast<int>(i));
+            for (size_t j = 0; j < boards[b][i].points.size(); ++j, ++k) {
+                const Vec2 p = joint(s, k);
+                EXPECT_NEAR(p.x, boards[b][i].points[j].x + s->rx, 0.01);
+                EXPECT_NEAR(p.y, boards[b][i].points[j].y, 0.01);
+                EXPECT_TRUE(line->getWorldBoundingBox().containsPoint(p)) << "joint " << k << " off its line";
+                EXPECT_EQ(s->solderBlobs[k]->getTag(), 1);
+                EXPECT_EQ(s->solderBlobs[k]->getOpacity(), 0);
+                ASSERT_NE(leg(s, k), nullptr);
+                EXPECT_EQ(leg(s, k)->getTag(), static_cast<int>(k));
+                EXPECT_TRUE(s->solderBlobs[k]->getWorldBoundingBox().intersectsRect(leg(s, k)->getWorldBoundingBox()));
+            }
+        }
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
+}
+
+TEST_F(Step4Test, EachBoardIsSolderedThenTrimmedAndNextLeadsToStep5) {
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        Step* s = start(b);
+        started();
+        // The cutter's work cannot start first: in phase 0 the legs stay.
+        solderAll(s);
+        auto sounds = started();
+        EXPECT_TRUE(contains(sounds, "sfx/solder.ogg"));
+        EXPECT_TRUE(contains(sounds, "sfx/cring.ogg"));
+        EXPECT_EQ(s->captionLabel->getString(), "Cut all tip components");
+        for (size_t k = 0; k < s->solderBlobs.size(); ++k)
+            EXPECT_EQ(leg(s, k)->getOpacity(), 255) << k;
+
+        ASSERT_TRUE(pickTool(s));
+        // Neighbouring joints can fall under the cutter's wider jaws together; each move cuts one,
+        // and while the jaws are closed (0.1 s) the tool stays put.
+        for (int guard = 0; guard < 60 && count(s, -1) < static_cast<int>(s->solderBlobs.size()); ++guard) {
+            size_t k = 0;
+            while (s->solderBlobs[k]->getTag() == -1)
+                ++k;
+            workJoint(s, k);
+            frames(8);
+        }
+        EXPECT_EQ(count(s, -1), static_cast<int>(s->solderBlobs.size()));
+        EXPECT_TRUE(s->finished);
+        EXPECT_TRUE(s->frozen);
+        EXPECT_TRUE(contains(started(), "sfx/cutting.ogg"));
+        letGo();
+        // The legs fall and fade; no touch is taken any more.
+        seconds(0.7f);
+        for (size_t k = 0; k < s->solderBlobs.size(); ++k) {
+            EXPECT_EQ(leg(s, k)->getOpacity(), 0) << k;
+            EXPECT_LT(leg(s, k)->getPositionY(), s->solderBlobs[k]->getContentSize().height / 2 - 50) << k;
+        }
+        touch(TouchPhase::BEGAN, centre(s->tool), 2);
+        EXPECT_EQ(s->activeTouchId, -1);
+        touch(TouchPhase::ENDED, centre(s->tool), 2);
+        // The Next button comes 3.9 s after the last cut.
+        EXPECT_LT(s->btnNext->getScaleX(), 0.01f);
+        seconds(3.9f - 0.75f);
+        ASSERT_TRUE(until([s] { return s->btnNext->getScaleX() > 0.5f; }, 1));
+        seconds(0.5f);
+        EXPECT_LT(s->captionPanel->getWorldBoundingBox().maxY(), 0) << "the caption plate has left";
+        ASSERT_TRUE(until([] { return ZeltoGUI::CURR_DIALOG == DLG_NONE; }, 2));
+        frames(40);
+        tap(s->btnNext);
+        EXPECT_EQ(s->nextTarget, 1);
+        ASSERT_TRUE(until([] { return runningClass() == "TKB0700_SceneStep5Chip"; }, 3));
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
+}
+
+TEST_F(Step4Test, HalfDoneJointsStayWhenTheToolIsDroppedAndTakenAgain) {
+    Step* s = start(1);
+    // Grabbing beside the tool does nothing.
+    touch(TouchPhase::BEGAN, centre(s->tool) + Vec2(-300, 200));
+    frames(1);
+    EXPECT_FALSE(s->holdingTool);
+    touch(TouchPhase::MOVED, aim(s, 0));
+    touch(TouchPhase::MOVED, aim(s, 0));
+    letGo();
+    EXPECT_EQ(count(s, 99), 0);
+
+    ASSERT_TRUE(pickTool(s));
+    for (size_t k = 0; k < 5; ++k)
+        workJoint(s, k);
+    EXPECT_EQ(count(s, 99), 5);
+    letGo(aim(s, 4));
+    // The tool goes home in 0.5 s; the scene is frozen meanwhile.
+    EXPECT_TRUE(s->frozen);
+    EXPECT_FALSE(s->holdingTool);
+    EXPECT_FALSE(pickTool(s));
+    letGo();
+    seconds(0.55f);
+    EXPECT_FALSE(s->frozen);
+    EXPECT_NEAR(s->tool->getPositionX(), s->toolHome.x, 0.01);
+    EXPECT_NEAR(s->tool->getPositionY(), s->toolHome.y, 0.01);
+    EXPECT_EQ(count(s, 99), 5) << "progress on joints stays";
+    // Taken again, it carries on where it stopped.
+    ASSERT_TRUE(pickTool(s));
+    for (size_t k = 5; k < s->solderBlobs.size(); ++k)
+        workJoint(s, k);
+    EXPECT_EQ(count(s, 99), static_cast<int>(s->solderBlobs.size()));
+    EXPECT_TRUE(s->frozen);
+    letGo();
+    ASSERT_TRUE(until([s] { return s->phase == 1; }, 5));
+}
+
+TEST_F(Step4Test, ASolderedJointPassedAgainShowsNoSparkAndNoSound) {
+    Step* s = start(0);
+    ASSERT_TRUE(pickTool(s));
+    workJoint(s, 3);
+    EXPECT_EQ(s->solderBlobs[3]->getTag(), 99);
+    EXPECT_TRUE(s->solderSpark->isVisible());
+    EXPECT_NE(s->solderSoundId, -1);
+    seconds(0.5f); // the blob has filled
+    touch(TouchPhase::MOVED, Vec2(600, 700));
+    touch(TouchPhase::MOVED, Vec2(600, 700));
+    frames(1);
+    EXPECT_FALSE(s->solderSpark->isVisible());
+    EXPECT_EQ(s->solderSoundId, -1) << "the sound stops away from the joints";
+    started();
+    workJoint(s, 3);
+    EXPECT_FALSE(s->solderSpark->isVisible());
+    EXPECT_EQ(s->solderSoundId, -1);
+    EXPECT_FALSE(contains(started(), "sfx/solder.ogg"));
+    EXPECT_EQ(count(s, 99), 1);
+    letGo();
+}
+
+TEST_F(Step4Test, JointsUnderTheHotSpotTogetherAreTakenOnePerMoveInListOrder) {
+    // Board 3, line A's upper dot (joint 0) and line B's lower dot (joint 3) lie 36 apart: a hot
+    // spot between them touches both.
+    Step* s = start(2);
+    const Vec2 between = (joint(s, 0) + joint(s, 3)) * 0.5f + Vec2(0, 0);
+    ASSERT_TRUE(s->solderBlobs[0]->getWorldBoundingBox().intersectsRect(s->solderBlobs[3]->getWorldBoundingBox()));
+    ASSERT_TRUE(pickTool(s));
+    const Vec2 at = between - s->hotSpotOffset();
+    touch(TouchPhase::MOVED, at);
+    touch(TouchPhase::MOVED, at);
+    EXPECT_EQ(s->solderBlobs[0]->getTag(), 99);
+    EXPECT_EQ(s->solderBlobs[3]->getTag(), 1);
+    touch(TouchPhase::MOVED, at);
+    EXPECT_EQ(s->solderBlobs[3]->getTag(), 99);
+    EXPECT_EQ(count(s, 99), 2);
+    // The hot spot is the tool's upper-left corner, not the finger: the finger's own place
+    // over a joint works nothing.
+    letGo();
+    seconds(0.6f);
+    ASSERT_TRUE(pickTool(s));
+    touch(TouchPhase::MOVED, joint(s, 5));
+    touch(TouchPhase::MOVED, joint(s, 5));
+    EXPECT_EQ(s->solderBlobs[5]->getTag(), 1);
+    EXPECT_LT(s->hotSpotOffset().x, -50);
+    EXPECT_GT(s->hotSpotOffset().y, 50);
+    letGo();
+}
+
+TEST_F(Step4Test, FrozenRefusesTouchesNextWaitsAndTheMenuLeavesAtAnyTime) {
+    Step* s = start(0, false);
+    seconds(0.3f);
+    ASSERT_TRUE(s->frozen);
+    touch(TouchPhase::BEGAN, centre(s->tool));
+    EXPECT_EQ(s->activeTouchId, -1);
+    EXPECT_FALSE(s->holdingTool);
+    touch(TouchPhase::ENDED, centre(s->tool));
+    tap(s->btnNext);
+    EXPECT_EQ(runningClass(), "TKB0700_SceneStep4Solder");
+    ASSERT_TRUE(until([s] { return !s->frozen; }, 3));
+    // A refused touch does not block the next one; a second finger is refused.
+    ASSERT_TRUE(pickTool(s));
+    touch(TouchPhase::BEGAN, Vec2(300, 300), 2);
+    EXPECT_EQ(s->activeTouchId, 1);
+    touch(TouchPhase::ENDED, Vec2(300, 300), 2);
+    EXPECT_TRUE(s->holdingTool);
+    letGo();
+    EXPECT_TRUE(s->frozen);
+    // The back key acts as the menu button, also while frozen.
+    eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, true);
+    eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, false);
+    EXPECT_EQ(s->nextTarget, 0);
+    ASSERT_TRUE(until([] { return runningClass() == "TKB0700_SceneMenu"; }, 3));
+}
+
+TEST_F(Step4Test, CaptionsFollowTheLanguageInBothPhases) {
+    struct Case {
+        LANG_ID lang;
+        const char* solder;
+        const char* cut;
+    } cases[] = {{LANG_IN, "Solder semua lingkaran kuning", "Potong semua sisa komponen"},
+                 {LANG_EN, "Solder all the yellow circle", "Cut all tip components"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.solder);
+        GlobalVar::setLanguage(c.lang);
+        Step* s = start(0);
+        EXPECT_EQ(s->captionLabel->getString(), c.solder);
+        solderAll(s);
+        EXPECT_EQ(s->captionLabel->getString(), c.cut);
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
+}
+
+TEST_F(Step4Test, ABoardIndexOutOfRangeBuildsTheFirstBoard) {
+    Step* s = start(7, false);
+    EXPECT_EQ(s->boardIndex, 0);
+    EXPECT_EQ(s->solderBlobs.size(), 15u);
+    EXPECT_EQ(countLines("ZELTOLOG | solder board 7 out of range"), 1);
+}
+
+} // namespace
