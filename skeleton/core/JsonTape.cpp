@@ -70,7 +70,17 @@ bool Document::slowValue(char*& p, bool text) {
     return true;
 }
 
-bool Document::parse(char* p, size_t length) {
+bool Document::parse(char* p, size_t length) { return run<false>(p, length, {}, nullptr); }
+
+bool Document::parse(char* p, size_t length, std::string_view name, Streamer& streamer) {
+    return run<true>(p, length, name, &streamer);
+}
+
+template <bool Streaming> bool Document::run(char* p, size_t length, std::string_view name, Streamer* streamer) {
+    // The streamed object (its tape index, 0 while none) and where its current member starts.
+    uint32_t streamed = 0, memberAt = 0;
+    bool streamDone = false;
+    streamedNotLast_ = false;
     tape_.clear();
     open_.clear();
     // Skeleton files take a tape entry per 5 to 6 bytes; reserving for one per 4 keeps the
@@ -171,6 +181,19 @@ bool Document::parse(char* p, size_t length) {
             p = skipSpace(p);
             return *p == 0;
         }
+        if (Streaming && streamed && open_.back() == streamed && open_.size() == 2) {
+            // A member of the streamed object is complete: hand it over, then forget it.
+            streamer->member(tape_[memberAt], tape_[memberAt + 1]);
+            tape_.resize(memberAt);
+            p = skipSpace(p);
+            if (*p == '}') {
+                ++p;
+                goto close;
+            }
+            if (*p != ',') return false;
+            p = skipSpace(p + 1);
+            goto name;
+        }
         {
             Value& c = tape_[open_.back()];
             c.addEntry();
@@ -196,6 +219,10 @@ bool Document::parse(char* p, size_t length) {
     close : {
         uint32_t at = open_.back();
         open_.pop_back();
+        if (Streaming && at == streamed) {
+            streamed = 0;
+            streamDone = true;
+        }
         tape_[at].store(static_cast<uint32_t>(tape_.size() - at));
         goto after;
     }
@@ -203,6 +230,10 @@ bool Document::parse(char* p, size_t length) {
     name : {
         // A member name starts at p (after the '{' or ',' and spaces).
         if (*p != '"') return false;
+        if (Streaming) {
+            if (streamed && open_.back() == streamed) memberAt = static_cast<uint32_t>(tape_.size());
+            if (streamDone && open_.size() == 1) streamedNotLast_ = true;
+        }
         tape_.emplace_back();
         Value& k = tape_.back();
         char* s = ++p;
@@ -217,6 +248,20 @@ bool Document::parse(char* p, size_t length) {
         p = skipSpace(p);
         if (*p != ':') return false;
         p = skipSpace(p + 1);
+        if (Streaming && !streamDone && !streamed && open_.size() == 1 && k.text() == name) {
+            // Only the first member of that name is streamed, and only when it is an object.
+            streamDone = true;
+            if (*p == '{') {
+                // The root so far: the members before this one.
+                Value& root = tape_[0];
+                uint32_t keyAt = static_cast<uint32_t>(tape_.size() - 1);
+                root.store(keyAt);
+                if (streamer->begin(root)) {
+                    streamed = keyAt + 1; // the object is the next value
+                    streamDone = false;
+                }
+            }
+        }
         continue;
     }
     }

@@ -133,16 +133,34 @@ private:
 
 static_assert(sizeof(Value) == 12, "tape values stay compact");
 
+// Takes the members of one top-level object as they are parsed, so that the bulk of a file is
+// read while its part of the tape is still in the cache, and the tape stays short.
+class Streamer {
+public:
+    virtual ~Streamer() = default;
+    // The first top-level member named `name` starts and is an object; `root` holds the members
+    // before it (it is the document's root, cut short for now). True: stream its members.
+    virtual bool begin(const Value& root) = 0;
+    // One member of that object, complete; it is dropped from the tape after this returns.
+    virtual void member(const Value& name, const Value& value) = 0;
+};
+
 class Document {
 public:
     // Parses the NUL-terminated `text` of `length` bytes (it ends at the first NUL, as RapidJSON's
     // in-place parse does) and decodes escaped texts inside it; the values point into it. False
     // on malformed input; the tape is then unusable.
     bool parse(char* text, size_t length);
+    // The same, handing the members of the top-level object `name` to `streamer` (which may
+    // throw). Whether other top-level members followed it: see streamedNotLast().
+    bool parse(char* text, size_t length, std::string_view name, Streamer& streamer);
+    bool streamedNotLast() const { return streamedNotLast_; }
     const Value& root() const { return tape_[0]; }
 
 private:
     bool slowValue(char*& p, bool text);
+    template <bool Streaming> bool run(char* p, size_t length, std::string_view name, Streamer* streamer);
+    bool streamedNotLast_ = false;
     std::vector<Value> tape_;
     std::vector<uint32_t> open_;
 };

@@ -159,9 +159,41 @@ public:
             fail("skeleton file too large: " + std::to_string(json.size()) + " bytes (at most " +
                  std::to_string(SkeletonJson::kMaxInputBytes) + ")");
         // Parsed in place in a copy: names and texts then point into it instead of being copied
-        // one by one. Iterative, so deep nesting cannot exhaust the stack.
+        // one by one. Iterative, so deep nesting cannot exhaust the stack. Exports put the
+        // animations (nearly all of a file) last: they are then read as they are parsed, while
+        // their part of the text and the tape is still in the cache. When anything follows them,
+        // or anything fails on the way, the whole file is read again the plain way below (parsed
+        // whole, then read part by part), which gives the same data and the errors in their
+        // usual order: a JSON error first, then the parts in order.
         buffer_.assign(json.data(), json.size());
         json::Document tape;
+        {
+            struct Animations : json::Streamer {
+                Reader& r;
+                bool begun = false;
+                explicit Animations(Reader& reader) : r(reader) {}
+                bool begin(const Value& root) override {
+                    begun = true;
+                    r.readParts(root);
+                    return true;
+                }
+                void member(const Value& name, const Value& value) override {
+                    r.readAnimation(value, std::string(nameOf(name)));
+                }
+            } animations(*this);
+            bool parsed = false;
+            try {
+                parsed = tape.parse(buffer_.data(), buffer_.size(), "animations", animations);
+            } catch (const Failure&) {
+            }
+            if (parsed && animations.begun && !tape.streamedNotLast()) {
+                checkParts(tape.root());
+                return std::move(data_);
+            }
+            if (parsed && !animations.begun) return readAll(tape.root()); // nothing was streamed
+            reset();
+            buffer_.assign(json.data(), json.size());
+        }
         if (!tape.parse(buffer_.data(), buffer_.size())) {
             // Malformed: RapidJSON's reader on the same text says where and why.
             buffer_.assign(json.data(), json.size());
@@ -173,7 +205,32 @@ public:
                 fail("invalid JSON at offset " + std::to_string(r.Offset()) + ": " + rapidjson::GetParseError_En(r.Code()));
             fail("invalid JSON");
         }
-        const Value& doc = tape.root();
+        return readAll(tape.root());
+    }
+
+    // What the file has that this runtime does not play, one entry per kind.
+    const std::map<std::string, int>& unsupported() const { return unsupported_; }
+
+private:
+    void reset() {
+        boneIndex_.clear();
+        slotIndex_.clear();
+        linked_.clear();
+        unsupported_.clear();
+        data_.reset();
+        version4_ = percentCurve_ = false;
+    }
+
+    std::unique_ptr<SkeletonData> readAll(const Value& doc) {
+        readParts(doc);
+        checkParts(doc);
+        if (const Value* anims = optObject(doc, "animations"))
+            for (const auto& m : anims->GetObject()) readAnimation(m.value, std::string(nameOf(m.name)));
+        return std::move(data_);
+    }
+
+    // Everything but the animations.
+    void readParts(const Value& doc) {
         requireObject(doc, "the document");
         data_ = std::make_unique<SkeletonData>();
 
@@ -203,21 +260,17 @@ public:
         if (skins) readSkins(*skins);
         resolveLinkedMeshes();
         readEvents(doc);
+    }
+
+    void checkParts(const Value& doc) {
         for (const auto& m : doc.GetObject()) {
             std::string_view key = nameOf(m.name);
             if (key != "skeleton" && key != "bones" && key != "slots" && key != "ik" && key != "transform" &&
                 key != "path" && key != "physics" && key != "skins" && key != "events" && key != "animations")
                 unsupported("part " + std::string(key));
         }
-        if (const Value* anims = optObject(doc, "animations"))
-            for (const auto& m : anims->GetObject()) readAnimation(m.value, std::string(nameOf(m.name)));
-        return std::move(data_);
     }
 
-    // What the file has that this runtime does not play, one entry per kind.
-    const std::map<std::string, int>& unsupported() const { return unsupported_; }
-
-private:
     // ---- bones and slots ----
 
     void readBones(const Value& doc) {

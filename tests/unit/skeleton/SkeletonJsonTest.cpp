@@ -469,6 +469,16 @@ TEST(SkeletonJson, PartsInAnyOrderAndEscapedNamesReadTheSame) {
         EXPECT_EQ(d.animations[0]->getTimelines().size(), 2u);
         EXPECT_FLOAT_EQ(d.animations[0]->getDuration(), 0.5f);
     }
+    // Animations are read while the file is still being parsed; a JSON fault after a bad
+    // animation is still the error given, as it is for any other bad part.
+    for (const char* tail : {R"(, "bones": [)", R"(}, "x")"}) {
+        auto bad = load(head + bones + R"(, "animations": {"a": {"bones": {"nope": {"rotate": []}}}})" + tail);
+        EXPECT_FALSE(bad.data);
+        EXPECT_EQ(bad.error.rfind("invalid JSON", 0), 0u) << bad.error;
+    }
+    auto unknownBone = load(head + bones + R"(, "animations": {"a": {"bones": {"nope": {"rotate": []}}}}})");
+    EXPECT_EQ(unknownBone.error, "bone not found: nope");
+
     skel::Skeleton a(inOrder.data.get()), b(reversed.data.get());
     for (float t : {0.1f, 0.3f}) {
         inOrder.data->animations[0]->apply(a, -1, t, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
