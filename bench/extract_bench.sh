@@ -11,14 +11,22 @@
 #     decoding alone (buffer read in one go) vs `openssl enc -d`.
 # Each run is a whole process timed with /usr/bin/time -v (wall time, peak RSS); best of RUNS.
 #
-# usage: bench/extract_bench.sh [BUILD_DIR] [RUNS]
+# usage: bench/extract_bench.sh [BUILD_DIR] [RUNS] [CPU]
 #   BUILD_DIR: a Release build with res_extract_bench and restool (default build/release)
+#   CPU: pin the one-core runs (unzip -P, ours on one worker, both re-extractions on one core, the
+#   cipher) to this core with taskset, so a shared machine's scheduler does not move them around
 # Uses the development build settings (settings/development.cmake) for the openssl comparison.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 src="$(cd "$here/.." && pwd)"
 build="$(cd "${1:-$src/build/release}" && pwd)"
 runs="${2:-3}"
+cpu="${3:-}"
+pin=()
+if [ -n "$cpu" ]; then
+  command -v taskset >/dev/null || { echo "missing tool: taskset" >&2; exit 1; }
+  pin=(taskset -c "$cpu")
+fi
 driver="$build/bench/res_extract_bench"
 restool="$build/tools/restool"
 for t in "$driver" "$restool"; do
@@ -79,16 +87,17 @@ measure() {
 }
 
 echo "== cipher: ZipCrypto vs a tight keys-in-registers loop (100 MB, best of $runs)"
-cipher=$("$driver" cipher 100 "$runs")
+cipher=$("${pin[@]}" "$driver" cipher 100 "$runs")
 
 echo "== extraction: ours on 1, 2, 4 workers vs unzip -P (best of $runs)"
 cmp_count=$(cd "$work/tree" && find . -type f | wc -l)
 prepare() { rm -rf "$work/u"; mkdir -p "$work/u"; sync; }
-theirs=$(measure unzip unzip -qq -o -P "$pw" "$work/arch.zip" -d "$work/u")
+theirs=$(measure unzip "${pin[@]}" unzip -qq -o -P "$pw" "$work/arch.zip" -d "$work/u")
 ours=()
 for w in 1 2 4; do
   prepare() { rm -rf "$work/x"; mkdir -p "$work/x"; cp "$work/arch.zip" "$work/x/dat.zip"; sync; }
-  ours+=("$(measure "ours-w$w" "$driver" extract "$work/x/dat.zip" "$pw" "$w")")
+  p=(); [ "$w" -eq 1 ] && p=("${pin[@]}")
+  ours+=("$(measure "ours-w$w" "${p[@]}" "$driver" extract "$work/x/dat.zip" "$pw" "$w")")
   got_count=$(cd "$work/x" && find . -type f ! -name dat.zip ! -name .extracted~ | wc -l)
   [ "$cmp_count" -eq "$got_count" ] || { echo "our extraction gave $got_count files, expected $cmp_count"; exit 1; }
   diff -r -q "$work/x" "$work/u" -x dat.zip -x .extracted~ >/dev/null || { echo "extractions differ"; exit 1; }
@@ -96,10 +105,11 @@ done
 
 echo "== re-extraction into the populated folder: ours (1 and 4 workers) vs unzip -o (best of $runs)"
 prepare() { sync; }
-re_theirs=$(measure unzip-again unzip -qq -o -P "$pw" "$work/arch.zip" -d "$work/u")
+re_theirs=$(measure unzip-again "${pin[@]}" unzip -qq -o -P "$pw" "$work/arch.zip" -d "$work/u")
 re_ours=()
 for w in 1 4; do
-  re_ours+=("$(measure "ours-again-w$w" "$driver" extract "$work/x/dat.zip" "$pw" "$w")")
+  p=(); [ "$w" -eq 1 ] && p=("${pin[@]}")
+  re_ours+=("$(measure "ours-again-w$w" "${p[@]}" "$driver" extract "$work/x/dat.zip" "$pw" "$w")")
 done
 diff -r -q "$work/x" "$work/u" -x dat.zip -x .extracted~ >/dev/null || { echo "re-extractions differ"; exit 1; }
 
@@ -138,9 +148,10 @@ for row in rows:
 def line(a, b, goal):
     wa, ra = r[a]; wb, rb = r[b]
     return "| %s | %.2f s | %.2f s | %.2f x | %s | %d MB | %d MB |" % (a + " vs " + b, wa, wb, wa / wb if wb else 0, goal, ra // 1024, rb // 1024)
-ours, tight = float(c["cipher-ours"]), float(c["cipher-tight"])
+ours, tight, lanes = float(c["cipher-ours"]), float(c["cipher-tight"]), float(c["cipher-lanes"])
 print("cipher: ZipCrypto %.1f MB/s, tight keys-in-registers loop %.1f MB/s: %.1f %% of the limit (goal >= 90 %%)"
       % (ours, tight, 100 * ours / tight))
+print("cipher, four streams interleaved (the extraction's path): %.1f MB/s, %.2f x the one-chain loop" % (lanes, lanes / tight))
 print()
 print("| comparison | ours | tool | ratio | goal | our peak RSS | tool peak RSS |")
 print("|---|---|---|---|---|---|---|")

@@ -5,7 +5,9 @@
 //                                                WORKERS workers (default: one per core, at most 4)
 //   res_extract_bench cipher MEGABYTES RUNS      the traditional ZIP decryption (ZipCrypto) against
 //                                                a tight loop with the keys in registers, best of
-//                                                RUNS over a buffer of MEGABYTES, in MB/s
+//                                                RUNS over a buffer of MEGABYTES, in MB/s; and the
+//                                                same buffer as four streams decrypted together
+//                                                (ZipCrypto::decryptLanes, as the extraction does)
 //   res_extract_bench first-run ASSETS WRITABLE  ZeltoRes::unzipResources end to end
 //   res_extract_bench encrypt IN OUT             the game's format, build-setting keys
 //   res_extract_bench decrypt IN OUT             read through the game's decrypting reader
@@ -108,7 +110,31 @@ int cipherBench(size_t megabytes, int runs) {
         std::fprintf(stderr, "ZipCrypto and the tight loop disagree\n");
         return 1;
     }
-    std::printf("cipher-ours %.1f\ncipher-tight %.1f\n", bestOurs, bestTight);
+    // The extraction's path: the same bytes as four streams (each its own key chain, as four
+    // entries of an archive) decrypted together with the chains interleaved.
+    constexpr size_t kStreams = zelto::crypto::ZipCrypto::kMaxLanes;
+    const size_t part = data.size() / kStreams;
+    std::vector<uint8_t> c;
+    double bestLanes = 0;
+    for (int r = 0; r < runs; ++r) {
+        bestLanes = std::max(bestLanes, mbps([&](std::vector<uint8_t>& buf) {
+                                 std::vector<zelto::crypto::ZipCrypto> z(kStreams, zelto::crypto::ZipCrypto(pw));
+                                 zelto::crypto::ZipCrypto* ciphers[kStreams];
+                                 uint8_t* ptrs[kStreams];
+                                 for (size_t j = 0; j < kStreams; ++j) {
+                                     ciphers[j] = &z[j];
+                                     ptrs[j] = buf.data() + j * part;
+                                 }
+                                 zelto::crypto::ZipCrypto::decryptLanes(ciphers, ptrs, part, kStreams);
+                             }, c));
+    }
+    std::vector<uint8_t> d = data;
+    for (size_t j = 0; j < kStreams; ++j) tight.run(pw, d.data() + j * part, part);
+    if (c != d) {
+        std::fprintf(stderr, "interleaved ZipCrypto and the tight loop disagree\n");
+        return 1;
+    }
+    std::printf("cipher-ours %.1f\ncipher-tight %.1f\ncipher-lanes %.1f\n", bestOurs, bestTight, bestLanes);
     return 0;
 }
 

@@ -12,6 +12,8 @@
 
 set(ZELTO_SERVICE_ADDRESS_VARS ZELTO_CONTENT_SERVICE_URL ZELTO_FEEDBACK_SERVICE_URL ZELTO_CROSSPROMO_SERVICE_URL
     ZELTO_STORE_WEB_URL ZELTO_MERCH_STORE_URL)
+# Addresses a settings file may leave out; when set they follow the same rules.
+set(ZELTO_OPTIONAL_SERVICE_ADDRESS_VARS ZELTO_BRAND_PAGE_URL ZELTO_MORE_APPS_EXIT_URL)
 
 # Sets <out> to TRUE when <file> is the repository's development settings file.
 function(zelto_is_development_settings file out)
@@ -28,7 +30,13 @@ function(zelto_check_service_addresses settings_file)
   zelto_is_development_settings("${settings_file}" dev)
   set(host "([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:]+\\])")
   set(rest "(:[0-9]+)?([/?#][^ \t\r\n]*)?$")
-  foreach(v ${ZELTO_SERVICE_ADDRESS_VARS})
+  set(vars ${ZELTO_SERVICE_ADDRESS_VARS})
+  foreach(v ${ZELTO_OPTIONAL_SERVICE_ADDRESS_VARS})
+    if(DEFINED ${v} AND NOT "${${v}}" STREQUAL "")
+      list(APPEND vars ${v})
+    endif()
+  endforeach()
+  foreach(v ${vars})
     if(NOT DEFINED ${v} OR "${${v}}" STREQUAL "")
       message(FATAL_ERROR "build settings: ${v} is not set")
     endif()

@@ -5,10 +5,12 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 from gamedriver import Game, LoopbackServer, centre, find  # noqa: E402
+import test_settings_store  # noqa: E402
 import test_slice  # noqa: E402
 import test_steps45  # noqa: E402
 import workshop_late  # noqa: E402
@@ -106,6 +108,41 @@ try:
     g.advance(seconds=1.5)
     shot("farewell")
     g.quit()
+
+    # The settings scene in both languages and the store page (from a loopback store, in the
+    # desktop web view, which needs a display: a private Xvfb when there is none).
+    services = test_settings_store.Services()
+    xvfb, env = test_settings_store.start_display()
+    g = Game(binary, os.path.join(work, "data"), service_base=services.base, env=env)
+    try:
+        g.wait_scene("TKB0700_SceneMenu", 60)
+        g.wait_ready()
+        test_settings_store.tap_named(g, "btnSetting")
+        g.advance(seconds=0.7)
+        test_settings_store.pass_gate(g)
+        g.wait_scene("TKB0700_SceneSettings", 10)
+        g.wait_ready()
+        g.advance(seconds=0.5)
+        shot("settings-en")
+        test_settings_store.tap_named(g, "btnBahasa")
+        g.advance(seconds=0.3)
+        g.wait_ready()
+        g.advance(seconds=0.5)
+        shot("settings-id")
+        test_settings_store.tap_named(g, "btnMerch")
+        g.wait_scene("TKB0700_SceneTokoZelto", 10)
+        test_settings_store.real_wait(
+            g, lambda s: s["members"].get("pageLoaded") and s["members"].get("webViewVisible"), 60, "the store page")
+        for _ in range(60):
+            g.advance(frames=2)
+            time.sleep(0.02)
+        shot("store")
+        g.quit()
+    finally:
+        services.close()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
 finally:
     server.close()
     shutil.rmtree(work, ignore_errors=True)

@@ -39,3 +39,10 @@ set(ZELTO_FEEDBACK_SERVICE_URL   "http://127.0.0.1:18082")
 set(ZELTO_CROSSPROMO_SERVICE_URL "http://127.0.0.1:18083")
 set(ZELTO_STORE_WEB_URL          "http://127.0.0.1:18084/app")
 set(ZELTO_MERCH_STORE_URL        "http://127.0.0.1:18084/merch")
+# The store's own domain (pages on it, or under it, stay in the store scene). Optional: without
+# it, the host of ZELTO_MERCH_STORE_URL.
+# set(ZELTO_STORE_DOMAIN         "store.example.com")
+# The maker's page of other apps and the address it leads to when done (optional; https in a
+# release file like every address).
+set(ZELTO_BRAND_PAGE_URL         "http://127.0.0.1:18084/brand")
+set(ZELTO_MORE_APPS_EXIT_URL     "http://127.0.0.1:18084/brand/done")

@@ -3,8 +3,11 @@
 // that would lead to it say where they lead meanwhile.
 #include "Classes/app/GameApp.h"
 #include "Classes/frames/TKB0700_SceneBye.h"
+#include "Classes/frames/TKB0700_SceneMore.h"
 #include "Classes/frames/TKB0700_SceneOpening.h"
+#include "Classes/frames/TKB0700_SceneSettings.h"
 #include "Classes/frames/TKB0700_SceneSplash.h"
+#include "Classes/frames/TKB0700_SceneTokoZelto.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
@@ -23,9 +26,8 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
          &TKB0700_SceneSplash::scene},
         {S::Opening, "TKB0700_SceneOpening", "scn_opening", K::Frame, S::Menu, S::None, S::None,
          &TKB0700_SceneOpening::scene},
-        // The menu button of the menu is its settings button, behind the parental gate; until
-        // the settings scene exists a passed gate leads to a fresh menu.
-        {S::Menu, "TKB0700_SceneMenu", "scn_menu_v4", K::Menu, S::Step1Rakit, S::Menu, S::None,
+        // The menu button of the menu is its settings button, behind the parental gate.
+        {S::Menu, "TKB0700_SceneMenu", "scn_menu_v4", K::Menu, S::Step1Rakit, S::Settings, S::None,
          &TKB0700_SceneMenu::scene},
         {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Step2Sirkuit,
          S::Menu, S::None, &TKB0700_SceneStep1Rakit::scene},
@@ -42,6 +44,15 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
          S::Menu, S::None, &TKB0700_SceneStep6Baterai::scene},
         {S::Step7Bermain, "TKB0700_SceneStep7Bermain", "scn_step_7_bermain_v4", K::WorkshopLate, S::Step6Baterai,
          S::Menu, S::None, &TKB0700_SceneStep7Bermain::scene},
+        // Settings: the language switch (and merchandise without a connection) rebuilds the
+        // scene, close leads to the menu, merchandise to the store.
+        {S::Settings, "TKB0700_SceneSettings", "scn_settings", K::Frame, S::Settings, S::Menu, S::TokoZelto,
+         &TKB0700_SceneSettings::scene},
+        // The web scenes: the store returns to the settings, the more-apps page to the menu.
+        {S::TokoZelto, "TKB0700_SceneTokoZelto", "scn_junior_store", K::Frame, S::None, S::Settings, S::None,
+         &TKB0700_SceneTokoZelto::scene},
+        {S::More, "TKB0700_SceneMore", "scn_more_apps", K::Frame, S::None, S::Menu, S::None,
+         &TKB0700_SceneMore::scene},
         {S::Bye, "TKB0700_SceneBye", "scn_bye", K::Frame, S::None, S::None, S::None, &TKB0700_SceneBye::scene},
     };
 }

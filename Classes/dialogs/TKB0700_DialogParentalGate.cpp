@@ -1,6 +1,7 @@
 #include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
@@ -44,6 +45,8 @@ std::string TKB0700_DialogParentalGate::numberWord(int digit, int language) {
 bool TKB0700_DialogParentalGate::init() {
     if (!initDialog("dialog_parental_gate"))
         return false;
+    successStep_ = std::move(ZeltoGUI::_callback);
+    ZeltoGUI::_callback = nullptr;
     frozen = false;
     const float rx = GlobalVar::relativeSize.x;
     const bool indonesian = GlobalVar::getLanguage() == LANG_IN;
@@ -173,6 +176,7 @@ void TKB0700_DialogParentalGate::ButtonCloseCb(Node*) {
     if (frozen)
         return;
     ZeltoGUI::_callback = nullptr;
+    successStep_ = nullptr;
     frozen = true;
     afterClosing();
     ZeltoAudio::playEffect("sfx/touch");
@@ -189,10 +193,15 @@ void TKB0700_DialogParentalGate::afterClosing() {
     if (isClosing())
         return;
     stopAllActions();
-    if (ZeltoGUI::challengeTarget == 10)
+    if (ZeltoGUI::challengeTarget == 10) {
         ZeltoGUI::_callback = nullptr;
-    else
+        successStep_ = nullptr;
+    } else {
         ZeltoGUI::challengeTarget = 10;
+        if (successStep_)
+            ZeltoGUI::_callback = std::move(successStep_);
+        successStep_ = nullptr;
+    }
     closeSelf();
 }
 

@@ -3,6 +3,11 @@
 // in the written order open the way. On success the gate closes and the continuation stored in
 // ZeltoGUI::_callback runs (when the opener reset ZeltoGUI::challengeTarget to 0); the close
 // button and the back key close it without the continuation.
+//
+// The gate takes the continuation out of ZeltoGUI::_callback when it is built and hands it back
+// only on success, so a gate replaced by another dialog takes it with it: the other dialog's
+// closing cannot run the gate's success step.
+#include <functional>
 #include <string>
 
 #include "Classes/dialogs/ZeltoDialog.h"
@@ -39,6 +44,7 @@ public:
     bool isKeypadEnabled() const;
 
 private:
+    std::function<void()> successStep_;
     eng::Label* challengeLabel_ = nullptr;
     eng::Label* answerLabel_ = nullptr;
 };

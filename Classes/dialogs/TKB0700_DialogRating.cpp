@@ -109,8 +109,15 @@ int TKB0700_DialogRating::starAt(const Vec2& p) const {
     return -1;
 }
 
+bool TKB0700_DialogRating::onTouchBegan(Touch*, Event*) {
+    touchCounts_ = !frozen;
+    return true;
+}
+
 void TKB0700_DialogRating::onTouchEnded(Touch* touch, Event* event) {
-    if (frozen || !buttonMenu || !buttonMenu->isEnabled()) return;
+    const bool counts = touchCounts_;
+    touchCounts_ = false;
+    if (!counts || frozen || !buttonMenu || !buttonMenu->isEnabled()) return;
     Vec2 p = convertToNodeSpace(touch->getLocation());
     int k = starAt(p);
     if (k >= 0) {

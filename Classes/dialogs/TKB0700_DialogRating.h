@@ -33,7 +33,9 @@ public:
     // talkNow: talk at once (when idle); otherwise talk now and then, at random.
     void aniChara(bool talkNow);
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override { return !frozen; }
+    // Every touch is taken, frozen or not, so nothing reaches the scene below while the dialog
+    // is open; only a touch that began while the dialog took choices can choose on its end.
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
     void describeMembers(SceneMembers& out) const override;
@@ -51,6 +53,7 @@ public:
     skel::SkeletonAnimation* mascot = nullptr;
 
 private:
+    bool touchCounts_ = false; // the current touch began while not frozen
     void chooseStars(int index);
     void ratingStep();
     void talk();

@@ -32,7 +32,8 @@ public:
     virtual bool onTouchBegan(eng::Touch* touch, eng::Event* event) { return true; }
     virtual void onTouchMoved(eng::Touch* touch, eng::Event* event) {}
     virtual void onTouchEnded(eng::Touch* touch, eng::Event* event) {}
-    virtual void onTouchCancelled(eng::Touch* touch, eng::Event* event) { onTouchEnded(touch, event); }
+    // A touch the system cancelled (a call, the app leaving) was no tap: it chooses nothing.
+    virtual void onTouchCancelled(eng::Touch* touch, eng::Event* event) {}
     virtual void onKeyPressed(eng::KeyCode code, eng::Event* event) {}
     virtual void onKeyReleased(eng::KeyCode code, eng::Event* event) {}
 

@@ -46,9 +46,18 @@ bool MessageOverlay::init() {
     };
     dispatcher.addEventListenerWithSceneGraphPriority(touch, this);
     auto* keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [](KeyCode code, Event*) {
-        if (code == KeyCode::KEY_BACK)
-            ZeltoGUI::hideMessageOverlay();
+    // The back key removes the overlay and goes no further: the dialog or scene below must not
+    // also take it (one press would close the feedback form under the overlay, typed text and all).
+    keys->onKeyReleased = [](KeyCode code, Event* event) {
+        if (code != KeyCode::KEY_BACK)
+            return;
+        ZeltoGUI::hideMessageOverlay();
+        if (event)
+            event->stopPropagation();
+    };
+    keys->onKeyPressed = [](KeyCode code, Event* event) {
+        if (code == KeyCode::KEY_BACK && event)
+            event->stopPropagation();
     };
     dispatcher.addEventListenerWithSceneGraphPriority(keys, this);
 

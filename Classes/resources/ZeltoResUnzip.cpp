@@ -8,8 +8,10 @@
 // singleton, which the main thread may replace at any time).
 //
 // The archive uses the ZIP format's traditional password protection; minizip reads the ZIP
-// structure and each entry's raw bytes, and the decryption and inflation happen here (the minizip
-// build we link has no working support for that protection of its own).
+// structure (central directory, local headers), the entries' raw bytes are read here with pread,
+// and the decryption and inflation happen here too (the minizip build we link has no working
+// support for that protection of its own). That cipher is a serial chain per entry, so each
+// worker decodes several entries at once with their chains interleaved in one loop.
 //
 // Entries are written under a temporary name and renamed when complete, so an interrupted write
 // never leaves a half file under the final name. An entry whose name would land outside the
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -127,151 +130,227 @@ struct Job {
     std::string name;
 };
 
-// Per-worker state: an own handle on the archive (minizip handles are not shared between
-// threads), buffers and an inflater reused from entry to entry.
-struct Worker {
-    unzFile zip = nullptr;
-    std::vector<uint8_t> in = std::vector<uint8_t>(kCopyBlock);
-    std::vector<uint8_t> out = std::vector<uint8_t>(kCopyBlock);
-    z_stream zs{};
-    bool inflater = false;
-    ~Worker() {
-        if (inflater) inflateEnd(&zs);
-        if (zip) unzClose(zip);
-    }
-};
-
 struct EntryResult {
     Failure cause = Failure::None;
     int err = 0;          // errno of a write failure
     const char* what = ""; // what went wrong, for the log
 };
 
-// Decrypts, inflates and checks the current entry of `w.zip` into `target` through a temporary
-// file, moved into place only when the whole entry came out with the size and CRC its header
-// gives. The output never grows past the declared size, whatever the data says.
-EntryResult writeEntry(Worker& w, const Job& job, int index, const std::string& password, const std::string& target) {
-    const unz_file_info64& info = job.info;
-    auto damaged = [](const char* what) { return EntryResult{Failure::EntryDamaged, 0, what}; };
-    int method = 0, level = 0;
-    if (unzOpenCurrentFile2(w.zip, &method, &level, 1) != UNZ_OK) return damaged("cannot open the entry");
-    struct EntryCloser {
-        unzFile z;
-        ~EntryCloser() { unzCloseCurrentFile(z); }
-    } closeEntry{w.zip};
-    if (method != 0 && method != Z_DEFLATED) return damaged("unsupported compression method");
+// One entry being decoded. A worker drives several lanes at once so that their ciphers' key
+// chains run interleaved (see ZipCrypto::decryptLanes). Each lane has an own handle on the
+// archive (minizip handles are not shared), used for the entry's local header only; the entry's
+// data is read with pread straight into the lane's buffer, sparing minizip's copy through its
+// own small buffer. Buffers and the inflater are reused from entry to entry.
+struct Lane {
+    unzFile zip = nullptr;
+    int archiveFd = -1;
+    std::vector<uint8_t> in = std::vector<uint8_t>(kCopyBlock);
+    std::vector<uint8_t> out = std::vector<uint8_t>(kCopyBlock);
+    z_stream zs{};
+    bool inflater = false;
 
+    // The entry in progress.
+    bool busy = false;
+    size_t index = 0;
+    uint64_t declared = 0;
+    uLong expectedCrc = 0;
+    std::string target, temp;
+    int fd = -1;
     std::optional<zelto::crypto::ZipCrypto> crypt;
-    if (info.flag & 1u) {
-        if (password.empty()) return {Failure::WrongPassword, 0, "encrypted entry and no password"};
-        if (info.compressed_size < zelto::crypto::ZipCrypto::kHeaderSize) return damaged("encryption header cut");
-        uint8_t header[zelto::crypto::ZipCrypto::kHeaderSize];
-        size_t have = 0;
-        while (have < sizeof header) {
-            int n = unzReadCurrentFile(w.zip, header + have, static_cast<unsigned>(sizeof header - have));
-            if (n <= 0) return damaged("encryption header unreadable");
-            have += static_cast<size_t>(n);
+    bool deflated = false, ended = false;
+    uint64_t readPos = 0, readLeft = 0; // the entry's data still to read from the archive
+    uint64_t produced = 0;
+    uLong crc = 0;
+    size_t got = 0, decrypted = 0; // bytes in `in`, and how many of them are decrypted
+    EntryResult result;
+
+    ~Lane() {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
         }
-        crypt.emplace(password);
-        const bool descriptor = (info.flag & 8u) != 0;
-        if (!crypt->readHeader(header, static_cast<uint32_t>(info.crc), static_cast<uint16_t>(info.dosDate & 0xffffu),
-                               descriptor))
-            return {Failure::WrongPassword, 0, "password check failed"};
+        if (inflater) inflateEnd(&zs);
+        if (zip) unzClose(zip);
+        if (archiveFd >= 0) ::close(archiveFd);
+    }
+};
+
+EntryResult damagedEntry(const char* what) { return EntryResult{Failure::EntryDamaged, 0, what}; }
+
+// Reads up to `n` bytes of the entry's data: how many were read, or -1 on a read error or when
+// the archive ends inside the entry.
+long readData(Lane& l, uint8_t* p, size_t n) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, l.readLeft));
+    size_t have = 0;
+    while (have < want) {
+        ssize_t r = ::pread(l.archiveFd, p + have, want - have, static_cast<off_t>(l.readPos + have));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return -1;
+        have += static_cast<size_t>(r);
+    }
+    l.readPos += want;
+    l.readLeft -= want;
+    return static_cast<long>(want);
+}
+
+// Starts the current entry of `l.zip` (entry number `number`, to be written to `target`): checks
+// its local header and its encryption header and creates the temporary file. False, with
+// `l.result` set, when the entry fails already here.
+bool beginEntry(Lane& l, const Job& job, int number, const std::string& password, const std::string& target) {
+    const unz_file_info64& info = job.info;
+    l.result = {};
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(l.zip, &method, &level, 1) != UNZ_OK) {
+        l.result = damagedEntry("cannot open the entry");
+        return false;
+    }
+    l.readPos = unzGetCurrentFileZStreamPos64(l.zip);
+    l.readLeft = info.compressed_size;
+    unzCloseCurrentFile(l.zip);
+    if (l.readPos == 0) {
+        l.result = damagedEntry("cannot open the entry");
+        return false;
+    }
+    if (method != 0 && method != Z_DEFLATED) {
+        l.result = damagedEntry("unsupported compression method");
+        return false;
     }
 
-    const bool deflated = method == Z_DEFLATED;
-    if (deflated) {
-        int rc = w.inflater ? inflateReset(&w.zs) : inflateInit2(&w.zs, -MAX_WBITS);
-        if (rc != Z_OK) return damaged("inflater unavailable");
-        w.inflater = true;
+    l.crypt.reset();
+    if (info.flag & 1u) {
+        if (password.empty()) {
+            l.result = {Failure::WrongPassword, 0, "encrypted entry and no password"};
+            return false;
+        }
+        if (info.compressed_size < zelto::crypto::ZipCrypto::kHeaderSize) {
+            l.result = damagedEntry("encryption header cut");
+            return false;
+        }
+        uint8_t header[zelto::crypto::ZipCrypto::kHeaderSize];
+        if (readData(l, header, sizeof header) != static_cast<long>(sizeof header)) {
+            l.result = damagedEntry("encryption header unreadable");
+            return false;
+        }
+        l.crypt.emplace(password);
+        const bool descriptor = (info.flag & 8u) != 0;
+        if (!l.crypt->readHeader(header, static_cast<uint32_t>(info.crc), static_cast<uint16_t>(info.dosDate & 0xffffu),
+                                 descriptor)) {
+            l.result = {Failure::WrongPassword, 0, "password check failed"};
+            return false;
+        }
+    }
+
+    l.deflated = method == Z_DEFLATED;
+    if (l.deflated) {
+        int rc = l.inflater ? inflateReset(&l.zs) : inflateInit2(&l.zs, -MAX_WBITS);
+        if (rc != Z_OK) {
+            l.result = damagedEntry("inflater unavailable");
+            return false;
+        }
+        l.inflater = true;
     }
 
     const size_t slash = target.find_last_of('/');
-    const std::string temp = target.substr(0, slash + 1) + kTempPrefix + std::to_string(index);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    l.target = target;
+    l.temp = target.substr(0, slash + 1) + kTempPrefix + std::to_string(number);
+    l.fd = ::open(l.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (l.fd < 0) {
         int err = errno;
-        return {writeFailure(err), err, "cannot create the file"};
-    }
-    EntryResult result;
-    auto failWrite = [&](const char* what) {
-        result = {Failure::WriteFailed, errno, what};
+        l.result = {writeFailure(err), err, "cannot create the file"};
         return false;
-    };
-    const uint64_t declared = info.uncompressed_size;
-    uint64_t produced = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    bool ok = true, ended = !deflated;
-    auto emit = [&](const uint8_t* p, size_t n) {
-        if (n == 0) return true;
-        produced += n;
-        if (produced > declared) {
-            result = damaged("more data than declared");
+    }
+    l.declared = info.uncompressed_size;
+    l.expectedCrc = static_cast<uLong>(info.crc);
+    l.produced = 0;
+    l.crc = crc32(0L, Z_NULL, 0);
+    l.ended = !l.deflated;
+    l.got = l.decrypted = 0;
+    return true;
+}
+
+// Counts, checks and writes decoded bytes. The output never grows past the declared size,
+// whatever the data says.
+bool emit(Lane& l, const uint8_t* p, size_t n) {
+    if (n == 0) return true;
+    l.produced += n;
+    if (l.produced > l.declared) {
+        l.result = damagedEntry("more data than declared");
+        return false;
+    }
+    l.crc = crc32(l.crc, p, static_cast<uInt>(n));
+    if (writeAll(l.fd, p, n)) return true;
+    l.result = {Failure::WriteFailed, errno, "write failed"};
+    return false;
+}
+
+// Takes `n` bytes of the entry's (decrypted) data: inflated, or as they are when stored.
+bool consume(Lane& l, uint8_t* p, size_t n) {
+    if (!l.deflated) return emit(l, p, n);
+    if (l.ended) return true; // bytes after the end of the stream are ignored
+    z_stream& zs = l.zs;
+    zs.next_in = p;
+    zs.avail_in = static_cast<uInt>(n);
+    while (!l.ended && zs.avail_in > 0) {
+        zs.next_out = l.out.data();
+        zs.avail_out = static_cast<uInt>(l.out.size());
+        int ret = ::inflate(&zs, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) l.ended = true;
+        else if (ret != Z_OK && ret != Z_BUF_ERROR) {
+            l.result = damagedEntry("inflate error");
             return false;
         }
-        crc = crc32(crc, p, static_cast<uInt>(n));
-        return writeAll(fd, p, n) || failWrite("write failed");
-    };
-    z_stream& zs = w.zs;
-    while (ok) {
-        int got = unzReadCurrentFile(w.zip, w.in.data(), static_cast<unsigned>(w.in.size()));
-        if (got < 0) {
-            result = damaged("read error in the archive");
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        if (crypt) crypt->decrypt(w.in.data(), static_cast<size_t>(got));
-        if (!deflated) {
-            ok = emit(w.in.data(), static_cast<size_t>(got));
-            continue;
-        }
-        if (ended) continue; // bytes after the end of the stream are ignored
-        zs.next_in = w.in.data();
-        zs.avail_in = static_cast<uInt>(got);
-        while (ok && !ended && zs.avail_in > 0) {
-            zs.next_out = w.out.data();
-            zs.avail_out = static_cast<uInt>(w.out.size());
-            int ret = ::inflate(&zs, Z_NO_FLUSH);
-            if (ret == Z_STREAM_END) ended = true;
-            else if (ret != Z_OK && ret != Z_BUF_ERROR) {
-                result = damaged("inflate error");
-                ok = false;
-            }
-            if (ok) ok = emit(w.out.data(), w.out.size() - zs.avail_out);
-            if (ret == Z_BUF_ERROR && zs.avail_out != 0) break; // needs more input
-        }
+        if (!emit(l, l.out.data(), l.out.size() - zs.avail_out)) return false;
+        if (ret == Z_BUF_ERROR && zs.avail_out != 0) break; // needs more input
     }
+    return true;
+}
+
+// Ends the lane's entry: the rest held in the inflater, the size and CRC checks, and the move
+// into place when the whole entry came out as its header says (`ok` false: it failed already).
+EntryResult finishEntry(Lane& l, bool ok) {
+    z_stream& zs = l.zs;
     // The last bytes of a stream may still be held inside the inflater.
-    while (ok && deflated && !ended) {
+    while (ok && l.deflated && !l.ended) {
         zs.next_in = nullptr;
         zs.avail_in = 0;
-        zs.next_out = w.out.data();
-        zs.avail_out = static_cast<uInt>(w.out.size());
+        zs.next_out = l.out.data();
+        zs.avail_out = static_cast<uInt>(l.out.size());
         int ret = ::inflate(&zs, Z_NO_FLUSH);
-        size_t n = w.out.size() - zs.avail_out;
-        if (ret == Z_STREAM_END) ended = true;
+        size_t n = l.out.size() - zs.avail_out;
+        if (ret == Z_STREAM_END) l.ended = true;
         else if (ret != Z_OK || n == 0) break;
-        ok = emit(w.out.data(), n);
+        ok = emit(l, l.out.data(), n);
     }
-    if (ok && !(ended && produced == declared && crc == static_cast<uLong>(info.crc))) {
-        result = damaged(!ended ? "stream cut short" : produced != declared ? "wrong size" : "CRC mismatch");
+    if (ok && !(l.ended && l.produced == l.declared && l.crc == l.expectedCrc)) {
+        l.result = damagedEntry(!l.ended ? "stream cut short" : l.produced != l.declared ? "wrong size" : "CRC mismatch");
         ok = false;
     }
+    auto failWrite = [&](const char* what) {
+        l.result = {Failure::WriteFailed, errno, what};
+        return false;
+    };
+    const int fd = l.fd;
+    l.fd = -1;
     if (::close(fd) != 0 && ok) ok = failWrite("close failed");
     if (ok) {
         // Replacing an existing file by renaming over it makes ext4 flush the new file's data at
         // once (its guard for replace-by-rename); removing the old file first avoids that flush.
         // In between the final name is missing, never half-written.
-        if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+        if (::unlink(l.target.c_str()) != 0 && errno != ENOENT) {
             int err = errno;
             if (err != EISDIR && err != EPERM) ok = failWrite("cannot replace the old file");
         }
-        if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = failWrite("cannot move the file into place");
+        if (ok && ::rename(l.temp.c_str(), l.target.c_str()) != 0) ok = failWrite("cannot move the file into place");
     }
-    if (!ok) ::unlink(temp.c_str());
-    return result;
+    if (!ok) ::unlink(l.temp.c_str());
+    l.busy = false;
+    return l.result;
 }
+
+// A worker's lanes.
+struct Worker {
+    std::vector<std::unique_ptr<Lane>> lanes;
+};
 
 // minizip cannot open an archive whose end record is at offset 0, which is what a ZIP without
 // entries is: recognise that case so an empty archive extracts (to nothing) instead of failing.
@@ -433,28 +512,102 @@ struct Pool {
         }
     }
 
-    EntryResult runOne(Worker& w, size_t i) {
+    void record(size_t i, const EntryResult& r) {
+        results[i] = r;
+        if (r.cause != Failure::None) markFailed(i);
+        else markFinished(i);
+    }
+
+    // Starts entry i on the lane. False when the entry is done with already (a folder, or a
+    // failure before its data), its result recorded.
+    bool start(Lane& l, size_t i) {
         const Job& job = jobs[i];
         const std::string target = folder + job.name;
         int err = 0;
-        if (target.back() == '/') {
-            Failure f = ensureDirectory(ZeltoRes::basename(target), err);
-            return {f, err, "cannot create the folder"};
-        }
         Failure f = ensureDirectory(ZeltoRes::basename(target), err);
-        if (f != Failure::None) return {f, err, "cannot create the folder"};
+        if (target.back() == '/' || f != Failure::None) {
+            record(i, {f, err, "cannot create the folder"});
+            return false;
+        }
         unz64_file_pos pos = job.pos;
-        if (unzGoToFilePos64(w.zip, &pos) != UNZ_OK) return {Failure::ArchiveDamaged, 0, "entry not found"};
-        return writeEntry(w, job, static_cast<int>(i) + 1, password, target);
+        if (unzGoToFilePos64(l.zip, &pos) != UNZ_OK) {
+            record(i, {Failure::ArchiveDamaged, 0, "entry not found"});
+            return false;
+        }
+        if (!beginEntry(l, job, static_cast<int>(i) + 1, password, target)) {
+            record(i, l.result);
+            return false;
+        }
+        l.index = i;
+        l.busy = true;
+        return true;
     }
 
-    void work(Worker& w) {
+    void end(Lane& l, bool ok) { record(l.index, finishEntry(l, ok)); }
+
+    // Brings the lane to a block of data waiting for decryption, taking new entries as earlier
+    // ones end. False when the lane has nothing left to decrypt (no more entries for it).
+    bool refill(Lane& l, bool& drained) {
         for (;;) {
-            size_t i = next.fetch_add(1);
-            if (i >= jobs.size() || i > failedAt.load()) return;
-            results[i] = runOne(w, i);
-            if (results[i].cause != Failure::None) markFailed(i);
-            else markFinished(i);
+            if (!l.busy) {
+                if (drained) return false;
+                size_t i = next.fetch_add(1);
+                if (i >= jobs.size() || i > failedAt.load()) {
+                    drained = true;
+                    return false;
+                }
+                start(l, i);
+                continue;
+            }
+            if (l.decrypted < l.got) return true;
+            long got = readData(l, l.in.data(), l.in.size());
+            if (got < 0) {
+                l.result = damagedEntry("read error in the archive");
+                end(l, false);
+                continue;
+            }
+            if (got == 0) {
+                end(l, true);
+                continue;
+            }
+            l.got = static_cast<size_t>(got);
+            l.decrypted = 0;
+            if (l.crypt && !(l.deflated && l.ended)) return true;
+            // Nothing to decrypt: plain data, or bytes after the end of the stream.
+            l.got = 0;
+            if (!consume(l, l.in.data(), static_cast<size_t>(got))) end(l, false);
+        }
+    }
+
+    // Decodes entries on the worker's lanes until none is left for it. Each round decrypts the
+    // same number of bytes on every lane with data waiting, in one interleaved loop; a lane whose
+    // block is fully decrypted passes it on to the inflater and reads the next one.
+    void work(Worker& w) {
+        bool drained = false;
+        Lane* active[zelto::crypto::ZipCrypto::kMaxLanes * 4];
+        zelto::crypto::ZipCrypto* ciphers[std::size(active)];
+        uint8_t* data[std::size(active)];
+        for (;;) {
+            size_t n = 0;
+            for (auto& lane : w.lanes)
+                if (n < std::size(active) && refill(*lane, drained)) active[n++] = lane.get();
+            if (n == 0) return;
+            size_t m = SIZE_MAX;
+            for (size_t j = 0; j < n; ++j) {
+                Lane& l = *active[j];
+                m = std::min(m, l.got - l.decrypted);
+                ciphers[j] = &*l.crypt;
+                data[j] = l.in.data() + l.decrypted;
+            }
+            zelto::crypto::ZipCrypto::decryptLanes(ciphers, data, m, n);
+            for (size_t j = 0; j < n; ++j) {
+                Lane& l = *active[j];
+                l.decrypted += m;
+                if (l.decrypted < l.got) continue;
+                const size_t got = l.got;
+                l.got = l.decrypted = 0;
+                if (!consume(l, l.in.data(), got)) end(l, false);
+            }
         }
     }
 };
@@ -605,16 +758,23 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
 
     Pool pool(archivePath, folder, password, jobs, total);
     const int workers = std::max(1, std::min<int>(unzWorkerCount(), static_cast<int>(jobs.size())));
+    // Each worker decodes up to kMaxLanes entries at once (fewer when the archive is small).
+    const size_t lanes = std::clamp<size_t>((jobs.size() + static_cast<size_t>(workers) - 1) / static_cast<size_t>(workers),
+                                            1, zelto::crypto::ZipCrypto::kMaxLanes);
     std::vector<std::unique_ptr<Worker>> states;
     for (int i = 0; i < workers; ++i) {
-        states.push_back(std::make_unique<Worker>());
-        states.back()->zip = i == 0 ? zip : unzOpen64(archivePath.c_str());
-        if (!states.back()->zip) {
-            states.pop_back();
-            break;
+        auto state = std::make_unique<Worker>();
+        for (size_t j = 0; j < lanes; ++j) {
+            auto lane = std::make_unique<Lane>();
+            lane->zip = zip ? zip : unzOpen64(archivePath.c_str());
+            zip = nullptr; // owned by the first lane now
+            lane->archiveFd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (!lane->zip || lane->archiveFd < 0) break;
+            state->lanes.push_back(std::move(lane));
         }
+        if (state->lanes.empty()) break;
+        states.push_back(std::move(state));
     }
-    zip = nullptr; // owned by the first worker now
     if (states.empty()) return fail(Failure::ArchiveDamaged, "%s cannot be reopened", archivePath.c_str());
     {
         std::vector<std::thread> threads;

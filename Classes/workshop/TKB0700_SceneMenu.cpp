@@ -714,7 +714,10 @@ void TKB0700_SceneMenu::onKeyPressed(KeyCode code, Event*) {
             ZeltoGUI::showDialog(this, DLG_EXIT, true, false);
         }
     } else if (code == KeyCode::KEY_ENTER) {
-        ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false);
+        // A developer's aid for the praise dialog's layout. Never over another dialog: replacing
+        // the parental gate would let a keyboard past it.
+        if (!frozen && ZeltoGUI::CURR_DIALOG == DLG_NONE)
+            ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false);
     }
 }
 

@@ -164,6 +164,19 @@ void WebView::update(float) {
         if (onDidFail_) onDidFail_(this, pendingFailure_);
     }
     if (!backend_) return;
+    if (View* v = Director::getInstance()->getView()) {
+        const Rect b = getWorldBoundingBox();
+        const Rect& vp = v->getViewport();
+        const float sx = v->getScaleX(), sy = v->getScaleY();
+        const int r[4] = {static_cast<int>(std::lround(vp.origin.x + b.minX() * sx)),
+                          static_cast<int>(std::lround(v->getFrameSize().height - (vp.origin.y + b.maxY() * sy))),
+                          static_cast<int>(std::lround(b.size.width * sx)),
+                          static_cast<int>(std::lround(b.size.height * sy))};
+        if (!std::equal(r, r + 4, screenRect_)) {
+            std::copy(r, r + 4, screenRect_);
+            backend_->setScreenRect(r[0], r[1], r[2], r[3]);
+        }
+    }
     backend_->pump();
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;

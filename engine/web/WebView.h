@@ -66,6 +66,7 @@ private:
     Texture2D* texture_ = nullptr; // retained
     EventListenerTouchOneByOne* touchListener_ = nullptr;
     int pixelWidth_ = 0, pixelHeight_ = 0;
+    int screenRect_[4] = {-1, -1, -1, -1}; // last one handed to the back end
     // Cleared when the node goes, so an event already in the back end's hands finds no node.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

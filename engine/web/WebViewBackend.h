@@ -37,6 +37,10 @@ public:
     virtual void setVisible(bool visible) = 0;
     // A finger on the page, in page pixels from its top left corner.
     virtual void touch(WebTouchPhase phase, double x, double y) = 0;
+    // Where the node lies on the screen, in screen pixels from the top left corner, whenever
+    // that changes. A back end that shows the page as a platform view over the game's surface
+    // (Android) places it there and hands no pictures; one that renders off screen ignores it.
+    virtual void setScreenRect(int x, int y, int width, int height) {}
     // Runs the engine's pending work and delivers its events; once per frame.
     virtual void pump() = 0;
     // Moves the newest finished picture (RGBA, straight alpha, rows from the top) into the

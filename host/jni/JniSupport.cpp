@@ -1,4 +1,5 @@
 #include "host/jni/JniSupport.h"
+#include "host/jni/JniWebViewBackend.h"
 
 #include <atomic>
 #include <memory>
@@ -76,6 +77,7 @@ void attachVM(JavaVM* vm) {
     auto backend = std::make_unique<JniHostBackend>(env);
     if (jclass cw = backend->classFor(env, zelto::host::kCreativeWrapper)) registerCallbacks(env, cw);
     zelto::host::setHostBackend(std::move(backend));
+    installJniWebViewBackend(env);
     eng::log("ZELTOLOG | host: JNI host installed");
 }
 

@@ -158,6 +158,11 @@ class Game:
                                 % (waited, what, s.get("scene"), s.get("members")))
             self.advance(seconds=step)
             waited += step
+            if s.get("scene") == "TKB0700_SceneSplash":
+                # The first-run extraction runs on a thread in real time while game time is
+                # stepped as fast as the program answers: on a busy machine (a sanitizer build,
+                # parallel tests) the stepped clock would outrun it. Let real time pass too.
+                time.sleep(step * 0.05)
 
     def wait_ready(self, seconds=20, what="the scene to take input"):
         """Waits until input is delivered and the scene is not frozen."""

@@ -21,6 +21,7 @@ from gamedriver import Game, GameEnded, GameError, LoopbackServer  # noqa: E402
 import test_slice  # noqa: E402
 
 KEY_BACK, KEY_ENTER, KEY_SPACE = 6, 164, 59
+DLG_INFO_AWAL = 9
 # Random taps seldom finish a workshop step, so every JUMP_EVERY actions the run jumps (the
 # automation interface's goto) to the next of these scenes that this build has, and the random
 # input goes on there: every scene gets its share.
@@ -98,6 +99,12 @@ def play_into(g, scene):
     """Plays the slice from the menu into step 2 or step 3."""
     g.wait_scene("TKB0700_SceneMenu", 60)
     g.wait_ready(what="the menu to open")
+    # Every fifth launch the menu opens the review invitation; decline it (the back key).
+    g.advance(seconds=1.0)
+    if g.state()["dialog"]["current"] == DLG_INFO_AWAL:
+        g.key(KEY_BACK)
+        g.wait_for(lambda s: s["dialog"]["current"] == 0, 5, what="the invitation to close")
+        g.advance(seconds=0.6)
     test_slice.choose_robot(g, 1)
     test_slice.assemble(g)
     test_slice.next_step(g, "TKB0700_SceneStep2Sirkuit")

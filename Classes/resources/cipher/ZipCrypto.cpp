@@ -49,6 +49,61 @@ void ZipCrypto::decrypt(uint8_t* data, size_t length) {
     keys_[2] = k2;
 }
 
+namespace {
+
+template <size_t K>
+void decryptInterleaved(uint32_t (*keys)[3], uint8_t* const* data, size_t length) {
+    uint32_t k0[K], k1[K], k2[K];
+    uint8_t* p[K];
+    for (size_t j = 0; j < K; ++j) {
+        k0[j] = keys[j][0];
+        k1[j] = keys[j][1];
+        k2[j] = keys[j][2];
+        p[j] = data[j];
+    }
+    for (size_t i = 0; i < length; ++i) {
+#pragma GCC unroll 4
+        for (size_t j = 0; j < K; ++j) {
+            const uint32_t t = (k2[j] & 0xffffu) | 2u;
+            const uint8_t x = static_cast<uint8_t>(p[j][i] ^ static_cast<uint8_t>((t * (t ^ 1u)) >> 8));
+            k0[j] = kCrc[(k0[j] ^ x) & 0xffu] ^ (k0[j] >> 8);
+            k1[j] = (k1[j] + (k0[j] & 0xffu)) * 134775813u + 1u;
+            k2[j] = kCrc[(k2[j] ^ (k1[j] >> 24)) & 0xffu] ^ (k2[j] >> 8);
+            p[j][i] = x;
+        }
+    }
+    for (size_t j = 0; j < K; ++j) {
+        keys[j][0] = k0[j];
+        keys[j][1] = k1[j];
+        keys[j][2] = k2[j];
+    }
+}
+
+} // namespace
+
+void ZipCrypto::decryptLanes(ZipCrypto* const* ciphers, uint8_t* const* data, size_t length, size_t count) {
+    while (count > 0) {
+        const size_t k = count < kMaxLanes ? count : kMaxLanes;
+        if (k == 1) {
+            ciphers[0]->decrypt(data[0], length);
+        } else {
+            // The keys are copied out and back so the loop works on locals, whatever the
+            // streams' objects alias.
+            uint32_t keys[kMaxLanes][3];
+            for (size_t j = 0; j < k; ++j)
+                for (int q = 0; q < 3; ++q) keys[j][q] = ciphers[j]->keys_[q];
+            if (k == 2) decryptInterleaved<2>(keys, data, length);
+            else if (k == 3) decryptInterleaved<3>(keys, data, length);
+            else decryptInterleaved<4>(keys, data, length);
+            for (size_t j = 0; j < k; ++j)
+                for (int q = 0; q < 3; ++q) ciphers[j]->keys_[q] = keys[j][q];
+        }
+        ciphers += k;
+        data += k;
+        count -= k;
+    }
+}
+
 void ZipCrypto::encrypt(uint8_t* data, size_t length) {
     uint32_t k0 = keys_[0], k1 = keys_[1], k2 = keys_[2];
     for (size_t i = 0; i < length; ++i) {

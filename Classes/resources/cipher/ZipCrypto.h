@@ -18,6 +18,13 @@ public:
     explicit ZipCrypto(const std::string& password);
 
     void decrypt(uint8_t* data, size_t length);
+
+    // Decrypts `length` bytes of each of `count` independent streams, `ciphers[j]` over `data[j]`,
+    // with their key chains interleaved in one loop. Each chain is a serial dependency through
+    // loads and a multiply, so a single stream runs at the chain's latency; several chains in
+    // flight overlap that latency (up to kMaxLanes at once, more are taken in groups).
+    static constexpr size_t kMaxLanes = 4;
+    static void decryptLanes(ZipCrypto* const* ciphers, uint8_t* const* data, size_t length, size_t count);
     void encrypt(uint8_t* data, size_t length);
 
     // Decrypts an entry's 12-byte header in place and tells whether its check byte matches:

@@ -1,6 +1,8 @@
 // The platform services on SDL.
 #include <SDL.h>
 
+#include <utility>
+
 #include "engine/platform/PlatformServices.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/scene/Director.h"
@@ -12,7 +14,17 @@ bool platformHasWindow() {
     return backend && backend->hasWindow();
 }
 
+namespace {
+MessageBoxObserver& messageBoxObserver() {
+    static MessageBoxObserver o;
+    return o;
+}
+} // namespace
+
+void setMessageBoxObserver(MessageBoxObserver observer) { messageBoxObserver() = std::move(observer); }
+
 void showMessageBox(const std::string& title, const std::string& text) {
+    if (const MessageBoxObserver& o = messageBoxObserver()) o(title, text);
     if (platformHasWindow())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
 }

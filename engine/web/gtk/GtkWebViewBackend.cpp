@@ -2,7 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <deque>
 
@@ -67,6 +72,13 @@ public:
     }
 
     ~GtkWebViewBackend() override {
+        {
+            std::lock_guard<std::mutex> lock(convMutex_);
+            stopping_ = true;
+        }
+        convWake_.notify_one();
+        converter_.join();
+        if (toConvert_) cairo_surface_destroy(toConvert_);
         g_signal_handlers_disconnect_by_data(view_, this);
         if (snapshotting_) g_cancellable_cancel(cancel_);
         g_object_unref(cancel_);
@@ -147,7 +159,7 @@ public:
             }
         }
         auto now = Clock::now();
-        if (visible_ && !snapshotting_ && width_ > 0 && height_ > 0 && (snapshotDue_ <= now || periodicDue(now))) {
+        if (visible_ && !snapshotting_ && !converting_ && width_ > 0 && height_ > 0 && (snapshotDue_ <= now || periodicDue(now))) {
             snapshotting_ = true;
             lastSnapshot_ = now;
             snapshotDue_ = Clock::time_point::max();
@@ -157,6 +169,7 @@ public:
     }
 
     bool takeFrame(int& width, int& height, std::vector<uint8_t>& rgba) override {
+        std::lock_guard<std::mutex> lock(convMutex_);
         if (!frameReady_) return false;
         frameReady_ = false;
         width = frameW_;
@@ -239,16 +252,47 @@ private:
             return;
         }
         cairo_surface_flush(s);
-        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-        if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24) {
-            toRgba(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), w, h, b->frame_);
-            if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24)
-                for (size_t i = 3; i < b->frame_.size(); i += 4) b->frame_[i] = 255;
-            b->frameW_ = w;
-            b->frameH_ = h;
-            b->frameReady_ = w > 0 && h > 0;
+        const cairo_format_t f = cairo_image_surface_get_format(s);
+        if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) {
+            cairo_surface_destroy(s);
+            return;
         }
-        cairo_surface_destroy(s);
+        // Turning the picture into RGBA takes milliseconds: the converter thread does it, so the
+        // game's frame only hands the surface over.
+        {
+            std::lock_guard<std::mutex> lock(b->convMutex_);
+            if (b->toConvert_) cairo_surface_destroy(b->toConvert_);
+            b->toConvert_ = s;
+        }
+        b->converting_ = true;
+        b->convWake_.notify_one();
+    }
+
+    void convertLoop() {
+        std::vector<uint8_t> buf;
+        for (;;) {
+            cairo_surface_t* s = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(convMutex_);
+                convWake_.wait(lock, [this] { return stopping_ || toConvert_; });
+                if (stopping_) return;
+                s = toConvert_;
+                toConvert_ = nullptr;
+            }
+            const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+            toRgba(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), w, h, buf);
+            if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24)
+                for (size_t i = 3; i < buf.size(); i += 4) buf[i] = 255;
+            cairo_surface_destroy(s);
+            {
+                std::lock_guard<std::mutex> lock(convMutex_);
+                frame_.swap(buf);
+                frameW_ = w;
+                frameH_ = h;
+                frameReady_ = w > 0 && h > 0;
+            }
+            converting_ = false;
+        }
     }
 
     GtkWidget* window_ = nullptr;
@@ -265,9 +309,16 @@ private:
     int width_ = 0, height_ = 0;
     Clock::time_point snapshotDue_ = Clock::time_point::max();
     Clock::time_point lastSnapshot_{};
+    // The converter thread and what it shares with the game thread (under convMutex_).
+    std::mutex convMutex_;
+    std::condition_variable convWake_;
+    cairo_surface_t* toConvert_ = nullptr;
+    bool stopping_ = false;
+    std::atomic<bool> converting_{false};
     std::vector<uint8_t> frame_;
     int frameW_ = 0, frameH_ = 0;
     bool frameReady_ = false;
+    std::thread converter_{[this] { convertLoop(); }};
 };
 
 } // namespace

@@ -274,5 +274,17 @@ TEST_F(Gate, TheBackKeyOfAnotherDialogKindIsIgnored) {
     EXPECT_TRUE(gate->getParent());
 }
 
+TEST_F(Gate, AGateReplacedByAnotherDialogTakesItsSuccessStepWithIt) {
+    ASSERT_TRUE(open());
+    // Another dialog takes the gate's place (the manager removes the gate without its close).
+    ZeltoGUI::showDialog(main, DLG_MINI_RESULT, true, false);
+    ASSERT_EQ(ZeltoGUI::CURR_DIALOG, DLG_MINI_RESULT);
+    EXPECT_FALSE(ZeltoGUI::_callback) << "the success step is not left for the next close";
+    // The praise dialog closes itself; nothing of the gate runs.
+    ASSERT_TRUE(until([] { return ZeltoGUI::CURR_DIALOG == DLG_NONE; }, 10));
+    seconds(0.5f);
+    EXPECT_EQ(continued, 0);
+}
+
 } // namespace
 } // namespace guitest

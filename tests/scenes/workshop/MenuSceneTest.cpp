@@ -369,12 +369,40 @@ TEST_F(MenuTest, PassedParentalGateClosesTheMenuThroughTheCurtain) {
         ASSERT_NE(key, nullptr);
         tap(key);
     }
-    // Gate closes (0.15 s), the menu closes through the curtain (about 0.55 s) and a fresh
-    // menu takes its place; the menu theme keeps playing.
-    m->setName("the first menu");
-    ASSERT_TRUE(until([] { return menu() && menu()->getName() != "the first menu"; }, 3));
+    // Gate closes (0.15 s), the menu closes through the curtain (about 0.55 s) and the settings
+    // scene takes its place; the menu theme keeps playing.
+    ASSERT_TRUE(until([] { return runningClass() == "TKB0700_SceneSettings"; }, 3));
     EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
     EXPECT_TRUE(ZeltoAudio::isBackgroundMusicPlaying());
+}
+
+TEST_F(MenuTest, TheEnterKeyAidNeverOpensOverADialogOrAFrozenMenu) {
+    TKB0700_SceneMenu* m = openMenu();
+    auto enter = [] {
+        eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_ENTER, true);
+        eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_ENTER, false);
+    };
+    // Over the parental gate: the gate stays, and passing nothing leads nowhere.
+    tap(m->btnSetting);
+    ASSERT_EQ(ZeltoGUI::CURR_DIALOG, DLG_PARENTAL_GATE);
+    seconds(0.6f);
+    enter();
+    seconds(0.3f);
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_PARENTAL_GATE);
+    seconds(5.0f);
+    EXPECT_EQ(runningClass(), "TKB0700_SceneMenu");
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_PARENTAL_GATE);
+    // The gate closed by the back key; then a frozen menu ignores the key, a free one opens
+    // the praise dialog.
+    eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, false);
+    ASSERT_TRUE(until([] { return ZeltoGUI::CURR_DIALOG == DLG_NONE; }, 2));
+    seconds(0.6f);
+    m->frozen = true;
+    enter();
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
+    m->frozen = false;
+    enter();
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_MINI_RESULT);
 }
 
 } // namespace

@@ -35,7 +35,10 @@ TEST_F(SceneFlowTable, RoutesOfThisBuild) {
     };
     const Case cases[] = {
         {SceneId::Splash, 1, SceneId::Opening},     {SceneId::Opening, 1, SceneId::Menu},
-        {SceneId::Menu, 1, SceneId::Step1Rakit},    {SceneId::Menu, 0, SceneId::Menu}, // settings not built yet
+        {SceneId::Menu, 1, SceneId::Step1Rakit},    {SceneId::Menu, 0, SceneId::Settings},
+        {SceneId::Settings, 0, SceneId::Menu},      {SceneId::Settings, 1, SceneId::Settings},
+        {SceneId::Settings, 3, SceneId::TokoZelto}, {SceneId::TokoZelto, 0, SceneId::Settings},
+        {SceneId::TokoZelto, 1, SceneId::None},     {SceneId::More, 0, SceneId::Menu},
         {SceneId::Step1Rakit, 0, SceneId::Menu},    {SceneId::Step1Rakit, 1, SceneId::Step2Sirkuit},
         {SceneId::Step1Rakit, 3, SceneId::None},    {SceneId::Step1Rakit, 2, SceneId::None},
         {SceneId::Step2Sirkuit, 0, SceneId::Menu},  {SceneId::Step2Sirkuit, 1, SceneId::Step3Komponen},
@@ -70,6 +73,9 @@ TEST_F(SceneFlowTable, KindsAndScreenNames) {
         {SceneId::Step6Baterai, SceneKind::WorkshopLate, "scn_step_6_baterai_v4"},
         {SceneId::Step7Bermain, SceneKind::WorkshopLate, "scn_step_7_bermain_v4"},
         {SceneId::Bye, SceneKind::Frame, "scn_bye"},
+        {SceneId::Settings, SceneKind::Frame, "scn_settings"},
+        {SceneId::TokoZelto, SceneKind::Frame, "scn_junior_store"},
+        {SceneId::More, SceneKind::Frame, "scn_more_apps"},
     };
     for (const Case& c : cases) {
         const SceneRoute* r = SceneFlow::find(c.id);

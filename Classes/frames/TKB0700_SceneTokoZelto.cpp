@@ -1,0 +1,256 @@
+#include "Classes/frames/TKB0700_SceneTokoZelto.h"
+
+#include <cstdio>
+
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/gui/ZeltoGUI.h"
+#include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/CustomVar.h"
+#include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/ServiceAddress.h"
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionTransform.h"
+#include "engine/base/Log.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuButton.h"
+#include "engine/scene/Sprite.h"
+#include "engine/web/WebView.h"
+
+using namespace eng;
+
+namespace {
+
+// Package names are letters, digits, "_" and "."; anything else a host might hand over is
+// percent-encoded so it cannot change the address's structure.
+std::string pathSafe(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+            c == '-') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// Four squeezes of 0.1 s each, starting with (x, y), alternating.
+FiniteTimeAction* squeezes(float x, float y) {
+    return Sequence::create(ScaleTo::create(0.1f, x, y), ScaleTo::create(0.1f, y, x), ScaleTo::create(0.1f, x, y));
+}
+
+FiniteTimeAction* popIn() { return EaseElasticOut::create(ScaleTo::create(0.5f, 1.0f), 0.3f); }
+
+} // namespace
+
+Scene* TKB0700_SceneTokoZelto::scene() { return sceneWith<TKB0700_SceneTokoZelto>(); }
+
+TKB0700_SceneTokoZelto* TKB0700_SceneTokoZelto::create() {
+    return createWithPrefix<TKB0700_SceneTokoZelto>("TKB0700_SceneTokoZelto/");
+}
+
+std::string TKB0700_SceneTokoZelto::storeAddress(const std::string& base, const std::string& packageName,
+                                                 int language) {
+    std::string a = base;
+    if (!a.empty() && a.back() != '/') a += '/';
+    return a + pathSafe(packageName) + "/android" + (language != LANG_IN ? "?lang=en" : "?lang=id");
+}
+
+bool TKB0700_SceneTokoZelto::isStoreAddress(const std::string& url) {
+    return ServiceAddress::hostWithinDomain(url, ServiceAddress::storeDomain());
+}
+
+bool TKB0700_SceneTokoZelto::init() {
+    // The web view and the two buttons take the touches: no touch listener of the scene's own.
+    if (!initScene(SceneId::TokoZelto, false, true)) return false;
+    frozen = false;
+    pageLoaded = false;
+    const float rx = GlobalVar::relativeSize.x;
+    const Size visible = Director::getInstance()->getVisibleSize();
+
+    addChild(ColorLayer::create(Color4B(255, 255, 255, 255)));
+
+    if (Sprite* header = ZeltoRes::createSprite("internal/ZeltoStore/ID_HeaderStore.png")) {
+        header->setName("header");
+        header->setPosition(512 + rx, 698);
+        addChild(header, 4);
+    }
+
+    loader = ZeltoRes::createSprite("internal/Loader.png");
+    if (loader) {
+        loader->setName("loader");
+        loader->setColor(Color3B(255, 102, 0));
+        loader->setPosition(visible.width / 2, visible.height / 2);
+        loader->setScale(0.75f);
+        addChild(loader, 10);
+        loader->runAction(RepeatForever::create(
+            Sequence::create(DelayTime::create(0.075f), CallFunc::create([l = loader] {
+                                 l->setRotation(l->getRotation() + 30);
+                             }))));
+    }
+
+    address = storeAddress(ServiceAddress::merchStore(), GlobalVar::jniGetPackageName(), GlobalVar::language);
+
+    webView = WebView::create();
+    webView->setName("webView");
+    webView->setAnchorPoint(Vec2(0.5f, 0.5f));
+    webView->setPosition(512 + rx, 321.5f);
+    webView->setContentSize(Size(visible.width, 643));
+    webView->setScalesPageToFit(true);
+    webView->setVisible(false);
+    webView->loadURL(address);
+    webView->setOnShouldStartLoading([this](WebView*, const std::string& u) { return shouldStartLoading(u); });
+    webView->setOnDidFinishLoading([this](WebView*, const std::string& u) { didFinishLoading(u); });
+    webView->setOnDidFailLoading([this](WebView*, const std::string& u) { didFailLoading(u); });
+    addChild(webView);
+
+    buttonMenu = Menu::create();
+    buttonMenu->setPosition(0, 0);
+    addChild(buttonMenu, 5);
+
+    btnClose = ZeltoRes::createButton("internal/ButtonClose.png", [this](Node* s) { ButtonCloseCallback(s); });
+    if (btnClose) {
+        btnClose->setName("btnClose");
+        btnClose->setPosition(44, 726);
+        btnClose->setScale(0);
+        buttonMenu->addChild(btnClose);
+        MenuButton* b = btnClose;
+        btnClose->runAction(Sequence::create(DelayTime::create(0.15f), CallFunc::create([b] {
+            b->runAction(RepeatForever::create(Sequence::create(
+                popIn(), DelayTime::create(2.1f), squeezes(1.1f, 0.9f), popIn(), DelayTime::create(3.1f),
+                squeezes(0.9f, 1.1f))));
+        })));
+    }
+
+    btnReload = ZeltoRes::createButton("internal/ButtonReload.png", [this](Node* s) { ButtonReloadCallback(s); });
+    if (btnReload) {
+        btnReload->setName("btnReload");
+        btnReload->setPosition(980 + 2 * rx, 726);
+        btnReload->setScale(0);
+        buttonMenu->addChild(btnReload);
+        btnReload->runAction(RepeatForever::create(Sequence::create(popIn(), DelayTime::create(3.1f),
+                                                                    squeezes(0.9f, 1.1f), popIn(),
+                                                                    DelayTime::create(2.1f), squeezes(1.1f, 0.9f))));
+    }
+    return true;
+}
+
+void TKB0700_SceneTokoZelto::onEnter() {
+    eng::Layer::onEnter();
+    if (!ZeltoAudio::isBackgroundMusicPlaying()) {
+        if (CustomVar::idBackgroundMusic == 1) CustomVar::idBackgroundMusic = 2;
+        else if (CustomVar::idBackgroundMusic == 2) CustomVar::idBackgroundMusic = 1;
+        ZeltoAudio::playGameTheme(CustomVar::idBackgroundMusic);
+    }
+    if (ZeltoGUI::shouldShowTransition) {
+        ZeltoGUI::_callback = nullptr;
+        ZeltoGUI::showTransitionOut(this);
+    }
+}
+
+// ---- the page ----
+
+void TKB0700_SceneTokoZelto::showLoading() {
+    if (webView) webView->setVisible(false);
+    if (loader) loader->setVisible(true);
+}
+
+bool TKB0700_SceneTokoZelto::shouldStartLoading(const std::string& url) {
+    // Only web addresses load at all (no local files, no other handlers).
+    if (ServiceAddress::hostOf(url).empty()) {
+        log("ZELTOLOG : refused a non-web address in the store");
+        return false;
+    }
+    if (!pageLoaded || isStoreAddress(url)) {
+        showLoading();
+        return true;
+    }
+    GlobalVar::jniShowUrl(url);
+    return false;
+}
+
+void TKB0700_SceneTokoZelto::didFinishLoading(const std::string&) {
+    firstLoad = false;
+    if (loader) loader->setVisible(false);
+    if (webView) webView->setVisible(true);
+    pageLoaded = true;
+}
+
+void TKB0700_SceneTokoZelto::didFailLoading(const std::string&) {
+    if (loader) loader->setVisible(true);
+    if (webView) webView->setVisible(false);
+    eng::showMessageBox(kFailTitle, kFailText);
+}
+
+// ---- buttons and keys ----
+
+void TKB0700_SceneTokoZelto::leaveToSettings() {
+    ZeltoGUI::_callback = [] { SceneFlow::leave(SceneId::TokoZelto, 0); };
+    ZeltoGUI::showTransitionIn(this, false);
+}
+
+void TKB0700_SceneTokoZelto::ButtonCloseCallback(Node*) {
+    // Leaving once: the back key during the curtain does not start a second leave.
+    if (frozen) return;
+    frozen = true;
+    if (btnClose) btnClose->setEnabled(false);
+    if (webView) webView->setVisible(false);
+    leaveToSettings();
+}
+
+void TKB0700_SceneTokoZelto::ButtonReloadCallback(Node*) {
+    if (frozen) return;
+    if (btnReload) btnReload->setEnabled(false);
+    pageLoaded = false;
+    frozen = true;
+    SceneFlow::replaceWith(SceneId::TokoZelto);
+}
+
+void TKB0700_SceneTokoZelto::exit() {
+    if (frozen) return;
+    frozen = true;
+    ZeltoAudio::playEffect("sfx/touch");
+    if (webView) {
+        webView->removeFromParent();
+        webView = nullptr;
+    }
+    leaveToSettings();
+}
+
+void TKB0700_SceneTokoZelto::finish() {
+    if (frozen) return;
+    frozen = true;
+    leaveToSettings();
+}
+
+void TKB0700_SceneTokoZelto::onKeyReleased(KeyCode code, Event*) {
+    if (code != KeyCode::KEY_BACK) return;
+    log("ZELTOLOG : ~~A");
+    if (firstLoad) {
+        log("ZELTOLOG : A");
+        exit();
+    } else if (webView && webView->canGoBack()) {
+        log("ZELTOLOG : B");
+        webView->goBack();
+    } else {
+        log("ZELTOLOG : C");
+        exit();
+    }
+}
+
+void TKB0700_SceneTokoZelto::describeMembers(SceneMembers& out) const {
+    ZeltoScene::describeMembers(out);
+    out.add("firstLoad", firstLoad);
+    out.add("pageLoaded", pageLoaded);
+    out.add("address", address);
+    out.add("webViewVisible", webView && webView->isVisible());
+    out.add("loaderVisible", loader && loader->isVisible());
+    out.add("url", webView ? webView->getURL() : std::string());
+}
