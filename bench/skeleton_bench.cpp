@@ -1,12 +1,14 @@
 // Skeleton runtime costs: (1) reading a large generated skeleton file next to a plain RapidJSON
-// parse of the same bytes (goal: within 2x), (2) playing 20 skeletons of 60 bones with two
-// tracks mixing, updated and posed every frame (goal: under 0.5 ms per frame), with and without
-// building their draw list, (3) the same with a rigged skeleton: two two-bone IK chains, a
-// transform constraint and a 200-vertex mesh deformed by every animation and clipped by a
-// clipping polygon.
+// parse of the same bytes (goal: no slower than that parse; `BM_SkeletonLoad_SideBySide` times
+// the two interleaved), (2) playing 20 skeletons of 60 bones with two tracks mixing, updated and
+// posed every frame (goal: under 0.5 ms per frame), with and without building their draw list,
+// (3) the same with a rigged skeleton: two two-bone IK chains, a transform constraint and a
+// 200-vertex mesh deformed by every animation and clipped by a clipping polygon.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -181,6 +183,52 @@ void BM_SkeletonLoad_ReadAndBuild(benchmark::State& state) {
     state.counters["animations"] = static_cast<double>(animations);
 }
 BENCHMARK(BM_SkeletonLoad_ReadAndBuild)->Unit(benchmark::kMillisecond);
+
+// The two side by side in one loop: each iteration times a plain DOM parse (default flags) and
+// our read and build of the same bytes, one after the other, so both see the same machine load.
+// Each timed run follows an untimed run of the same kind: freed memory is tidied up by the
+// allocator on later allocations, and that cost must fall on the side that freed it.
+// Reported: the best time of each and their ratio (the goal is a ratio of at most 1.0), and the
+// ratio of the medians.
+void BM_SkeletonLoad_SideBySide(benchmark::State& state) {
+    static Quiet quiet;
+    std::string json = state.range(0) ? generateSkeleton(60, 3, 6, 10, true) : generateSkeleton(120, 3, 24, 10);
+    auto atlas = skel::Atlas::parse(kAtlas, "", nullptr);
+    std::vector<double> dom, ours;
+    using Clock = std::chrono::steady_clock;
+    auto parse = [&] {
+        rapidjson::Document doc;
+        doc.Parse(json.data(), json.size());
+        benchmark::DoNotOptimize(doc.HasParseError());
+    };
+    auto read = [&] {
+        skel::SkeletonJson reader(atlas.get());
+        auto data = reader.readSkeletonData(json);
+        if (!data) state.SkipWithError(reader.getError().c_str());
+        benchmark::DoNotOptimize(data.get());
+    };
+    auto timed = [](auto&& f) {
+        f();
+        auto t0 = Clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        dom.push_back(timed(parse));
+        ours.push_back(timed(read));
+    }
+    auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["json_MB"] = json.size() / 1e6;
+    state.counters["dom_best_ms"] = best(dom);
+    state.counters["ours_best_ms"] = best(ours);
+    state.counters["ratio_best"] = best(ours) / best(dom);
+    state.counters["ratio_median"] = median(ours) / median(dom);
+}
+BENCHMARK(BM_SkeletonLoad_SideBySide)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 template <unsigned Flags> void BM_SkeletonLoad_RapidJsonDomOnly(benchmark::State& state) {
     std::string json = generateSkeleton(120, 3, 24, 10);

@@ -1,7 +1,7 @@
 #include "skeleton/core/SkeletonJson.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 
 #include <cfloat>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "skeleton/core/BoundingBoxAttachment.h"
 #include "skeleton/core/ClippingAttachment.h"
 #include "skeleton/core/ConstraintTimelines.h"
+#include "skeleton/core/JsonTape.h"
 #include "skeleton/core/Log.h"
 #include "skeleton/core/MeshAttachment.h"
 #include "skeleton/core/PathAttachment.h"
@@ -27,7 +28,7 @@ namespace skel {
 
 namespace {
 
-using Value = rapidjson::Value;
+using Value = json::Value;
 
 struct Failure {
     std::string message;
@@ -44,20 +45,23 @@ SkeletonJson::FileReader& fileReader() {
 
 // ---- typed access: absent or null members take the default, wrong types fail ----
 
-const Value* member(const Value& obj, const char* key) {
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || it->value.IsNull()) return nullptr;
-    return &it->value;
+inline const Value* member(const Value& obj, std::string_view key) {
+    const Value* v = obj.find(key);
+    return v && !v->IsNull() ? v : nullptr;
 }
 
-float toFloat(const Value& v, const char* what) {
+[[noreturn, gnu::noinline, gnu::cold]] void badFloat(const Value& v, const char* what) {
     if (!v.IsNumber()) fail(std::string(what) + " is not a number");
-    double d = v.GetDouble();
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) fail(std::string(what) + " is out of range");
-    return static_cast<float>(d);
+    fail(std::string(what) + " is out of range");
 }
 
-float num(const Value& obj, const char* key, float def) {
+// Inline: it runs for nearly every number of a file. NaN and infinities fail the comparison.
+inline float toFloat(const Value& v, const char* what) {
+    if (v.IsNumber() && std::fabs(v.GetDouble()) <= FLT_MAX) return static_cast<float>(v.GetDouble());
+    badFloat(v, what);
+}
+
+inline float num(const Value& obj, const char* key, float def) {
     const Value* v = member(obj, key);
     return v ? toFloat(*v, key) : def;
 }
@@ -96,8 +100,15 @@ std::string_view strOr(const Value& obj, const char* key, std::string_view def) 
     return str(obj, key, s) ? s : def;
 }
 
-const Value& requireObject(const Value& v, const std::string& what) {
-    if (!v.IsObject()) fail(what + " is not an object");
+template <class... Parts> std::string joined(const Parts&... parts) {
+    std::string s;
+    (s.append(std::string_view(parts)), ...);
+    return s;
+}
+
+// The texts of `what` are only put together when it fails.
+template <class... Parts> const Value& requireObject(const Value& v, const Parts&... what) {
+    if (!v.IsObject()) fail(joined(what...) + " is not an object");
     return v;
 }
 
@@ -148,13 +159,78 @@ public:
             fail("skeleton file too large: " + std::to_string(json.size()) + " bytes (at most " +
                  std::to_string(SkeletonJson::kMaxInputBytes) + ")");
         // Parsed in place in a copy: names and texts then point into it instead of being copied
-        // one by one. Iterative, so deep nesting cannot exhaust the stack.
+        // one by one. Iterative, so deep nesting cannot exhaust the stack. Exports put the
+        // animations (nearly all of a file) last: they are then read as they are parsed, while
+        // their part of the text and the tape is still in the cache. When anything follows them,
+        // or anything fails on the way, the whole file is read again the plain way below (parsed
+        // whole, then read part by part), which gives the same data and the errors in their
+        // usual order: a JSON error first, then the parts in order.
         buffer_.assign(json.data(), json.size());
-        rapidjson::Document doc;
-        doc.ParseInsitu<rapidjson::kParseIterativeFlag>(buffer_.data());
-        if (doc.HasParseError())
-            fail("invalid JSON at offset " + std::to_string(doc.GetErrorOffset()) + ": " +
-                 rapidjson::GetParseError_En(doc.GetParseError()));
+        json::Document tape;
+        {
+            struct Animations : json::Streamer {
+                Reader& r;
+                bool begun = false;
+                explicit Animations(Reader& reader) : r(reader) {}
+                bool begin(const Value& root) override {
+                    begun = true;
+                    r.readParts(root);
+                    return true;
+                }
+                void member(const Value& name, const Value& value) override {
+                    r.readAnimation(value, std::string(nameOf(name)));
+                }
+            } animations(*this);
+            bool parsed = false;
+            try {
+                parsed = tape.parse(buffer_.data(), buffer_.size(), "animations", animations);
+            } catch (const Failure&) {
+            }
+            if (parsed && animations.begun && !tape.streamedNotLast()) {
+                checkParts(tape.root());
+                return std::move(data_);
+            }
+            if (parsed && !animations.begun) return readAll(tape.root()); // nothing was streamed
+            reset();
+            buffer_.assign(json.data(), json.size());
+        }
+        if (!tape.parse(buffer_.data(), buffer_.size())) {
+            // Malformed: RapidJSON's reader on the same text says where and why.
+            buffer_.assign(json.data(), json.size());
+            rapidjson::BaseReaderHandler<> ignore;
+            rapidjson::Reader reader;
+            rapidjson::InsituStringStream in(buffer_.data());
+            rapidjson::ParseResult r = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(in, ignore);
+            if (r.IsError())
+                fail("invalid JSON at offset " + std::to_string(r.Offset()) + ": " + rapidjson::GetParseError_En(r.Code()));
+            fail("invalid JSON");
+        }
+        return readAll(tape.root());
+    }
+
+    // What the file has that this runtime does not play, one entry per kind.
+    const std::map<std::string, int>& unsupported() const { return unsupported_; }
+
+private:
+    void reset() {
+        boneIndex_.clear();
+        slotIndex_.clear();
+        linked_.clear();
+        unsupported_.clear();
+        data_.reset();
+        version4_ = percentCurve_ = false;
+    }
+
+    std::unique_ptr<SkeletonData> readAll(const Value& doc) {
+        readParts(doc);
+        checkParts(doc);
+        if (const Value* anims = optObject(doc, "animations"))
+            for (const auto& m : anims->GetObject()) readAnimation(m.value, std::string(nameOf(m.name)));
+        return std::move(data_);
+    }
+
+    // Everything but the animations.
+    void readParts(const Value& doc) {
         requireObject(doc, "the document");
         data_ = std::make_unique<SkeletonData>();
 
@@ -184,27 +260,23 @@ public:
         if (skins) readSkins(*skins);
         resolveLinkedMeshes();
         readEvents(doc);
-        for (auto& m : doc.GetObject()) {
+    }
+
+    void checkParts(const Value& doc) {
+        for (const auto& m : doc.GetObject()) {
             std::string_view key = nameOf(m.name);
             if (key != "skeleton" && key != "bones" && key != "slots" && key != "ik" && key != "transform" &&
                 key != "path" && key != "physics" && key != "skins" && key != "events" && key != "animations")
                 unsupported("part " + std::string(key));
         }
-        if (const Value* anims = optObject(doc, "animations"))
-            for (auto& m : anims->GetObject()) readAnimation(m.value, std::string(nameOf(m.name)));
-        return std::move(data_);
     }
 
-    // What the file has that this runtime does not play, one entry per kind.
-    const std::map<std::string, int>& unsupported() const { return unsupported_; }
-
-private:
     // ---- bones and slots ----
 
     void readBones(const Value& doc) {
         const Value* bones = optArray(doc, "bones");
         if (!bones) return;
-        for (auto& b : bones->GetArray()) {
+        for (const auto& b : bones->GetArray()) {
             requireObject(b, "a bone");
             std::string_view name;
             if (!str(b, "name", name)) fail("a bone has no name");
@@ -254,7 +326,7 @@ private:
     void readSlots(const Value& doc) {
         const Value* slots = optArray(doc, "slots");
         if (!slots) return;
-        for (auto& s : slots->GetArray()) {
+        for (const auto& s : slots->GetArray()) {
             requireObject(s, "a slot");
             std::string_view name, boneName;
             if (!str(s, "name", name)) fail("a slot has no name");
@@ -302,7 +374,7 @@ private:
         requireObject(c, std::string("a ") + kind + " constraint");
         std::string_view name;
         if (!str(c, "name", name)) fail(std::string("a ") + kind + " constraint has no name");
-        for (auto& other : list)
+        for (const auto& other : list)
             if (other->getName() == name) fail(std::string("two ") + kind + " constraints named " + std::string(name));
         list.push_back(std::make_unique<T>(std::string(name)));
         T& d = *list.back();
@@ -315,7 +387,7 @@ private:
         const Value* bones = optArray(c, "bones");
         if (!bones || bones->Empty()) fail(what + " has no bones");
         std::vector<BoneData*> out;
-        for (auto& b : bones->GetArray()) {
+        for (const auto& b : bones->GetArray()) {
             if (!b.IsString()) fail(what + " names a bone with something other than a text");
             out.push_back(data_->bones[findBone(nameOf(b))].get());
         }
@@ -331,7 +403,7 @@ private:
     void readIk(const Value& doc) {
         const Value* list = optArray(doc, "ik");
         if (!list) return;
-        for (auto& c : list->GetArray()) {
+        for (const auto& c : list->GetArray()) {
             auto& d = newConstraint(c, data_->ikConstraints, "ik");
             std::string what = "ik constraint " + d.getName();
             d.bones = boneList(c, what);
@@ -351,7 +423,7 @@ private:
     void readTransform(const Value& doc) {
         const Value* list = optArray(doc, "transform");
         if (!list) return;
-        for (auto& c : list->GetArray()) {
+        for (const auto& c : list->GetArray()) {
             auto& d = newConstraint(c, data_->transformConstraints, "transform");
             std::string what = "transform constraint " + d.getName();
             d.bones = boneList(c, what);
@@ -384,7 +456,7 @@ private:
     void readPath(const Value& doc) {
         const Value* list = optArray(doc, "path");
         if (!list) return;
-        for (auto& c : list->GetArray()) {
+        for (const auto& c : list->GetArray()) {
             auto& d = newConstraint(c, data_->pathConstraints, "path");
             std::string what = "path constraint " + d.getName();
             d.bones = boneList(c, what);
@@ -429,7 +501,7 @@ private:
     void readPhysics(const Value& doc) {
         const Value* list = optArray(doc, "physics");
         if (!list) return;
-        for (auto& c : list->GetArray()) {
+        for (const auto& c : list->GetArray()) {
             auto& d = newConstraint(c, data_->physicsConstraints, "physics");
             std::string what = "physics constraint " + d.getName();
             std::string_view bone;
@@ -468,7 +540,7 @@ private:
         auto names = [&](const char* key, auto&& add) {
             const Value* list = optArray(s, key);
             if (!list) return;
-            for (auto& n : list->GetArray()) {
+            for (const auto& n : list->GetArray()) {
                 if (!n.IsString()) fail(std::string("skin ") + skin.getName() + ": " + key + " lists a non-text");
                 add(nameOf(n));
             }
@@ -498,16 +570,15 @@ private:
     void readSkins(const Value& skins) {
         if (skins.IsObject()) {
             // Older form: skin name -> slot name -> attachments.
-            for (auto& m : skins.GetObject()) readSkin(std::string(nameOf(m.name)), m.value);
+            for (const auto& m : skins.GetObject()) readSkin(std::string(nameOf(m.name)), m.value);
         } else if (skins.IsArray()) {
             // Newer form: a list of skins, each with its name and attachments.
-            for (auto& s : skins.GetArray()) {
+            for (const auto& s : skins.GetArray()) {
                 requireObject(s, "a skin");
                 std::string_view name;
                 if (!str(s, "name", name)) fail("a skin has no name");
                 const Value* atts = optObject(s, "attachments");
-                static const Value empty(rapidjson::kObjectType);
-                readSkin(std::string(name), atts ? *atts : empty);
+                readSkin(std::string(name), atts ? *atts : Value::emptyObject());
                 readSkinParts(s, *data_->skins.back());
             }
         } else {
@@ -520,10 +591,10 @@ private:
         data_->skins.push_back(std::make_unique<Skin>(name));
         Skin& skin = *data_->skins.back();
         if (name == "default") data_->defaultSkin = &skin;
-        for (auto& slotEntry : slots.GetObject()) {
+        for (const auto& slotEntry : slots.GetObject()) {
             int slotIndex = findSlot(nameOf(slotEntry.name));
-            requireObject(slotEntry.value, "skin slot " + std::string(nameOf(slotEntry.name)));
-            for (auto& attEntry : slotEntry.value.GetObject()) {
+            requireObject(slotEntry.value, "skin slot ", nameOf(slotEntry.name));
+            for (const auto& attEntry : slotEntry.value.GetObject()) {
                 std::string key(nameOf(attEntry.name));
                 auto att = readAttachment(attEntry.value, skin, slotIndex, key);
                 if (att) skin.setAttachment(slotIndex, key, std::move(att));
@@ -532,7 +603,7 @@ private:
     }
 
     std::unique_ptr<Attachment> readAttachment(const Value& map, Skin& skin, int slotIndex, const std::string& key) {
-        requireObject(map, "attachment " + key);
+        requireObject(map, "attachment ", key);
         std::string name(strOr(map, "name", key));
         std::string_view type = strOr(map, "type", "region");
         std::string err;
@@ -581,14 +652,14 @@ private:
             if (uvCount % 2 != 0) fail("mesh " + name + " has an odd uv count");
             if (uvCount / 2 > 65536) fail("mesh " + name + " has too many vertices");
             mesh->regionUVs.reserve(uvCount);
-            for (auto& u : uvs->GetArray()) mesh->regionUVs.push_back(toFloat(u, "uv"));
+            for (const auto& u : uvs->GetArray()) mesh->regionUVs.push_back(toFloat(u, "uv"));
             readVertices(map, *mesh, uvCount);
             const Value* tris = optArray(map, "triangles");
             if (!tris) fail("mesh " + name + " has no triangles");
             if (tris->Size() % 3 != 0) fail("mesh " + name + " has a broken triangle list");
             long long vertexCount = static_cast<long long>(uvCount / 2);
             mesh->triangles.reserve(tris->Size());
-            for (auto& t : tris->GetArray())
+            for (const auto& t : tris->GetArray())
                 mesh->triangles.push_back(static_cast<uint16_t>(toInt(t, "triangle index", 0, vertexCount - 1)));
             mesh->hullLength = static_cast<int>(integer(map, "hull", 0, 0, vertexCount)) * 2;
             mesh->updateUVs();
@@ -610,7 +681,7 @@ private:
             readVertices(map, *path, static_cast<size_t>(count) * 2);
             if (const Value* lengths = optArray(map, "lengths")) {
                 path->lengths.reserve(lengths->Size());
-                for (auto& l : lengths->GetArray()) path->lengths.push_back(toFloat(l, "path length") * scale_);
+                for (const auto& l : lengths->GetArray()) path->lengths.push_back(toFloat(l, "path length") * scale_);
             }
             path->color = readColor(map, "color", Color(1, 0.5f, 0, 1), true);
             return path;
@@ -662,23 +733,28 @@ private:
         size_t n = verts->Size();
         if (n == length) {
             att.vertices.reserve(n);
-            for (auto& v : verts->GetArray()) att.vertices.push_back(toFloat(v, "vertex") * scale_);
+            for (const auto& v : verts->GetArray()) att.vertices.push_back(toFloat(v, "vertex") * scale_);
             return;
         }
         // Weighted: per vertex a bone count, then bone index, x, y and weight per bone.
         long long boneCount = static_cast<long long>(data_->bones.size());
         size_t i = 0, vertices = 0;
-        auto arr = verts->GetArray();
+        const Value* at = verts->GetArray().first; // entries in order (each check reads its entry first)
+        auto take = [&]() -> const Value& {
+            const Value& v = *at;
+            at = at->next();
+            ++i;
+            return v;
+        };
         while (i < n) {
-            long long count = toInt(arr[i++], "vertex bone count", 1, boneCount);
+            long long count = toInt(take(), "vertex bone count", 1, boneCount);
             if (static_cast<size_t>(count) > (n - i) / 4) fail("attachment " + att.getName() + " has cut-off weights");
             att.bones.push_back(static_cast<int>(count));
             for (long long k = 0; k < count; ++k) {
-                att.bones.push_back(static_cast<int>(toInt(arr[i], "vertex bone", 0, boneCount - 1)));
-                att.vertices.push_back(toFloat(arr[i + 1], "vertex") * scale_);
-                att.vertices.push_back(toFloat(arr[i + 2], "vertex") * scale_);
-                att.vertices.push_back(toFloat(arr[i + 3], "weight"));
-                i += 4;
+                att.bones.push_back(static_cast<int>(toInt(take(), "vertex bone", 0, boneCount - 1)));
+                att.vertices.push_back(toFloat(take(), "vertex") * scale_);
+                att.vertices.push_back(toFloat(take(), "vertex") * scale_);
+                att.vertices.push_back(toFloat(take(), "weight"));
             }
             ++vertices;
         }
@@ -687,11 +763,11 @@ private:
 
     void resolveLinkedMeshes() {
         std::unordered_set<const MeshAttachment*> pending;
-        for (auto& l : linked_) pending.insert(l.mesh);
+        for (const auto& l : linked_) pending.insert(l.mesh);
         bool progress = true;
         while (!pending.empty() && progress) {
             progress = false;
-            for (auto& l : linked_) {
+            for (const auto& l : linked_) {
                 if (!pending.count(l.mesh)) continue;
                 Skin* skin = data_->findSkin(l.skin);
                 if (!skin) fail("skin not found for linked mesh: " + l.skin);
@@ -715,7 +791,7 @@ private:
     void readEvents(const Value& doc) {
         const Value* events = optObject(doc, "events");
         if (!events) return;
-        for (auto& m : events->GetObject()) {
+        for (const auto& m : events->GetObject()) {
             requireObject(m.value, "event " + std::string(nameOf(m.name)));
             auto ed = std::make_unique<EventData>(std::string(nameOf(m.name)));
             ed->intValue = static_cast<int>(integer(m.value, "int", 0, INT32_MIN, INT32_MAX));
@@ -730,10 +806,10 @@ private:
 
     // ---- animations ----
 
-    const Value& keyList(const Value& v, const std::string& what) {
-        if (!v.IsArray()) fail(what + " keys are not a list");
-        for (auto& k : v.GetArray())
-            if (!k.IsObject()) fail(what + " has a key that is not an object");
+    template <class... Parts> const Value& keyList(const Value& v, const Parts&... what) {
+        if (!v.IsArray()) fail(joined(what...) + " keys are not a list");
+        for (const auto& k : v.GetArray())
+            if (!k.IsObject()) fail(joined(what...) + " has a key that is not an object");
         return v;
     }
 
@@ -744,12 +820,13 @@ private:
         auto arr = keys.GetArray();
         float v[8];
         float last = -FLT_MAX;
-        for (rapidjson::SizeType i = 0; i < arr.Size(); ++i) {
-            float time = num(arr[i], "time", 0);
+        uint32_t i = 0;
+        for (const Value& key : arr) {
+            float time = num(key, "time", 0);
             if (time < last) fail("keys out of time order");
             last = time;
-            valuesOf(arr[i], v);
-            tl.setFrame(i, time, v);
+            valuesOf(key, v);
+            tl.setFrame(i++, time, v);
         }
         if (unwrapRotation) {
             // Older exports turn the short way between keys.
@@ -758,7 +835,11 @@ private:
                 tl.setValue(i, 0, prev + wrap180(tl.getValue(i, 0) - prev));
             }
         }
-        for (rapidjson::SizeType i = 0; i + 1 < arr.Size(); ++i) readCurve(arr[i], tl, i, curveScale);
+        i = 0;
+        for (const Value& key : arr) {
+            if (i + 1 >= arr.Size()) break;
+            readCurve(key, tl, i++, curveScale);
+        }
         if (arr.Size() > 0) duration = std::max(duration, tl.getTime(arr.Size() - 1));
     }
 
@@ -789,7 +870,7 @@ private:
                            toFloat(a[3], "curve"));
             } else {
                 // Four numbers per value, in the timeline's own time and value units.
-                if (a.Size() < static_cast<rapidjson::SizeType>(values * 4)) fail("a curve has too few numbers");
+                if (a.Size() < static_cast<uint32_t>(values * 4)) fail("a curve has too few numbers");
                 // Deform curves run from 0 to 1 between keys; their value is the key's index.
                 float off = percentCurve_ ? static_cast<float>(frame) : 0.0f;
                 for (int k = 0; k < values; ++k) {
@@ -804,20 +885,20 @@ private:
     }
 
     void readSlotTimelines(const Value& slots, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
-        for (auto& slotEntry : slots.GetObject()) {
-            std::string slotName(nameOf(slotEntry.name));
+        for (const auto& slotEntry : slots.GetObject()) {
+            std::string_view slotName = nameOf(slotEntry.name);
             int slot = findSlot(slotName);
-            requireObject(slotEntry.value, "slot timelines of " + slotName);
-            for (auto& tlEntry : slotEntry.value.GetObject()) {
+            requireObject(slotEntry.value, "slot timelines of ", slotName);
+            for (const auto& tlEntry : slotEntry.value.GetObject()) {
                 std::string_view kind = nameOf(tlEntry.name);
-                const Value& keys = keyList(tlEntry.value, slotName + " " + std::string(kind));
+                const Value& keys = keyList(tlEntry.value, slotName, " ", kind);
                 size_t n = keys.Size();
                 if (n == 0) continue;
                 if (kind == "attachment") {
                     auto tl = std::make_unique<AttachmentTimeline>(slot, n);
                     float last = -FLT_MAX;
-                    rapidjson::SizeType i = 0;
-                    for (auto& k : keys.GetArray()) {
+                    uint32_t i = 0;
+                    for (const auto& k : keys.GetArray()) {
                         float time = num(k, "time", 0);
                         if (time < last) fail("keys out of time order");
                         last = time;
@@ -865,13 +946,13 @@ private:
 
     void readBoneTimelines(const Value& bones, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
         using K = BoneTimeline::Kind;
-        for (auto& boneEntry : bones.GetObject()) {
-            std::string boneName(nameOf(boneEntry.name));
+        for (const auto& boneEntry : bones.GetObject()) {
+            std::string_view boneName = nameOf(boneEntry.name);
             int bone = findBone(boneName);
-            requireObject(boneEntry.value, "bone timelines of " + boneName);
-            for (auto& tlEntry : boneEntry.value.GetObject()) {
+            requireObject(boneEntry.value, "bone timelines of ", boneName);
+            for (const auto& tlEntry : boneEntry.value.GetObject()) {
                 std::string_view kind = nameOf(tlEntry.name);
-                const Value& keys = keyList(tlEntry.value, boneName + " " + std::string(kind));
+                const Value& keys = keyList(tlEntry.value, boneName, " ", kind);
                 size_t n = keys.Size();
                 if (n == 0) continue;
                 K k;
@@ -889,8 +970,8 @@ private:
                 else if (kind == "inherit") {
                     auto tl = std::make_unique<InheritTimeline>(bone, n);
                     float last = -FLT_MAX;
-                    rapidjson::SizeType i = 0;
-                    for (auto& key : keys.GetArray()) {
+                    uint32_t i = 0;
+                    for (const auto& key : keys.GetArray()) {
                         float time = num(key, "time", 0);
                         if (time < last) fail("keys out of time order");
                         last = time;
@@ -934,8 +1015,8 @@ private:
         int slotCount = static_cast<int>(data_->slots.size());
         auto tl = std::make_unique<DrawOrderTimeline>(n);
         float last = -FLT_MAX;
-        rapidjson::SizeType i = 0;
-        for (auto& k : keys.GetArray()) {
+        uint32_t i = 0;
+        for (const auto& k : keys.GetArray()) {
             float time = num(k, "time", 0);
             if (time < last) fail("keys out of time order");
             last = time;
@@ -944,7 +1025,7 @@ private:
                 order.assign(slotCount, -1);
                 std::vector<int> unchanged(slotCount);
                 int original = 0, unchangedCount = 0;
-                for (auto& o : offsets->GetArray()) {
+                for (const auto& o : offsets->GetArray()) {
                     requireObject(o, "a draw order offset");
                     std::string_view slotName;
                     if (!str(o, "slot", slotName)) fail("a draw order offset has no slot");
@@ -972,8 +1053,8 @@ private:
         if (n == 0) return;
         auto tl = std::make_unique<EventTimeline>(n);
         float last = -FLT_MAX;
-        rapidjson::SizeType i = 0;
-        for (auto& k : keys.GetArray()) {
+        uint32_t i = 0;
+        for (const auto& k : keys.GetArray()) {
             std::string_view name;
             if (!str(k, "name", name)) fail("an event key has no name");
             const EventData* ed = data_->findEvent(name);
@@ -997,6 +1078,11 @@ private:
     void readAnimation(const Value& map, std::string name) {
         requireObject(map, "animation " + name);
         std::vector<std::unique_ptr<Timeline>> timelines;
+        size_t expected = 0; // a timeline per kind keyed for each slot and bone, about
+        for (const char* part : {"slots", "bones"})
+            if (const Value* p = member(map, part); p && p->IsObject())
+                for (const auto& m : p->GetObject()) expected += m.value.IsObject() ? m.value.Size() : 0;
+        timelines.reserve(expected);
         float duration = 0;
         if (const Value* slots = optObject(map, "slots")) readSlotTimelines(*slots, timelines, duration);
         if (const Value* bones = optObject(map, "bones")) readBoneTimelines(*bones, timelines, duration);
@@ -1010,7 +1096,7 @@ private:
         if (const Value* ph = optObject(map, "physics")) readPhysicsTimelines(*ph, timelines, duration);
         if (const Value* deform = optObject(map, "deform")) readAttachmentTimelines(*deform, true, timelines, duration);
         if (const Value* atts = optObject(map, "attachments")) readAttachmentTimelines(*atts, false, timelines, duration);
-        for (auto& m : map.GetObject()) {
+        for (const auto& m : map.GetObject()) {
             std::string_view key = nameOf(m.name);
             if (key != "slots" && key != "bones" && key != "drawOrder" && key != "draworder" && key != "events" &&
                 key != "ik" && key != "transform" && key != "path" && key != "physics" && key != "deform" &&
@@ -1032,14 +1118,14 @@ private:
     }
 
     void readIkTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
-        for (auto& m : map.GetObject()) {
+        for (const auto& m : map.GetObject()) {
             std::string name(nameOf(m.name));
             int index = constraintIndex(data_->ikConstraints, name, "ik");
-            const Value& keys = keyList(m.value, "ik " + name);
+            const Value& keys = keyList(m.value, "ik ", name);
             if (keys.Empty()) continue;
             auto tl = std::make_unique<IkConstraintTimeline>(index, keys.Size());
-            rapidjson::SizeType i = 0;
-            for (auto& k : keys.GetArray())
+            uint32_t i = 0;
+            for (const auto& k : keys.GetArray())
                 tl->setSwitches(i++, boolean(k, "bendPositive", true) ? 1 : -1, boolean(k, "compress", false),
                                 boolean(k, "stretch", false));
             float scales[2] = {1, scale_};
@@ -1053,10 +1139,10 @@ private:
     }
 
     void readTransformTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
-        for (auto& m : map.GetObject()) {
+        for (const auto& m : map.GetObject()) {
             std::string name(nameOf(m.name));
             int index = constraintIndex(data_->transformConstraints, name, "transform");
-            const Value& keys = keyList(m.value, "transform " + name);
+            const Value& keys = keyList(m.value, "transform ", name);
             if (keys.Empty()) continue;
             curveTimeline(keys, name, std::make_unique<TransformConstraintTimeline>(index, keys.Size()),
                           [&](const Value& k, float* v) {
@@ -1080,14 +1166,14 @@ private:
 
     void readPathTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
         using K = PathConstraintTimeline::Kind;
-        for (auto& m : map.GetObject()) {
+        for (const auto& m : map.GetObject()) {
             std::string name(nameOf(m.name));
             int index = constraintIndex(data_->pathConstraints, name, "path");
             const PathConstraintData& d = *data_->pathConstraints[index];
             requireObject(m.value, "path timelines of " + name);
-            for (auto& t : m.value.GetObject()) {
+            for (const auto& t : m.value.GetObject()) {
                 std::string_view kind = nameOf(t.name);
-                const Value& keys = keyList(t.value, "path " + name + " " + std::string(kind));
+                const Value& keys = keyList(t.value, "path ", name, " ", kind);
                 if (keys.Empty()) continue;
                 if (kind == "position") {
                     float s = d.positionMode == PositionMode::Fixed ? scale_ : 1;
@@ -1121,20 +1207,20 @@ private:
 
     void readPhysicsTimelines(const Value& map, std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
         using K = PhysicsConstraintTimeline::Kind;
-        for (auto& m : map.GetObject()) {
+        for (const auto& m : map.GetObject()) {
             std::string name(nameOf(m.name));
             // An empty name: every constraint that follows the skeleton-wide setting.
             int index = name.empty() ? -1 : constraintIndex(data_->physicsConstraints, name, "physics");
             requireObject(m.value, "physics timelines of " + name);
-            for (auto& t : m.value.GetObject()) {
+            for (const auto& t : m.value.GetObject()) {
                 std::string_view kind = nameOf(t.name);
-                const Value& keys = keyList(t.value, "physics " + name + " " + std::string(kind));
+                const Value& keys = keyList(t.value, "physics ", name, " ", kind);
                 if (keys.Empty()) continue;
                 if (kind == "reset") {
                     auto tl = std::make_unique<PhysicsResetTimeline>(index, keys.Size());
                     float last = -FLT_MAX;
-                    rapidjson::SizeType i = 0;
-                    for (auto& k : keys.GetArray()) {
+                    uint32_t i = 0;
+                    for (const auto& k : keys.GetArray()) {
                         float time = num(k, "time", 0);
                         if (time < last) fail("keys out of time order");
                         last = time;
@@ -1168,16 +1254,16 @@ private:
     // -> slot -> attachment -> {deform, sequence} -> keys.
     void readAttachmentTimelines(const Value& map, bool olderForm, std::vector<std::unique_ptr<Timeline>>& out,
                                  float& duration) {
-        for (auto& skinEntry : map.GetObject()) {
+        for (const auto& skinEntry : map.GetObject()) {
             std::string skinName(nameOf(skinEntry.name));
             Skin* skin = data_->findSkin(skinName);
             if (!skin) fail("skin not found: " + skinName);
             requireObject(skinEntry.value, "timelines of skin " + skinName);
-            for (auto& slotEntry : skinEntry.value.GetObject()) {
+            for (const auto& slotEntry : skinEntry.value.GetObject()) {
                 std::string slotName(nameOf(slotEntry.name));
                 int slot = findSlot(slotName);
                 requireObject(slotEntry.value, "attachment timelines of " + slotName);
-                for (auto& attEntry : slotEntry.value.GetObject()) {
+                for (const auto& attEntry : slotEntry.value.GetObject()) {
                     std::string attName(nameOf(attEntry.name));
                     Attachment* att = skin->getAttachment(slot, attName);
                     if (!att) fail("attachment not found for its timeline: " + attName);
@@ -1186,7 +1272,7 @@ private:
                         continue;
                     }
                     requireObject(attEntry.value, "timelines of attachment " + attName);
-                    for (auto& t : attEntry.value.GetObject()) {
+                    for (const auto& t : attEntry.value.GetObject()) {
                         std::string_view kind = nameOf(t.name);
                         if (kind == "deform") readDeform(t.value, slot, *att, out, duration);
                         else if (kind == "sequence") readSequenceKeys(t.value, slot, *att, out, duration);
@@ -1199,7 +1285,7 @@ private:
 
     void readDeform(const Value& keysValue, int slot, Attachment& att, std::vector<std::unique_ptr<Timeline>>& out,
                     float& duration) {
-        const Value& keys = keyList(keysValue, "deform of " + att.getName());
+        const Value& keys = keyList(keysValue, "deform of ", att.getName());
         if (keys.Empty()) return;
         AttachmentType type = att.getType();
         if (type != AttachmentType::Mesh && type != AttachmentType::BoundingBox && type != AttachmentType::Path &&
@@ -1209,8 +1295,8 @@ private:
         bool weighted = va.isWeighted();
         size_t length = va.getDeformLength();
         auto tl = std::make_unique<DeformTimeline>(slot, &va, keys.Size());
-        rapidjson::SizeType i = 0;
-        for (auto& k : keys.GetArray()) {
+        uint32_t i = 0;
+        for (const auto& k : keys.GetArray()) {
             std::vector<float> v = weighted ? std::vector<float>(length, 0.0f) : va.vertices;
             v.resize(length);
             if (const Value* verts = optArray(k, "vertices")) {
@@ -1218,7 +1304,7 @@ private:
                 if (verts->Size() > length - static_cast<size_t>(start))
                     fail("deform of " + att.getName() + " has more vertices than the attachment");
                 size_t j = static_cast<size_t>(start);
-                for (auto& x : verts->GetArray()) v[j++] += toFloat(x, "deform vertex") * scale_;
+                for (const auto& x : verts->GetArray()) v[j++] += toFloat(x, "deform vertex") * scale_;
             }
             tl->setVertices(i++, std::move(v));
         }
@@ -1231,12 +1317,12 @@ private:
 
     void readSequenceKeys(const Value& keysValue, int slot, Attachment& att,
                           std::vector<std::unique_ptr<Timeline>>& out, float& duration) {
-        const Value& keys = keyList(keysValue, "sequence of " + att.getName());
+        const Value& keys = keyList(keysValue, "sequence of ", att.getName());
         if (keys.Empty()) return;
         auto tl = std::make_unique<SequenceTimeline>(slot, &att, keys.Size());
         float last = -FLT_MAX;
-        rapidjson::SizeType i = 0;
-        for (auto& k : keys.GetArray()) {
+        uint32_t i = 0;
+        for (const auto& k : keys.GetArray()) {
             float time = num(k, "time", 0);
             if (time < last) fail("keys out of time order");
             last = time;
@@ -1288,7 +1374,7 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view js
             Reader reader(loader_, scale_);
             auto data = reader.read(json);
             warnings_.clear();
-            for (auto& [what, count] : reader.unsupported())
+            for (const auto& [what, count] : reader.unsupported())
                 warnings_.push_back(what + (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
             if (!warnings_.empty()) {
                 // One line per skeleton, however often each kind occurs.

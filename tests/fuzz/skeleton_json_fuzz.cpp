@@ -1,9 +1,14 @@
 // The skeleton JSON reader on arbitrary bytes; whatever it accepts is then posed, skinned,
 // played for a few steps (constraints, deforms, physics) and its meshes are clipped by its
 // clipping attachments, so faults in data the reader lets through show up too. Input over the
-// size cap is checked once at start: it must be refused before parsing.
+// size cap is checked once at start: it must be refused before parsing. The reader's own JSON
+// parser is also checked against RapidJSON's DOM on every input: the same inputs accepted, the
+// same values (numbers bit for bit) in the same order.
+#include <rapidjson/document.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +18,7 @@
 #include "skeleton/core/AnimationStateData.h"
 #include "skeleton/core/Atlas.h"
 #include "skeleton/core/ClippingAttachment.h"
+#include "skeleton/core/JsonTape.h"
 #include "skeleton/core/MeshAttachment.h"
 #include "skeleton/core/SkeletonClipping.h"
 #include "skeleton/core/Log.h"
@@ -47,6 +53,58 @@ void clipAll(const skel::Skeleton& skeleton) {
     }
 }
 
+// Walks both trees with a heap stack (inputs nest deeply).
+void sameAsRapidJson(const uint8_t* bytes, size_t size) {
+    std::string a(reinterpret_cast<const char*>(bytes), size), b = a;
+    skel::json::Document tape;
+    bool ours = tape.parse(a.data(), a.size());
+    rapidjson::Document dom;
+    dom.ParseInsitu<rapidjson::kParseIterativeFlag>(b.data());
+    if (ours == dom.HasParseError()) std::abort(); // one accepted what the other refused
+    if (!ours) return;
+    using skel::json::Type;
+    std::vector<std::pair<const skel::json::Value*, const rapidjson::Value*>> todo{{&tape.root(), &dom}};
+    auto sameText = [](const skel::json::Value& t, const rapidjson::Value& d) {
+        return d.IsString() && t.GetStringLength() == d.GetStringLength() &&
+               std::memcmp(t.GetString(), d.GetString(), d.GetStringLength()) == 0;
+    };
+    while (!todo.empty()) {
+        auto [t, d] = todo.back();
+        todo.pop_back();
+        bool same = false;
+        switch (t->type()) {
+        case Type::Null: same = d->IsNull(); break;
+        case Type::False: same = d->IsFalse(); break;
+        case Type::True: same = d->IsTrue(); break;
+        case Type::Number: {
+            double x = t->GetDouble(), y = d->IsNumber() ? d->GetDouble() : 0;
+            same = d->IsNumber() && std::memcmp(&x, &y, sizeof x) == 0;
+            break;
+        }
+        case Type::String: same = sameText(*t, *d); break;
+        case Type::Array:
+            same = d->IsArray() && d->Size() == t->Size();
+            if (same) {
+                auto it = d->Begin();
+                for (const auto& e : t->GetArray()) todo.push_back({&e, it++});
+            }
+            break;
+        case Type::Object:
+            same = d->IsObject() && d->MemberCount() == t->Size();
+            if (same) {
+                auto it = d->MemberBegin();
+                for (const auto& m : t->GetObject()) {
+                    if (!sameText(m.name, it->name)) std::abort();
+                    todo.push_back({&m.value, &it->value});
+                    ++it;
+                }
+            }
+            break;
+        }
+        if (!same) std::abort();
+    }
+}
+
 bool oversizedIsRefused(const skel::Atlas* atlas) {
     skel::SkeletonJson reader(const_cast<skel::Atlas*>(atlas));
     std::string big(skel::SkeletonJson::kMaxInputBytes + 1, ' ');
@@ -63,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static const bool refused = oversizedIsRefused(atlas.get());
     (void)quiet;
     (void)refused;
+    sameAsRapidJson(bytes, size);
     skel::SkeletonJson reader(atlas.get());
     auto data = reader.readSkeletonData(std::string_view(reinterpret_cast<const char*>(bytes), size));
     if (!data) return 0;

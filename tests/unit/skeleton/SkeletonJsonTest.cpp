@@ -442,4 +442,49 @@ TEST(SkeletonJson, ConstraintsAndTwoColourSlotsReadInBothForms) {
     }
 }
 
+// The reader takes the top-level parts in whatever order a file has them, and names written
+// with escapes match the same names written plainly.
+TEST(SkeletonJson, PartsInAnyOrderAndEscapedNamesReadTheSame) {
+    const std::string bones = R"("bones": [{"name": "root"}, {"name": "arm \"L\"", "parent": "root", "x": 1.5e1}])";
+    const std::string slots = R"("slots": [{"name": "s", "bone": "arm \u0022L\"", "attachment": "box"}])";
+    const std::string skins = R"("skins": {"default": {"s": {"box": {"path": "box", "width": 10, "height": 10}}}})";
+    const std::string ik = R"("ik": [{"name": "k", "bones": ["arm \"L\""], "target": "root"}])";
+    const std::string anims = R"("animations": {"wave": {"bones": {"arm \"L\"": {"rotate": [
+        {"time": 0, "angle": 0, "curve": [0.25, 0, 0.75, 1]}, {"time": 0.5, "angle": 45}]}},
+        "deform": {}, "ik": {"k": [{"time": 0.25, "mix": 0.5}]}}})";
+    const std::string head = R"({"skeleton": {"spine": "3.8.99"}, )";
+    auto inOrder = load(head + bones + ", " + slots + ", " + ik + ", " + skins + ", " + anims + "}");
+    auto reversed = load(head + anims + ", " + skins + ", " + ik + ", " + slots + ", " + bones + "}");
+    for (auto* l : {&inOrder, &reversed}) {
+        ASSERT_TRUE(l->data) << l->error;
+        const skel::SkeletonData& d = *l->data;
+        const skel::BoneData* arm = d.findBone("arm \"L\"");
+        ASSERT_TRUE(arm);
+        EXPECT_FLOAT_EQ(arm->x, 15);
+        EXPECT_EQ(d.findSlot("s")->getBoneData(), arm);
+        EXPECT_TRUE(d.defaultSkin && d.defaultSkin->getAttachment(0, "box"));
+        ASSERT_EQ(d.ikConstraints.size(), 1u);
+        EXPECT_EQ(d.ikConstraints[0]->bones[0], arm);
+        ASSERT_EQ(d.animations.size(), 1u);
+        EXPECT_EQ(d.animations[0]->getTimelines().size(), 2u);
+        EXPECT_FLOAT_EQ(d.animations[0]->getDuration(), 0.5f);
+    }
+    // Animations are read while the file is still being parsed; a JSON fault after a bad
+    // animation is still the error given, as it is for any other bad part.
+    for (const char* tail : {R"(, "bones": [)", R"(}, "x")"}) {
+        auto bad = load(head + bones + R"(, "animations": {"a": {"bones": {"nope": {"rotate": []}}}})" + tail);
+        EXPECT_FALSE(bad.data);
+        EXPECT_EQ(bad.error.rfind("invalid JSON", 0), 0u) << bad.error;
+    }
+    auto unknownBone = load(head + bones + R"(, "animations": {"a": {"bones": {"nope": {"rotate": []}}}}})");
+    EXPECT_EQ(unknownBone.error, "bone not found: nope");
+
+    skel::Skeleton a(inOrder.data.get()), b(reversed.data.get());
+    for (float t : {0.1f, 0.3f}) {
+        inOrder.data->animations[0]->apply(a, -1, t, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+        reversed.data->animations[0]->apply(b, -1, t, false, nullptr, 1, skel::MixBlend::Setup, skel::MixDirection::In);
+        EXPECT_EQ(a.findBone("arm \"L\"")->rotation, b.findBone("arm \"L\"")->rotation) << "at " << t;
+    }
+}
+
 } // namespace
