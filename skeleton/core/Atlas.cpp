@@ -105,6 +105,10 @@ struct RegionFields {
 
 std::unique_ptr<Atlas> Atlas::parse(std::string_view text, const std::string& dir, TextureLoader* loader,
                                     std::string* error) {
+    if (text.size() > kMaxInputBytes) {
+        if (error) *error = "atlas of " + std::to_string(text.size()) + " bytes is larger than the limit";
+        return nullptr;
+    }
     std::unique_ptr<Atlas> atlas(new Atlas());
     atlas->loader_ = loader;
     AtlasPage* page = nullptr;

@@ -45,8 +45,12 @@ struct AtlasRegion {
 
 class Atlas {
 public:
+    // Atlas text above this size is refused before it is read (a real atlas is a few kilobytes;
+    // a file from the archive must not make the game hold an unbounded list of regions).
+    static constexpr size_t kMaxInputBytes = 16u << 20;
+
     // Parses atlas text. Page pictures are looked for in `dir` and loaded through `loader` (may be
-    // null: no textures). Null with a reason in *error when the text is malformed.
+    // null: no textures). Null with a reason in *error when the text is malformed or too large.
     static std::unique_ptr<Atlas> parse(std::string_view text, const std::string& dir, TextureLoader* loader,
                                         std::string* error = nullptr);
     ~Atlas();

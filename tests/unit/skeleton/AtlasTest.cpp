@@ -160,6 +160,18 @@ TEST(Atlas, LoaderMaySupplyTheSizeOfAPageThatHasNone) {
     EXPECT_FLOAT_EQ(atlas->findRegion("r")->v2, 0.5f);
 }
 
+TEST(Atlas, OversizedTextIsRefusedBeforeAnyPageLoads) {
+    std::string text = "p.png\nsize: 8,8\nr\nbounds: 0,0,4,4\n";
+    text.resize(Atlas::kMaxInputBytes + 1, '\n');
+    RecordingLoader loader;
+    std::string error;
+    EXPECT_FALSE(Atlas::parse(text, "", &loader, &error));
+    EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
+    EXPECT_TRUE(loader.loaded.empty());
+    text.resize(Atlas::kMaxInputBytes);
+    EXPECT_TRUE(Atlas::parse(text, "", &loader, &error)) << "at the limit it reads: " << error;
+}
+
 struct BadAtlas {
     const char* what;
     const char* text;
