@@ -112,7 +112,12 @@ bool FileUtils::readRaw(const std::string& fullPath, Data& out) {
 Data FileUtils::getDataFromFile(const std::string& filename) {
     Data d;
     if (filename.empty()) return d;
-    readRaw(fullPathForFilename(filename), d);
+    std::string path = fullPathForFilename(filename);
+    // A read that fails part-way gives nothing, never the shorter start of the file.
+    if (!readRaw(path, d) && !d.empty()) {
+        log("FileUtils: reading %s failed part-way", path.c_str());
+        d.clear();
+    }
     return d;
 }
 
