@@ -21,6 +21,7 @@
 #include <string>
 
 #include "Classes/audio/ZeltoAudio.h"
+#include "bench/GameBench.h"
 #include "Classes/dialogs/FeedbackSystem.h"
 #include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/gui/ZeltoGUI.h"
@@ -61,55 +62,19 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-fs::path contentDir() {
-    if (const char* c = std::getenv("ZELTO_CONTENT_DIR"))
-        return c;
-    char exe[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return {};
-    return fs::path(std::string(exe, static_cast<size_t>(n))).parent_path().parent_path() / "content" / "gen";
-}
 
 // The game's globals on a 16:9 view, a store in a temporary folder and silent audio.
 bool setUpGame(benchmark::State& state, fs::path& tmp) {
-    const fs::path content = contentDir();
-    if (!fs::exists(content / "gfx")) {
-        state.SkipWithError("no generated content set (build the content target or set ZELTO_CONTENT_DIR)");
+    if (!gamebench::setUpGame(state, tmp, "scene-frame-bench"))
         return false;
-    }
-    tmp = fs::temp_directory_path() / ("scene-frame-bench-" + std::to_string(getpid()));
-    fs::create_directories(tmp);
-    eng::setLogToStderr(false);
-    FileUtils::getInstance()->setWritablePath(tmp.string());
-    FileUtils::getInstance()->setSearchPaths({content.string()});
-    UserDefault::setStorePath((tmp / "store.sqlite").string());
-    UserDefault::destroyInstance();
-    ZeltoUserData::init();
-    FeedbackSystem::init();
-    ZeltoRes::respath = content.string() + "/";
-    AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
-    Director::reset();
-    Director::getInstance()->setView(std::make_unique<View>("bench", Size(1280, 720)));
-    GameApp::setupDesignResolution();
-    // Scenes are built from their rows of the flow table (and leave by it); without the table
-    // every scene's build fails.
-    GameApp::installRoutes();
     // The launch preloads the large skeletons (the praise dialog's among them); the scenes here
     // start without the splash, so the bench preloads them as it would.
-    for (const char* name : TKB0700_SceneSplash::skeletonPreloads()) ZeltoRes::preloadSkeletonData(name, name, 1.0f);
-    ZeltoGUI::shouldShowTransition = false;
+    for (const char* name : TKB0700_SceneSplash::skeletonPreloads())
+        ZeltoRes::preloadSkeletonData(name, name, 1.0f);
     return true;
 }
 
-void tearDownGame(const fs::path& tmp) {
-    Director::reset();
-    AutoreleasePool::instance().drain();
-    AudioEngine::end();
-    UserDefault::destroyInstance();
-    fs::remove_all(tmp);
-    eng::setLogToStderr(true);
-}
+void tearDownGame(const fs::path& tmp) { gamebench::tearDownGame(tmp); }
 
 void frames(int n) {
     for (int i = 0; i < n; ++i)

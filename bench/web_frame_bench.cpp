@@ -4,6 +4,8 @@
 // view's pump and picture hand-over, the draw list; no back end presents it), or, for the web
 // view alone, its update and draw. Needs the generated content set (as scene_frame_bench).
 #include <benchmark/benchmark.h>
+
+#include "bench/GameBench.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,41 +66,15 @@ const char* kAnimation =
     "<style>@keyframes s{from{margin-left:0}to{margin-left:600px}}</style>";
 bool g_animated = false;
 
-fs::path contentDir() {
-    if (const char* c = std::getenv("ZELTO_CONTENT_DIR")) return c;
-    char exe[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    return fs::path(std::string(exe, static_cast<size_t>(n))).parent_path().parent_path() / "content" / "gen";
-}
 
 struct Game {
     fs::path tmp;
     std::unique_ptr<testnet::LoopbackHttpServer> server;
 
     bool start(benchmark::State& state) {
-        const fs::path content = contentDir();
-        if (!fs::exists(content / "gfx")) {
-            state.SkipWithError("no generated content set (build the content target or set ZELTO_CONTENT_DIR)");
+        if (!gamebench::setUpGame(state, tmp, "web-frame-bench"))
             return false;
-        }
-        tmp = fs::temp_directory_path() / ("web-frame-bench-" + std::to_string(getpid()));
-        fs::create_directories(tmp);
-        eng::setLogToStderr(false);
-        FileUtils::getInstance()->setWritablePath(tmp.string());
-        FileUtils::getInstance()->setSearchPaths({content.string()});
-        UserDefault::setStorePath((tmp / "store.sqlite").string());
-        UserDefault::destroyInstance();
-        ZeltoUserData::init();
-        FeedbackSystem::init();
-        ZeltoRes::respath = content.string() + "/";
         zelto::host::setHostBackend(std::make_unique<zelto::desktop::DesktopHost>(zelto::desktop::DesktopHostSettings{}));
-        AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
-        Director::reset();
-        Director::getInstance()->setView(std::make_unique<View>("bench", Size(1280, 720)));
-        GameApp::setupDesignResolution();
-        GameApp::installRoutes();
-        ZeltoGUI::shouldShowTransition = false;
         GlobalVar::setLanguage(LANG_EN);
         installGtkWebViewBackend();
         server = std::make_unique<testnet::LoopbackHttpServer>(
@@ -111,16 +87,11 @@ struct Game {
         return true;
     }
     void stop() {
-        Director::reset();
-        AutoreleasePool::instance().drain();
-        AudioEngine::end();
-        UserDefault::destroyInstance();
+        gamebench::tearDownGame(tmp);
         WebViewBackend::setFactory(nullptr);
         ServiceAddress::clearOverride();
         server.reset();
         zelto::host::setHostBackend(nullptr);
-        fs::remove_all(tmp);
-        eng::setLogToStderr(true);
     }
 };
 

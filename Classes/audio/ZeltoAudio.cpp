@@ -8,6 +8,7 @@
 #include "Classes/host/HostBridge.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
+#include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionInstant.h"
@@ -196,6 +197,13 @@ void ZeltoAudio::playGameTheme(int track) {
     if (!isMusicEnabled()) return;
     stopCurrentMusic();
     playBackgroundMusic(std::string(kGameTheme) + std::to_string(track), true);
+}
+
+void ZeltoAudio::playOtherGameThemeIfSilent() {
+    if (isBackgroundMusicPlaying()) return;
+    if (CustomVar::idBackgroundMusic == 1) CustomVar::idBackgroundMusic = 2;
+    else if (CustomVar::idBackgroundMusic == 2) CustomVar::idBackgroundMusic = 1;
+    playGameTheme(CustomVar::idBackgroundMusic);
 }
 
 void ZeltoAudio::playGameTheme(int first, int last) {

@@ -59,6 +59,9 @@ public:
     static void playGameTheme();
     static void playGameTheme(int track);
     static void playGameTheme(int first, int last);
+    // When no music plays: the other gameplay track than `CustomVar::idBackgroundMusic` (1 and 2
+    // alternate; other values stay), remembered there and started. The web scenes do this on enter.
+    static void playOtherGameThemeIfSilent();
     static void stopBackgroundMusic();
     static void pauseBackgroundMusic();
     static void resumeBackgroundMusic();

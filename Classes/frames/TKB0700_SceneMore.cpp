@@ -3,7 +3,6 @@
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
-#include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "Classes/frames/TKB0700_SceneTokoZelto.h"
@@ -65,11 +64,7 @@ bool TKB0700_SceneMore::init() {
 
 void TKB0700_SceneMore::onEnter() {
     eng::Layer::onEnter();
-    if (!ZeltoAudio::isBackgroundMusicPlaying()) {
-        if (CustomVar::idBackgroundMusic == 1) CustomVar::idBackgroundMusic = 2;
-        else if (CustomVar::idBackgroundMusic == 2) CustomVar::idBackgroundMusic = 1;
-        ZeltoAudio::playGameTheme(CustomVar::idBackgroundMusic);
-    }
+    ZeltoAudio::playOtherGameThemeIfSilent();
     if (ZeltoGUI::shouldShowTransition) {
         ZeltoGUI::_callback = nullptr;
         ZeltoGUI::showTransitionOut(this);

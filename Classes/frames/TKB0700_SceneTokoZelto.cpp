@@ -5,7 +5,6 @@
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
-#include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "engine/actions/ActionComposite.h"
@@ -144,11 +143,7 @@ bool TKB0700_SceneTokoZelto::init() {
 
 void TKB0700_SceneTokoZelto::onEnter() {
     eng::Layer::onEnter();
-    if (!ZeltoAudio::isBackgroundMusicPlaying()) {
-        if (CustomVar::idBackgroundMusic == 1) CustomVar::idBackgroundMusic = 2;
-        else if (CustomVar::idBackgroundMusic == 2) CustomVar::idBackgroundMusic = 1;
-        ZeltoAudio::playGameTheme(CustomVar::idBackgroundMusic);
-    }
+    ZeltoAudio::playOtherGameThemeIfSilent();
     if (ZeltoGUI::shouldShowTransition) {
         ZeltoGUI::_callback = nullptr;
         ZeltoGUI::showTransitionOut(this);

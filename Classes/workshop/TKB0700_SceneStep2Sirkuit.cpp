@@ -383,7 +383,7 @@ void TKB0700_SceneStep2Sirkuit::onKeyPressed(KeyCode code, Event*) {
 }
 
 void TKB0700_SceneStep2Sirkuit::describeMembers(SceneMembers& out) const {
-    ZeltoScene::describeMembers(out);
+    WorkshopStep::describeMembers(out);
     out.add("board", board_);
     out.add("currentLine", currentLine);
     out.add("activeTouchId", activeTouchId);

@@ -356,7 +356,7 @@ void TKB0700_SceneStep3Komponen::onKeyReleased(KeyCode code, Event* event) {
 }
 
 void TKB0700_SceneStep3Komponen::describeMembers(SceneMembers& out) const {
-    ZeltoScene::describeMembers(out);
+    WorkshopStep::describeMembers(out);
     out.add("board", board_);
     out.add("placedCount", placedCount);
     out.add("pieceCount", static_cast<int>(conveyorPieces.size()));

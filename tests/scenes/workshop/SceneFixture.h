@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/SceneMembers.h"
 #include "Classes/scene/ZeltoScene.h"
+#include "Classes/workshop/WorkshopStep.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/recording/RecordingAudioBackend.h"
 #include "engine/base/AutoreleasePool.h"
@@ -202,6 +204,36 @@ protected:
     std::filesystem::path content_;
     std::filesystem::path dir_;
     int logHook_ = 0;
+};
+
+// A workshop step that draws one of its boards from its own generator (`Step::chooseBoard`):
+// started on a chosen board through the step's test seed.
+template <class Step> class BoardStepTest : public SceneTest {
+protected:
+    // A seed whose board choice is `board`.
+    static uint32_t seedFor(int board) {
+        for (uint32_t s = 1;; ++s) {
+            std::mt19937 rng(s);
+            if (Step::chooseBoard(rng) == board)
+                return s;
+        }
+    }
+    // Builds the step on a board; with `open` waits `openSeconds` for its entrance to end.
+    Step* startOn(int board, bool open, float openSeconds) {
+        WorkshopStep::seedForTests = seedFor(board);
+        run(Step::scene());
+        Step* s = layer<Step>();
+        if (open) {
+            seconds(openSeconds);
+            EXPECT_FALSE(s->frozen);
+        }
+        return s;
+    }
+    void restart() {
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
+    static eng::Vec2 world(const eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
 };
 
 } // namespace scenetest

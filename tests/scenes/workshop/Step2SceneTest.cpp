@@ -17,34 +17,11 @@ using Step = TKB0700_SceneStep2Sirkuit;
 
 namespace {
 
-// A seed whose board choice is `board`.
-uint32_t seedFor(int board) {
-    for (uint32_t s = 1;; ++s) {
-        std::mt19937 rng(s);
-        if (Step::chooseBoard(rng) == board)
-            return s;
-    }
-}
-
-class Step2Test : public SceneTest {
+class Step2Test : public BoardStepTest<Step> {
 protected:
     // Builds the step on a board; with `open` waits for the 1 s board drop to end.
-    Step* start(int board, bool open = true) {
-        WorkshopStep::seedForTests = seedFor(board);
-        run(Step::scene());
-        Step* s = layer<Step>();
-        if (open) {
-            seconds(1.1f);
-            EXPECT_FALSE(s->frozen);
-        }
-        return s;
-    }
-    void restart() {
-        eng::Director::reset();
-        setScreen(kScreen16x9);
-    }
+    Step* start(int board, bool open = true) { return startOn(board, open, 1.1f); }
 
-    static Vec2 world(const eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
     static Vec2 dot(Step* s, size_t line, size_t i) { return world(s->lines[line].dotSprites[i]); }
     static std::vector<Vec2> checkpoints(Step* s, size_t line) {
         std::vector<Vec2> out;

@@ -16,34 +16,11 @@ using Step = TKB0700_SceneStep3Komponen;
 
 namespace {
 
-// A seed whose board choice is `board`.
-uint32_t seedFor(int board) {
-    for (uint32_t s = 1;; ++s) {
-        std::mt19937 rng(s);
-        if (Step::chooseBoard(rng) == board)
-            return s;
-    }
-}
-
-class Step3Test : public SceneTest {
+class Step3Test : public BoardStepTest<Step> {
 protected:
     // Builds the step on a board; with `open` waits for the 4 s belt slide to end.
-    Step* start(int board, bool open = true) {
-        WorkshopStep::seedForTests = seedFor(board);
-        run(Step::scene());
-        Step* s = layer<Step>();
-        if (open) {
-            seconds(4.1f);
-            EXPECT_FALSE(s->frozen);
-        }
-        return s;
-    }
-    void restart() {
-        eng::Director::reset();
-        setScreen(kScreen16x9);
-    }
+    Step* start(int board, bool open = true) { return startOn(board, open, 4.1f); }
 
-    static Vec2 world(const eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
     // The belt's window in world coordinates (the stencil is drawn in the belt's space).
     static eng::Rect window(Step* s) {
         const eng::Rect r = s->belt->getStencil()->getBoundingBox();
