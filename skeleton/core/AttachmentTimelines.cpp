@@ -63,9 +63,8 @@ void DeformTimeline::apply(Skeleton& skeleton, float, float time, std::vector<co
         return;
     }
     // Which keys and how far between them.
-    size_t k = findKey(times_, time);
     float at[1];
-    evaluate(time, at);
+    size_t k = evaluate(time, at);
     float p = std::clamp(at[0] - static_cast<float>(k), 0.0f, 1.0f);
     const std::vector<float>& a = vertices_[k];
     const std::vector<float>& b = k + 1 < vertices_.size() ? vertices_[k + 1] : a;

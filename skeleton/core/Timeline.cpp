@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "skeleton/core/Attachment.h"
@@ -12,20 +13,23 @@
 namespace skel {
 
 size_t findKey(const std::vector<float>& times, float time) {
+    size_t n = times.size();
+    if (n <= 32) {
+        // Few keys (the usual case): count those at or before `time` without branching; the same
+        // answer as the binary search below for sorted times.
+        size_t count = 0;
+        for (size_t k = 0; k < n; ++k) count += !(time < times[k]);
+        return count == 0 ? 0 : count - 1;
+    }
     auto it = std::upper_bound(times.begin(), times.end(), time);
     return it == times.begin() ? 0 : static_cast<size_t>(it - times.begin()) - 1;
 }
 
 namespace {
 
-// The value of a cubic Bézier from (t0, v0) to (t1, v1) at `time` (t0 <= time <= t1).
-float solveBezier(float t0, float v0, float cx1, float cy1, float cx2, float cy2, float t1, float v1, float time) {
-    float span = t1 - t0;
-    if (span <= 0) return v1;
-    // In segment units (time 0 … 1); control times inside the segment keep the curve a function
-    // of time.
-    float a1 = std::clamp((cx1 - t0) / span, 0.0f, 1.0f), a2 = std::clamp((cx2 - t0) / span, 0.0f, 1.0f);
-    float x = (time - t0) / span;
+// The curve parameter at which a cubic Bézier's time reaches `x`, all in segment units (time
+// 0 … 1, control times a1 and a2 inside the segment, which keeps the curve a function of time).
+float solveBezierParameter(float a1, float a2, float x) {
     auto bx = [&](float s) {
         float r = 1 - s;
         return 3 * r * s * (r * a1 + s * a2) + s * s * s;
@@ -47,12 +51,20 @@ float solveBezier(float t0, float v0, float cx1, float cy1, float cx2, float cy2
             if (bx(s) < x) lo = s; else hi = s;
         }
     }
+    return s;
+}
+
+// The curve's value at parameter s, from v0 (s = 0) to v1 (s = 1) with control values cy1, cy2.
+float bezierValue(float v0, float cy1, float cy2, float v1, float s) {
     float r = 1 - s;
     return r * r * r * v0 + 3 * r * s * (r * cy1 + s * cy2) + s * s * s * v1;
 }
 
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 float wrap180(float degrees) {
-    degrees = std::fmod(degrees, 360.0f);
+    // fmod leaves anything under a full turn as it is.
+    if (!(std::fabs(degrees) < 360.0f)) degrees = std::fmod(degrees, 360.0f);
     if (degrees > 180) degrees -= 360;
     else if (degrees < -180) degrees += 360;
     return degrees;
@@ -82,30 +94,45 @@ void CurveTimeline::setStepped(size_t frame) { curves_[frame] = Stepped; }
 void CurveTimeline::setBezier(size_t frame, int value, float cx1, float cy1, float cx2, float cy2) {
     if (bezier_.empty()) bezier_.assign(times_.size() * valueCount_ * 4, 0.0f);
     curves_[frame] = Bezier;
+    if (frame + 1 >= times_.size()) return; // the last key has no segment after it
+    float t0 = times_[frame], span = times_[frame + 1] - t0;
     float* b = &bezier_[(frame * valueCount_ + value) * 4];
-    b[0] = cx1; b[1] = cy1; b[2] = cx2; b[3] = cy2;
+    b[0] = std::clamp((cx1 - t0) / span, 0.0f, 1.0f);
+    b[1] = std::clamp((cx2 - t0) / span, 0.0f, 1.0f);
+    b[2] = cy1;
+    b[3] = cy2;
 }
 
-void CurveTimeline::evaluate(float time, float* out) const {
+size_t CurveTimeline::evaluate(float time, float* out) const {
     size_t n = times_.size();
-    if (n == 0) return;
+    if (n == 0) return 0;
     size_t i = time < times_[0] ? 0 : findKey(times_, time);
     const float* v0 = &values_[i * valueCount_];
     if (i + 1 >= n || time <= times_[i] || curves_[i] == Stepped) {
         std::copy(v0, v0 + valueCount_, out);
-        return;
+        return i;
     }
     const float* v1 = v0 + valueCount_;
     float t0 = times_[i], t1 = times_[i + 1];
     if (curves_[i] == Linear) {
         float p = (time - t0) / (t1 - t0);
         for (int k = 0; k < valueCount_; ++k) out[k] = v0[k] + (v1[k] - v0[k]) * p;
-        return;
+        return i;
     }
-    for (int k = 0; k < valueCount_; ++k) {
-        const float* b = &bezier_[(i * valueCount_ + k) * 4];
-        out[k] = solveBezier(t0, v0[k], b[0], b[1], b[2], b[3], t1, v1[k], time);
+    float span = t1 - t0;
+    if (span <= 0) {
+        std::copy(v1, v1 + valueCount_, out);
+        return i;
     }
+    float x = (time - t0) / span;
+    const float* b = &bezier_[i * valueCount_ * 4];
+    float s = 0;
+    for (int k = 0; k < valueCount_; ++k, b += 4) {
+        // Values keyed with the same control times (the usual case) share the solve.
+        if (k == 0 || !sameBits(b[0], b[-4]) || !sameBits(b[1], b[-3])) s = solveBezierParameter(b[0], b[1], x);
+        out[k] = bezierValue(v0[k], b[2], b[3], v1[k], s);
+    }
+    return i;
 }
 
 void CurveTimeline::mixInto(float time, float* const* cur, const float* setup, float alpha, MixBlend blend) const {

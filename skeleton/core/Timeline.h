@@ -69,12 +69,14 @@ public:
     void setValue(size_t frame, int value, float v) { values_[frame * valueCount_ + value] = v; }
     // The curve from this key to the next one.
     void setStepped(size_t frame);
-    // Control points in absolute time and value units for one value of the key.
+    // Control points in absolute time and value units for one value of the key. The times of this
+    // key and the next are set first: the curve is kept in the segment's own time units.
     void setBezier(size_t frame, int value, float cx1, float cy1, float cx2, float cy2);
     CurveType getCurveType(size_t frame) const { return curves_[frame]; }
 
-    // All values at `time` (before the first key: the first key's values).
-    void evaluate(float time, float* out) const;
+    // All values at `time` (before the first key: the first key's values). Returns the index of
+    // the key at or before `time` (0 before the first key).
+    size_t evaluate(float time, float* out) const;
 
 protected:
     // Mixes the values at `time` into `cur` (setup values in `setup`) by alpha and blend, the way
@@ -85,7 +87,9 @@ protected:
     std::vector<float> times_;
     std::vector<float> values_;
     std::vector<CurveType> curves_;
-    std::vector<float> bezier_; // 4 per value per frame, allocated on first use
+    // 4 per value per frame, allocated on first use: the control times as fractions of the
+    // segment (clamped to 0 … 1), then the control values.
+    std::vector<float> bezier_;
     int valueCount_;
 };
 
