@@ -3,15 +3,20 @@
 // the two interleaved), (2) playing 20 skeletons of 60 bones with two tracks mixing, updated and
 // posed every frame (goal: under 0.5 ms per frame), with and without building their draw list,
 // (3) the same with a rigged skeleton: two two-bone IK chains, a transform constraint and a
-// 200-vertex mesh deformed by every animation and clipped by a clipping polygon.
+// 200-vertex mesh deformed by every animation and clipped by a clipping polygon. The playing
+// benchmarks also count allocations per frame (`allocs_per_frame`, over 600 untimed frames after a
+// warm-up) through the replaced global operator new below; the goal is none in the steady state.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,41 @@
 #include "skeleton/node/SkeletonAnimation.h"
 
 namespace {
+std::atomic<bool> counting{false};
+std::atomic<uint64_t> allocations{0};
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+// GCC takes the malloc/free pairs of this replacement for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Allocations per call of `frame` over `runs` calls, after a warm-up of as many (untimed).
+template <class F> double allocationsPer(F&& frame, int runs = 600) {
+    for (int i = 0; i < runs; ++i) frame();
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < runs; ++i) frame();
+    counting = false;
+    return static_cast<double>(allocations.load()) / runs;
+}
 
 const char* kAtlas = "page.png\nsize: 256,256\npart\n  xy: 0, 0\n  size: 32, 32\n";
 
@@ -298,7 +338,7 @@ void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
         startTracks(*states.back(), i);
     }
     int frame = 0;
-    for (auto _ : state) {
+    auto play = [&] {
         ++frame;
         for (int i = 0; i < kSkeletons; ++i) {
             switchIfDue(*states[i], frame, i);
@@ -306,8 +346,11 @@ void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
             states[i]->apply(*skeletons[i]);
             skeletons[i]->updateWorldTransform();
         }
-    }
+    };
+    double allocs = allocationsPer(play);
+    for (auto _ : state) play();
     state.counters["bones"] = static_cast<double>(setup.data->bones.size());
+    state.counters["allocs_per_frame"] = allocs;
 }
 BENCHMARK(BM_Play20Skeletons_TwoTracksMixing)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -323,7 +366,7 @@ void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
     }
     eng::Renderer renderer;
     int frame = 0;
-    for (auto _ : state) {
+    auto play = [&] {
         ++frame;
         renderer.clear();
         for (int i = 0; i < kSkeletons; ++i) {
@@ -332,8 +375,11 @@ void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
             nodes[i]->draw(renderer, eng::Affine::identity());
         }
         benchmark::DoNotOptimize(renderer.vertices().data());
-    }
+    };
+    double allocs = allocationsPer(play);
+    for (auto _ : state) play();
     state.counters["triangles"] = static_cast<double>(renderer.indices().size() / 3);
+    state.counters["allocs_per_frame"] = allocs;
     for (auto* n : nodes) n->release();
 }
 BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,6 @@
 // A named set of timelines with a duration.
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "skeleton/core/Timeline.h"
@@ -18,7 +17,7 @@ public:
     float getDuration() const { return duration_; }
     void setDuration(float d) { duration_ = d; }
     const std::vector<std::unique_ptr<Timeline>>& getTimelines() const { return timelines_; }
-    bool hasProperty(uint64_t key) const { return properties_.count(key) != 0; }
+    bool hasProperty(uint64_t key) const;
 
     // Poses the skeleton at `time` (wrapped into the duration when looping). Events keyed in
     // (lastTime, time] are appended to `events` when it is not null.
@@ -28,7 +27,7 @@ public:
 private:
     std::string name_;
     std::vector<std::unique_ptr<Timeline>> timelines_;
-    std::unordered_set<uint64_t> properties_;
+    std::vector<uint64_t> properties_; // sorted, each once
     float duration_;
 };
 

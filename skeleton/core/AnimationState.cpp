@@ -245,7 +245,7 @@ void AnimationState::computeModes(TrackEntry* entry) {
         const Timeline& t = *timelines[k];
         bool seen = false;
         for (uint64_t key : t.getPropertyKeys())
-            if (!propertyKeys_.insert(key).second) seen = true;
+            if (!propertyKeys_.insert(key)) seen = true;
         if (seen) {
             entry->modes_[k] = TrackEntry::Mode::Subsequent;
             continue;
@@ -259,7 +259,18 @@ void AnimationState::computeModes(TrackEntry* entry) {
 // ---- entries ----
 
 TrackEntry* AnimationState::newEntry(int track, const Animation* animation, bool loop, TrackEntry* last) {
-    entries_.push_back(std::make_unique<TrackEntry>());
+    if (freeEntries_.empty()) {
+        entries_.push_back(std::make_unique<TrackEntry>());
+    } else {
+        // A disposed entry again, as new but for the memory of its modes.
+        std::unique_ptr<TrackEntry> reused = std::move(freeEntries_.back());
+        freeEntries_.pop_back();
+        std::vector<TrackEntry::Mode> modes = std::move(reused->modes_);
+        *reused = TrackEntry();
+        modes.clear();
+        reused->modes_ = std::move(modes);
+        entries_.push_back(std::move(reused));
+    }
     TrackEntry* e = entries_.back().get();
     e->trackIndex_ = track;
     e->animation_ = animation;
@@ -443,8 +454,22 @@ void AnimationState::drain() {
     }
     queue_.clear();
     draining_ = false;
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](auto& e) { return e->disposed_; }),
-                   entries_.end());
+    // Disposed entries are kept for reuse (their listeners dropped now: they may hold resources).
+    size_t kept = 0;
+    for (auto& entry : entries_) {
+        if (!entry->disposed_) {
+            entries_[kept++] = std::move(entry);
+            continue;
+        }
+        entry->onStart_ = nullptr;
+        entry->onInterrupt_ = nullptr;
+        entry->onEnd_ = nullptr;
+        entry->onComplete_ = nullptr;
+        entry->onDispose_ = nullptr;
+        entry->onEvent_ = nullptr;
+        freeEntries_.push_back(std::move(entry));
+    }
+    entries_.resize(kept);
 }
 
 } // namespace skel

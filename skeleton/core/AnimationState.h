@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "skeleton/core/KeySet.h"
 #include "skeleton/core/TrackEntry.h"
 
 namespace skel {
@@ -77,9 +77,10 @@ private:
     AnimationStateData* data_;
     std::vector<TrackEntry*> tracks_;
     std::vector<std::unique_ptr<TrackEntry>> entries_;
+    std::vector<std::unique_ptr<TrackEntry>> freeEntries_; // disposed, kept for reuse
     std::vector<Queued> queue_;
     std::vector<const Event*> events_;
-    std::unordered_set<uint64_t> propertyKeys_;
+    KeySet propertyKeys_;
     Listener listener_;
     float timeScale_ = 1;
     bool draining_ = false;

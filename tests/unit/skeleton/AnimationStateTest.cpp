@@ -139,6 +139,36 @@ TEST_F(StateEvents, ReplacingEndsTheOldEntryAndClearingEndsAllAndDisposesTheQueu
     EXPECT_EQ(log.size(), 1u);
 }
 
+TEST_F(StateEvents, EntriesAfterDisposedOnesStartAfreshWithoutTheOldListeners) {
+    // Disposed entries' memory is used again: nothing of them may carry over.
+    int stale = 0;
+    skel::TrackEntry* a = state->setAnimation(0, "A", true);
+    a->setAlpha(0.3f);
+    a->setTimeScale(3);
+    a->setEventThreshold(1);
+    a->setCompleteListener([&](skel::TrackEntry*) { ++stale; });
+    a->setEventListener([&](skel::TrackEntry*, const skel::Event&) { ++stale; });
+    a->setEndListener([&](skel::TrackEntry*) { stale += 100; }); // once, when A ends
+    step(0.1f);
+    state->setAnimation(0, "C", true);
+    step(0.1f);
+    EXPECT_EQ(stale, 100);
+    for (int i = 0; i < 3; ++i) {
+        skel::TrackEntry* e = state->setAnimation(0, i % 2 ? "B" : "A", false);
+        EXPECT_EQ(e->getAlpha(), 1);
+        EXPECT_EQ(e->getTimeScale(), 1);
+        EXPECT_EQ(e->getTrackTime(), 0);
+        EXPECT_EQ(e->getMixingTo(), nullptr);
+        EXPECT_EQ(e->getNext(), nullptr);
+        step(0.3f, 4);
+    }
+    EXPECT_EQ(stale, 100);
+    // The last one, A, played whole at full strength: its event and completion came, once.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "12 event:A:hit"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "14 complete:A"), 1);
+    EXPECT_NEAR(skeleton->getRootBone()->rotation, 10, 1e-4);
+}
+
 TEST_F(StateEvents, EntryThatNeverPlayedIsDroppedWithoutAMix) {
     stateData->setDefaultMix(0.5f);
     state->setAnimation(0, "A", true);
