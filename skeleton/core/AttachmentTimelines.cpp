@@ -30,8 +30,8 @@ const Sequence* sequenceOf(const Attachment* a) {
 
 // ---- deform ----
 
-DeformTimeline::DeformTimeline(int slotIndex, const VertexAttachment* attachment, size_t frameCount)
-    : CurveTimeline(frameCount, 1), slotIndex_(slotIndex), attachment_(attachment), vertices_(frameCount) {
+DeformTimeline::DeformTimeline(int slotIndex, const VertexAttachment* attachment, size_t frameCount, Arena* arena)
+    : CurveTimeline(frameCount, 1, arena), slotIndex_(slotIndex), attachment_(attachment), vertices_(frameCount) {
     keys_.push_back(propertyKey(TimelineProperty::Deform, static_cast<uint32_t>(attachment->getId())));
 }
 

@@ -17,7 +17,7 @@ class VertexAttachment;
 // index, so curves ease between whole keys.
 class DeformTimeline : public CurveTimeline {
 public:
-    DeformTimeline(int slotIndex, const VertexAttachment* attachment, size_t frameCount);
+    DeformTimeline(int slotIndex, const VertexAttachment* attachment, size_t frameCount, Arena* arena = nullptr);
     void setVertices(size_t frame, std::vector<float> vertices);
     int getSlotIndex() const { return slotIndex_; }
     const VertexAttachment* getAttachment() const { return attachment_; }

@@ -9,8 +9,8 @@ namespace skel {
 
 // ---- IK ----
 
-IkConstraintTimeline::IkConstraintTimeline(int constraintIndex, size_t frameCount)
-    : CurveTimeline(frameCount, 2), index_(constraintIndex), switches_(frameCount) {
+IkConstraintTimeline::IkConstraintTimeline(int constraintIndex, size_t frameCount, Arena* arena)
+    : CurveTimeline(frameCount, 2, arena), index_(constraintIndex), switches_(frameCount) {
     keys_.push_back(propertyKey(TimelineProperty::IkConstraint, constraintIndex));
 }
 
@@ -47,8 +47,8 @@ void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vec
 
 // ---- transform ----
 
-TransformConstraintTimeline::TransformConstraintTimeline(int constraintIndex, size_t frameCount)
-    : CurveTimeline(frameCount, 6), index_(constraintIndex) {
+TransformConstraintTimeline::TransformConstraintTimeline(int constraintIndex, size_t frameCount, Arena* arena)
+    : CurveTimeline(frameCount, 6, arena), index_(constraintIndex) {
     keys_.push_back(propertyKey(TimelineProperty::TransformConstraint, constraintIndex));
 }
 
@@ -64,8 +64,8 @@ void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, s
 
 // ---- path ----
 
-PathConstraintTimeline::PathConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount)
-    : CurveTimeline(frameCount, kind == Kind::Mix ? 3 : 1), kind_(kind), index_(constraintIndex) {
+PathConstraintTimeline::PathConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount, Arena* arena)
+    : CurveTimeline(frameCount, kind == Kind::Mix ? 3 : 1, arena), kind_(kind), index_(constraintIndex) {
     TimelineProperty p = kind == Kind::Position  ? TimelineProperty::PathPosition
                          : kind == Kind::Spacing ? TimelineProperty::PathSpacing
                                                  : TimelineProperty::PathMix;
@@ -99,8 +99,8 @@ void PathConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::v
 
 // ---- physics ----
 
-PhysicsConstraintTimeline::PhysicsConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount)
-    : CurveTimeline(frameCount, 1), kind_(kind), index_(constraintIndex) {
+PhysicsConstraintTimeline::PhysicsConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount, Arena* arena)
+    : CurveTimeline(frameCount, 1, arena), kind_(kind), index_(constraintIndex) {
     auto p = static_cast<TimelineProperty>(static_cast<uint32_t>(TimelineProperty::PhysicsInertia) +
                                            static_cast<uint32_t>(kind));
     keys_.push_back(propertyKey(p, constraintIndex));

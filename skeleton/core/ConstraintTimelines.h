@@ -10,7 +10,7 @@ namespace skel {
 // Values: mix, softness. Bend direction, compress and stretch switch at keys.
 class IkConstraintTimeline : public CurveTimeline {
 public:
-    IkConstraintTimeline(int constraintIndex, size_t frameCount);
+    IkConstraintTimeline(int constraintIndex, size_t frameCount, Arena* arena = nullptr);
     void setSwitches(size_t frame, int bendDirection, bool compress, bool stretch);
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                MixBlend blend, MixDirection direction) const override;
@@ -27,7 +27,7 @@ private:
 // Values: mixRotate, mixX, mixY, mixScaleX, mixScaleY, mixShearY.
 class TransformConstraintTimeline : public CurveTimeline {
 public:
-    TransformConstraintTimeline(int constraintIndex, size_t frameCount);
+    TransformConstraintTimeline(int constraintIndex, size_t frameCount, Arena* arena = nullptr);
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                MixBlend blend, MixDirection direction) const override;
 
@@ -39,7 +39,7 @@ class PathConstraintTimeline : public CurveTimeline {
 public:
     // Position and Spacing: one value; Mix: mixRotate, mixX, mixY.
     enum class Kind { Position, Spacing, Mix };
-    PathConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount);
+    PathConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount, Arena* arena = nullptr);
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                MixBlend blend, MixDirection direction) const override;
 
@@ -53,7 +53,7 @@ private:
 class PhysicsConstraintTimeline : public CurveTimeline {
 public:
     enum class Kind { Inertia, Strength, Damping, Mass, Wind, Gravity, Mix };
-    PhysicsConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount);
+    PhysicsConstraintTimeline(Kind kind, int constraintIndex, size_t frameCount, Arena* arena = nullptr);
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                MixBlend blend, MixDirection direction) const override;
 

@@ -53,6 +53,8 @@ public:
     std::vector<std::unique_ptr<Skin>> skins;
     Skin* defaultSkin = nullptr;
     std::vector<std::unique_ptr<EventData>> events;
+    // The arrays of the animations' keys (their timelines point into it; it goes after them).
+    Arena keyStore;
     std::vector<std::unique_ptr<Animation>> animations;
     // Constraints in the order they were read; each has its place in the update order.
     std::vector<std::unique_ptr<IkConstraintData>> ikConstraints;

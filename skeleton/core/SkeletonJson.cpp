@@ -921,7 +921,7 @@ private:
                     continue;
                 }
                 bool dark = ck == ColorTimeline::Kind::Rgba2 || ck == ColorTimeline::Kind::Rgb2;
-                auto tl = std::make_unique<ColorTimeline>(ck, slot, n);
+                auto tl = std::make_unique<ColorTimeline>(ck, slot, n, &data_->keyStore);
                 readCurveKeys(
                     keys, *tl,
                     [&](const Value& k, float* v) {
@@ -987,7 +987,7 @@ private:
                 bool translate = k == K::Translate || k == K::TranslateX || k == K::TranslateY;
                 float valueScale = translate ? scale_ : 1.0f;
                 float curveScale[2] = {valueScale, valueScale};
-                auto tl = std::make_unique<BoneTimeline>(k, bone, n);
+                auto tl = std::make_unique<BoneTimeline>(k, bone, n, &data_->keyStore);
                 bool twoValues = BoneTimeline::valueCountOf(k) == 2;
                 readCurveKeys(
                     keys, *tl,
@@ -1123,7 +1123,7 @@ private:
             int index = constraintIndex(data_->ikConstraints, name, "ik");
             const Value& keys = keyList(m.value, "ik ", name);
             if (keys.Empty()) continue;
-            auto tl = std::make_unique<IkConstraintTimeline>(index, keys.Size());
+            auto tl = std::make_unique<IkConstraintTimeline>(index, keys.Size(), &data_->keyStore);
             uint32_t i = 0;
             for (const auto& k : keys.GetArray())
                 tl->setSwitches(i++, boolean(k, "bendPositive", true) ? 1 : -1, boolean(k, "compress", false),
@@ -1144,7 +1144,7 @@ private:
             int index = constraintIndex(data_->transformConstraints, name, "transform");
             const Value& keys = keyList(m.value, "transform ", name);
             if (keys.Empty()) continue;
-            curveTimeline(keys, name, std::make_unique<TransformConstraintTimeline>(index, keys.Size()),
+            curveTimeline(keys, name, std::make_unique<TransformConstraintTimeline>(index, keys.Size(), &data_->keyStore),
                           [&](const Value& k, float* v) {
                               if (!version4_ && !member(k, "mixRotate") && !member(k, "mixX")) {
                                   v[0] = num(k, "rotateMix", 1);
@@ -1177,16 +1177,16 @@ private:
                 if (keys.Empty()) continue;
                 if (kind == "position") {
                     float s = d.positionMode == PositionMode::Fixed ? scale_ : 1;
-                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Position, index, keys.Size()),
+                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Position, index, keys.Size(), &data_->keyStore),
                                   [&](const Value& k, float* v) { v[0] = num(k, "position", 0) * s; }, &s, out,
                                   duration);
                 } else if (kind == "spacing") {
                     float s = d.spacingMode == SpacingMode::Length || d.spacingMode == SpacingMode::Fixed ? scale_ : 1;
-                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Spacing, index, keys.Size()),
+                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Spacing, index, keys.Size(), &data_->keyStore),
                                   [&](const Value& k, float* v) { v[0] = num(k, "spacing", 0) * s; }, &s, out,
                                   duration);
                 } else if (kind == "mix") {
-                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Mix, index, keys.Size()),
+                    curveTimeline(keys, name, std::make_unique<PathConstraintTimeline>(K::Mix, index, keys.Size(), &data_->keyStore),
                                   [&](const Value& k, float* v) {
                                       if (!version4_ && !member(k, "mixRotate") && !member(k, "mixX")) {
                                           v[0] = num(k, "rotateMix", 1);
@@ -1243,7 +1243,7 @@ private:
                     unsupported("physics timeline " + std::string(kind));
                     continue;
                 }
-                curveTimeline(keys, name, std::make_unique<PhysicsConstraintTimeline>(k, index, keys.Size()),
+                curveTimeline(keys, name, std::make_unique<PhysicsConstraintTimeline>(k, index, keys.Size(), &data_->keyStore),
                               [&](const Value& key, float* v) { v[0] = num(key, "value", def); }, nullptr, out,
                               duration);
             }
@@ -1294,7 +1294,7 @@ private:
         auto& va = static_cast<VertexAttachment&>(att);
         bool weighted = va.isWeighted();
         size_t length = va.getDeformLength();
-        auto tl = std::make_unique<DeformTimeline>(slot, &va, keys.Size());
+        auto tl = std::make_unique<DeformTimeline>(slot, &va, keys.Size(), &data_->keyStore);
         uint32_t i = 0;
         for (const auto& k : keys.GetArray()) {
             std::vector<float> v = weighted ? std::vector<float>(length, 0.0f) : va.vertices;

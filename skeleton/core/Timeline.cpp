@@ -12,7 +12,7 @@
 
 namespace skel {
 
-size_t findKey(const std::vector<float>& times, float time) {
+size_t findKey(std::span<const float> times, float time) {
     size_t n = times.size();
     if (n <= 32) {
         // Few keys (the usual case): count those at or before `time` without branching; the same
@@ -79,20 +79,28 @@ void mixValue(float& current, float setup, float target, float alpha, MixBlend b
 
 // ---- CurveTimeline ----
 
-CurveTimeline::CurveTimeline(size_t frameCount, int valueCount)
-    : Timeline(TimelineType::Curve), times_(frameCount, 0.0f), values_(frameCount * valueCount, 0.0f),
-      curves_(frameCount, Linear),
-      valueCount_(valueCount) {}
+CurveTimeline::CurveTimeline(size_t frameCount, int valueCount, Arena* arena)
+    : Timeline(TimelineType::Curve), valueCount_(valueCount), arena_(arena) {
+    size_t values = frameCount * static_cast<size_t>(valueCount);
+    if (!arena_) {
+        // Room for the arrays below and the curves, should any key have a Bézier.
+        ownArena_ = std::make_unique<Arena>((frameCount * 2 + values * 5) * sizeof(float) + 64);
+        arena_ = ownArena_.get();
+    }
+    times_ = {arena_->make<float>(frameCount), frameCount};
+    values_ = {arena_->make<float>(values), values};
+    curves_ = {arena_->make<CurveType>(frameCount), frameCount}; // all Linear (0)
+}
 
 void CurveTimeline::setFrame(size_t frame, float time, const float* values) {
     times_[frame] = time;
-    std::copy(values, values + valueCount_, values_.begin() + frame * valueCount_);
+    std::copy(values, values + valueCount_, values_.data() + frame * valueCount_);
 }
 
 void CurveTimeline::setStepped(size_t frame) { curves_[frame] = Stepped; }
 
 void CurveTimeline::setBezier(size_t frame, int value, float cx1, float cy1, float cx2, float cy2) {
-    if (bezier_.empty()) bezier_.assign(times_.size() * valueCount_ * 4, 0.0f);
+    if (!bezier_) bezier_ = arena_->make<float>(times_.size() * valueCount_ * 4);
     curves_[frame] = Bezier;
     if (frame + 1 >= times_.size()) return; // the last key has no segment after it
     float t0 = times_[frame], span = times_[frame + 1] - t0;
@@ -158,8 +166,8 @@ int BoneTimeline::valueCountOf(Kind kind) {
     }
 }
 
-BoneTimeline::BoneTimeline(Kind kind, int boneIndex, size_t frameCount)
-    : CurveTimeline(frameCount, valueCountOf(kind)), kind_(kind), boneIndex_(boneIndex) {
+BoneTimeline::BoneTimeline(Kind kind, int boneIndex, size_t frameCount, Arena* arena)
+    : CurveTimeline(frameCount, valueCountOf(kind), arena), kind_(kind), boneIndex_(boneIndex) {
     auto add = [&](TimelineProperty p) { keys_.push_back(propertyKey(p, boneIndex)); };
     switch (kind) {
     case Kind::Rotate: add(TimelineProperty::Rotate); break;
@@ -230,8 +238,8 @@ int ColorTimeline::valueCountOf(Kind kind) {
     return 4;
 }
 
-ColorTimeline::ColorTimeline(Kind kind, int slotIndex, size_t frameCount)
-    : CurveTimeline(frameCount, valueCountOf(kind)), kind_(kind), slotIndex_(slotIndex) {
+ColorTimeline::ColorTimeline(Kind kind, int slotIndex, size_t frameCount, Arena* arena)
+    : CurveTimeline(frameCount, valueCountOf(kind), arena), kind_(kind), slotIndex_(slotIndex) {
     if (kind != Kind::Alpha) keys_.push_back(propertyKey(TimelineProperty::Rgb, slotIndex));
     if (kind == Kind::Rgba || kind == Kind::Alpha || kind == Kind::Rgba2)
         keys_.push_back(propertyKey(TimelineProperty::Alpha, slotIndex));

@@ -2,9 +2,12 @@
 // Keyed changes of one property over time. Curve timelines interpolate their values between keys
 // (linear, stepped or cubic Bézier in time/value space); the others switch at keys.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "skeleton/core/Arena.h"
 #include "skeleton/core/BoneData.h"
 #include "skeleton/core/EventData.h"
 
@@ -44,11 +47,16 @@ public:
                        MixBlend blend, MixDirection direction) const = 0;
     virtual float getDuration() const = 0;
     // The skeleton properties this timeline sets.
-    const std::vector<uint64_t>& getPropertyKeys() const { return keys_; }
+    std::span<const uint64_t> getPropertyKeys() const { return {keys_.keys, keys_.count}; }
 
 protected:
     explicit Timeline(TimelineType type) : type_(type) {}
-    std::vector<uint64_t> keys_;
+    // A timeline sets at most three properties (a colour with its dark colour: three).
+    struct PropertyKeys {
+        uint64_t keys[3] = {};
+        uint8_t count = 0;
+        void push_back(uint64_t key) { keys[count < 3 ? count++ : 2] = key; }
+    } keys_;
 
 private:
     TimelineType type_;
@@ -58,7 +66,9 @@ class CurveTimeline : public Timeline {
 public:
     enum CurveType : uint8_t { Linear, Stepped, Bezier };
 
-    CurveTimeline(size_t frameCount, int valueCount);
+    // The keys' arrays come from `arena` when given (it outlives the timeline), else from the
+    // timeline's own.
+    CurveTimeline(size_t frameCount, int valueCount, Arena* arena = nullptr);
     size_t getFrameCount() const { return times_.size(); }
     int getValueCount() const { return valueCount_; }
     float getDuration() const override { return times_.empty() ? 0 : times_.back(); }
@@ -84,13 +94,17 @@ protected:
     void mixInto(float time, float* const* cur, const float* setup, float alpha, MixBlend blend) const;
 
 protected:
-    std::vector<float> times_;
-    std::vector<float> values_;
-    std::vector<CurveType> curves_;
+    std::span<float> times_;
+    std::span<float> values_;
+    std::span<CurveType> curves_;
     // 4 per value per frame, allocated on first use: the control times as fractions of the
     // segment (clamped to 0 … 1), then the control values.
-    std::vector<float> bezier_;
+    float* bezier_ = nullptr;
     int valueCount_;
+
+private:
+    Arena* arena_;
+    std::unique_ptr<Arena> ownArena_;
 };
 
 class BoneTimeline : public CurveTimeline {
@@ -98,7 +112,7 @@ public:
     enum class Kind { Rotate, Translate, TranslateX, TranslateY, Scale, ScaleX, ScaleY, Shear, ShearX, ShearY };
     static int valueCountOf(Kind kind);
 
-    BoneTimeline(Kind kind, int boneIndex, size_t frameCount);
+    BoneTimeline(Kind kind, int boneIndex, size_t frameCount, Arena* arena = nullptr);
     Kind getKind() const { return kind_; }
     int getBoneIndex() const { return boneIndex_; }
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
@@ -115,7 +129,7 @@ public:
     enum class Kind { Rgba, Rgb, Alpha, Rgba2, Rgb2 };
     static int valueCountOf(Kind kind);
 
-    ColorTimeline(Kind kind, int slotIndex, size_t frameCount);
+    ColorTimeline(Kind kind, int slotIndex, size_t frameCount, Arena* arena = nullptr);
     int getSlotIndex() const { return slotIndex_; }
     void apply(Skeleton& skeleton, float lastTime, float time, std::vector<const Event*>* events, float alpha,
                MixBlend blend, MixDirection direction) const override;
@@ -185,6 +199,6 @@ private:
 };
 
 // Index of the last key at or before `time` (times sorted, time >= times[0]).
-size_t findKey(const std::vector<float>& times, float time);
+size_t findKey(std::span<const float> times, float time);
 
 } // namespace skel
