@@ -136,7 +136,8 @@ Color readColor(const Value& obj, const char* key, const Color& def, bool withAl
 }
 
 float wrap180(float degrees) {
-    degrees = std::fmod(degrees, 360.0f);
+    // fmod leaves anything under a full turn as it is.
+    if (!(std::fabs(degrees) < 360.0f)) degrees = std::fmod(degrees, 360.0f);
     if (degrees > 180) degrees -= 360;
     else if (degrees < -180) degrees += 360;
     return degrees;
