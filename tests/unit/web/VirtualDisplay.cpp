@@ -1,5 +1,6 @@
 // The desktop browser engine needs an X display even when the game runs headless: without one,
-// the tests start a private Xvfb (which picks a free display number itself) for their process.
+// the tests start a private Xvfb (which picks a free display number itself) for their process,
+// and stop the browser thread before they stop the display.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 
 #include <cstdlib>
 #include <string>
+
+#include "engine/web/gtk/GtkWebViewBackend.h"
 
 namespace {
 
@@ -38,6 +41,8 @@ public:
         setenv("DISPLAY", (":" + number).c_str(), 1);
     }
     void TearDown() override {
+        // The browser thread watches its display: it ends before the display does.
+        eng::shutdownGtkWebViews();
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
