@@ -70,32 +70,31 @@ public:
         return true;
     }
 
-    // Runs what was posted so far, then ends the thread. Later posts are dropped.
-    void stop() {
+    // Runs what was posted so far, then ends the thread; later posts are dropped. False when the
+    // thread did not end in time (it is then left behind, so the program can still exit).
+    bool stop() {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (state_ != State::Running) return;
+            if (state_ != State::Running) return true;
             tasks_.push_back([this] { quit_ = true; });
             state_ = State::Stopping;
-            if (scheduled_) {
-                // The drain already scheduled runs the quit with the rest.
-            } else {
-                scheduled_ = true;
-                g_idle_add_full(G_PRIORITY_DEFAULT, drain, this, nullptr);
-            }
+            wake = !scheduled_;
+            scheduled_ = true;
         }
+        if (wake) g_idle_add_full(G_PRIORITY_DEFAULT, drain, this, nullptr);
         std::unique_lock<std::mutex> lock(mutex_);
         // A browser stuck in a call must not hold the program's exit for ever.
-        if (changed_.wait_for(lock, std::chrono::seconds(10), [this] { return finished_; })) {
-            lock.unlock();
+        const bool ended = changed_.wait_for(lock, std::chrono::seconds(10), [this] { return finished_; });
+        state_ = State::Stopped;
+        lock.unlock();
+        if (ended) {
             thread_.join();
         } else {
-            lock.unlock();
             log("WebView: the browser thread did not stop; left behind");
             thread_.detach();
         }
-        std::lock_guard<std::mutex> relock(mutex_);
-        state_ = State::Stopped;
+        return ended;
     }
 
 private:
@@ -557,6 +556,6 @@ std::unique_ptr<WebViewBackend> createGtkWebViewBackend() {
 
 void installGtkWebViewBackend() { WebViewBackend::setFactory(createGtkWebViewBackend); }
 
-void shutdownGtkWebViews() { BrowserThread::instance().stop(); }
+bool shutdownGtkWebViews() { return BrowserThread::instance().stop(); }
 
 } // namespace eng

@@ -20,7 +20,8 @@ void installGtkWebViewBackend();
 
 // Tears down the pages of the web views already destroyed and ends the browser thread; web views
 // made afterwards have no browser engine. Runs by itself when the program ends; call it earlier
-// when the display goes away first (a private X server stopped before the program exits).
-void shutdownGtkWebViews();
+// when the display goes away first (a private X server stopped before the program exits). False
+// when the thread did not end within ten seconds (it is left behind then).
+bool shutdownGtkWebViews();
 
 } // namespace eng

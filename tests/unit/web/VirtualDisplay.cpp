@@ -41,8 +41,9 @@ public:
         setenv("DISPLAY", (":" + number).c_str(), 1);
     }
     void TearDown() override {
-        // The browser thread watches its display: it ends before the display does.
-        eng::shutdownGtkWebViews();
+        // The browser thread watches its display: it ends before the display does, and it must end
+        // (a page torn down badly would hang it).
+        EXPECT_TRUE(eng::shutdownGtkWebViews()) << "the browser thread ended";
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
