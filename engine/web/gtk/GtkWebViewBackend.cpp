@@ -235,6 +235,7 @@ public:
         webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view_), zoom);
         width_ = w;
         height_ = h;
+        sizeWaits_ = 0;
         wantSnapshot(0);
     }
 
@@ -334,8 +335,15 @@ private:
         auto due = snapshotDue_;
         if (loadedOnce_) due = std::min(due, lastSnapshot_ + std::chrono::milliseconds(200));
         if (due == Clock::time_point::max()) return;
-        const auto now = Clock::now();
-        if (due <= now) {
+        auto now = Clock::now();
+        if (due <= now && sizeWaits_ < 30 &&
+            (gtk_widget_get_allocated_width(view_) != width_ || gtk_widget_get_allocated_height(view_) != height_)) {
+            // The page has not been laid out at its new size yet: a picture now would have the old
+            // one. Waits up to half a second for the layout after each new size, then takes what
+            // there is.
+            ++sizeWaits_;
+            due = now + std::chrono::milliseconds(16);
+        } else if (due <= now) {
             snapshotting_ = true;
             lastSnapshot_ = now;
             snapshotDue_ = Clock::time_point::max();
@@ -458,6 +466,7 @@ private:
     Clock::time_point lastSnapshot_{};
     guint timer_ = 0;
     Clock::time_point timerDue_{};
+    int sizeWaits_ = 0; // pictures put off while the page takes its new size
     std::vector<uint8_t> spare_;
 };
 

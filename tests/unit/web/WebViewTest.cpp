@@ -78,6 +78,7 @@ protected:
         v->draw(r, Affine());
         for (auto& cmd : r.commands()) {
             if (!cmd.texture) continue;
+            if (x >= cmd.texture->getPixelsWide() || y >= cmd.texture->getPixelsHigh()) break;
             const auto& px = cmd.texture->getPixels();
             size_t i = (static_cast<size_t>(y) * cmd.texture->getPixelsWide() + x) * 4;
             return Color4B(px[i], px[i + 1], px[i + 2], px[i + 3]);
