@@ -89,9 +89,11 @@ public:
 
 private:
     bool sameClip(int a, int b) const;
-    // Appends the call; true when it joined the last command.
+    // Appends the call; true when it joined the last command. Tinted calls pass the call's
+    // bounds; untinted ones get their own copy without the tint's checks.
+    template <bool Tinted>
     bool append(Texture2D* texture, const Vertex* vertices, uint32_t vertexCount, const uint16_t* indices,
-                uint32_t indexCount, BlendMode blend, const Color4B* dark, const Rect* bounds);
+                uint32_t indexCount, BlendMode blend, const Rect* bounds);
 
     std::vector<DrawCommand> commands_;
     std::vector<DrawCommand> maskCommands_;

@@ -345,18 +345,18 @@ void SkeletonAnimation::draw(eng::Renderer& renderer, const eng::Affine& transfo
                     vertices_[i].uv = {uvs[i * 2], uvs[i * 2 + 1]};
                 }
                 auto* tex = static_cast<eng::Texture2D*>(texture);
-                const eng::BlendMode blend = toEngineBlend(slot->getData().blendMode);
+                const SlotData& sd = slot->getData();
                 eng::Color4B dark(0, 0, 0, 255);
-                if (slot->hasDarkColor())
+                if (sd.hasDarkColor)
                     dark = eng::Color4B(toByte(slot->darkColor.r * nodeR), toByte(slot->darkColor.g * nodeG),
                                         toByte(slot->darkColor.b * nodeB), 255);
                 // A black dark colour adds nothing: such a slot draws as an untinted one.
                 if (dark.r | dark.g | dark.b)
                     renderer.addTintedTriangles(tex, vertices_.data(), static_cast<uint32_t>(vertexCount), indices,
-                                                static_cast<uint32_t>(indexCount), dark, blend);
+                                                static_cast<uint32_t>(indexCount), dark, toEngineBlend(sd.blendMode));
                 else
                     renderer.addTriangles(tex, vertices_.data(), static_cast<uint32_t>(vertexCount), indices,
-                                          static_cast<uint32_t>(indexCount), blend);
+                                          static_cast<uint32_t>(indexCount), toEngineBlend(sd.blendMode));
             }
         }
         clipper.endAt(*slot);
