@@ -346,12 +346,15 @@ void SkeletonAnimation::draw(eng::Renderer& renderer, const eng::Affine& transfo
                 }
                 auto* tex = static_cast<eng::Texture2D*>(texture);
                 const SlotData& sd = slot->getData();
-                eng::Color4B dark(0, 0, 0, 255);
-                if (sd.hasDarkColor)
+                eng::Color4B dark;
+                bool tinted = false;
+                if (sd.hasDarkColor) {
                     dark = eng::Color4B(toByte(slot->darkColor.r * nodeR), toByte(slot->darkColor.g * nodeG),
                                         toByte(slot->darkColor.b * nodeB), 255);
-                // A black dark colour adds nothing: such a slot draws as an untinted one.
-                if (dark.r | dark.g | dark.b)
+                    // A black dark colour adds nothing: such a slot draws as an untinted one.
+                    tinted = (dark.r | dark.g | dark.b) != 0;
+                }
+                if (tinted)
                     renderer.addTintedTriangles(tex, vertices_.data(), static_cast<uint32_t>(vertexCount), indices,
                                                 static_cast<uint32_t>(indexCount), dark, toEngineBlend(sd.blendMode));
                 else
