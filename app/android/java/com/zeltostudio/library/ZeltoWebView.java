@@ -118,6 +118,7 @@ public final class ZeltoWebView {
         synchronized (lock) {
             if (activity == null || ui == null) return 0;
             a = activity;
+            while (entries.containsKey(nextId)) nextId = nextId == Integer.MAX_VALUE ? 1 : nextId + 1;
             id = nextId;
             nextId = nextId == Integer.MAX_VALUE ? 1 : nextId + 1;
             entries.put(id, e);
