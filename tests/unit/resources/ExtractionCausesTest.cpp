@@ -277,6 +277,9 @@ TEST_F(ExtractionCausesTest, WorkersKeepResultsProgressAndFailureRule) {
         writeFile(arch / "x/dat.zip", good);
         std::atomic<bool> stop{false};
         std::vector<int> seen;
+        // The broken run before leaves its counter behind; the watcher must not sample that as
+        // this run's first value (the run itself starts again from 0).
+        ZeltoRes::unzProcessed = 0;
         std::thread watcher([&] {
             while (!stop) {
                 seen.push_back(ZeltoRes::unzProcessed.load());
