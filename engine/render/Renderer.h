@@ -55,6 +55,7 @@ public:
     // draws this in two passes (light, then dark added) needs the commands' triangles not to cover
     // each other's pixels, so consecutive tinted calls merge only where they cannot: additive ones
     // always (adding is order-free), normal ones when the new call's bounds miss the command's.
+    // (Within one call, triangles folding over each other get their dark after all the light.)
     void addTintedTriangles(Texture2D* texture, const Vertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                             uint32_t indexCount, Color4B dark, BlendMode blend = BlendMode::Normal);
     // Four corners in the order lower-left, lower-right, upper-left, upper-right.
