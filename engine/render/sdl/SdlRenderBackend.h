@@ -10,6 +10,11 @@
 // mask does not change) and masked content is drawn once per rectangle of the mask's part under
 // the content's bounds, rectangles of equal span merged (so content inside the mask's plain
 // middle is a single submission).
+//
+// Premultiplied-alpha textures are uploaded divided back to straight alpha. Two-colour tint is
+// drawn on any SDL renderer, shaders or not: a tinted command is submitted twice, as usual and
+// then with the texture's dark companion (inverted colours, made from the pixels on first use and
+// kept and freed with the texture) added with the dark colour.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +78,7 @@ public:
 private:
     SdlRenderBackend() = default;
     SDL_Texture* textureFor(Texture2D* texture);
+    SDL_Texture* darkTextureFor(Texture2D* texture);
     void forgetTexture(Texture2D* texture);
     const std::vector<PixelRect>& stencilRects(const Renderer& renderer, int index);
     bool ensureFrameTarget(int w, int h);
@@ -107,6 +113,7 @@ private:
     bool reduceMaskRects_ = true;
     // Per-frame scratch, kept so a steady frame allocates nothing.
     std::vector<SDL_Vertex> frameVertices_;
+    std::vector<SDL_Vertex> darkVertices_;
     std::vector<int> localIndices_;
     std::vector<PixelRect> drawRects_;
 
