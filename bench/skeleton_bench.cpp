@@ -6,11 +6,14 @@
 // 200-vertex mesh deformed by every animation and clipped by a clipping polygon. The playing
 // benchmarks also count allocations per frame (`allocs_per_frame`, over 600 untimed frames after a
 // warm-up) through the replaced global operator new below; the goal is none in the steady state.
+// They also report a `digest` of the poses or draw lists of 120 untimed frames, the same for the
+// same results.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -68,6 +71,18 @@ template <class F> double allocationsPer(F&& frame, int runs = 600) {
     counting = false;
     return static_cast<double>(allocations.load()) / runs;
 }
+
+// FNV-1a over raw bytes, carried on from `h`.
+uint32_t digestBytes(const void* p, size_t n, uint32_t h) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
+    return h;
+}
+constexpr uint32_t kDigestStart = 2166136261u;
+// Frames hashed into the `digest` counters, after the untimed frames of allocationsPer. A change
+// meant to leave the results alone must leave the digest alone (read it from the JSON output:
+// the console rounds counters).
+constexpr int kDigestFrames = 120;
 
 const char* kAtlas = "page.png\nsize: 256,256\npart\n  xy: 0, 0\n  size: 32, 32\n";
 
@@ -348,8 +363,18 @@ void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
         }
     };
     double allocs = allocationsPer(play);
+    uint32_t digest = kDigestStart;
+    for (int f = 0; f < kDigestFrames; ++f) {
+        play();
+        for (const auto& sk : skeletons)
+            for (const auto& b : sk->getBones()) {
+                const float world[6] = {b->a, b->b, b->c, b->d, b->worldX, b->worldY};
+                digest = digestBytes(world, sizeof world, digest);
+            }
+    }
     for (auto _ : state) play();
     state.counters["bones"] = static_cast<double>(setup.data->bones.size());
+    state.counters["digest"] = digest;
     state.counters["allocs_per_frame"] = allocs;
 }
 BENCHMARK(BM_Play20Skeletons_TwoTracksMixing)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -377,8 +402,15 @@ void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
         benchmark::DoNotOptimize(renderer.vertices().data());
     };
     double allocs = allocationsPer(play);
+    uint32_t digest = kDigestStart;
+    for (int f = 0; f < kDigestFrames; ++f) {
+        play();
+        digest = digestBytes(renderer.vertices().data(), renderer.vertices().size() * sizeof(eng::Vertex), digest);
+        digest = digestBytes(renderer.indices().data(), renderer.indices().size() * sizeof(uint32_t), digest);
+    }
     for (auto _ : state) play();
     state.counters["triangles"] = static_cast<double>(renderer.indices().size() / 3);
+    state.counters["digest"] = digest;
     state.counters["allocs_per_frame"] = allocs;
     for (auto* n : nodes) n->release();
 }

@@ -54,6 +54,31 @@ float solveBezierParameter(float a1, float a2, float x) {
     return s;
 }
 
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// solveBezierParameter with the last solves of this thread remembered. An animation whose bones
+// are keyed at the same times with the same curve (one ease applied to many keys at once) asks for
+// the same solve once per bone; a pure function of its inputs' bits, so the answer is the same bits
+// whether remembered or not. Entries start as zeros, which is itself a true entry: the solve of
+// (0, 0, 0) is +0.
+float solveBezierParameterRemembered(float a1, float a2, float x) {
+    struct Entry {
+        uint32_t a1, a2, x;
+        float s;
+    };
+    static thread_local Entry memo[16];
+    uint32_t b1 = bitsOf(a1), b2 = bitsOf(a2), bx = bitsOf(x);
+    Entry& e = memo[(b1 * 0x9E3779B1u ^ b2 * 0x85EBCA77u ^ bx * 0xC2B2AE3Du) >> 28];
+    if (e.a1 == b1 && e.a2 == b2 && e.x == bx) return e.s;
+    float s = solveBezierParameter(a1, a2, x);
+    e = {b1, b2, bx, s};
+    return s;
+}
+
 // The curve's value at parameter s, from v0 (s = 0) to v1 (s = 1) with control values cy1, cy2.
 float bezierValue(float v0, float cy1, float cy2, float v1, float s) {
     float r = 1 - s;
@@ -137,7 +162,7 @@ size_t CurveTimeline::evaluate(float time, float* out) const {
     float s = 0;
     for (int k = 0; k < valueCount_; ++k, b += 4) {
         // Values keyed with the same control times (the usual case) share the solve.
-        if (k == 0 || !sameBits(b[0], b[-4]) || !sameBits(b[1], b[-3])) s = solveBezierParameter(b[0], b[1], x);
+        if (k == 0 || !sameBits(b[0], b[-4]) || !sameBits(b[1], b[-3])) s = solveBezierParameterRemembered(b[0], b[1], x);
         out[k] = bezierValue(v0[k], b[2], b[3], v1[k], s);
     }
     return i;
