@@ -107,12 +107,15 @@ void mixValue(float& current, float setup, float target, float alpha, MixBlend b
 CurveTimeline::CurveTimeline(size_t frameCount, int valueCount, Arena* arena)
     : Timeline(TimelineType::Curve), valueCount_(valueCount), arena_(arena) {
     size_t values = frameCount * static_cast<size_t>(valueCount);
+    size_t paddedFrames = (frameCount + 3) & ~size_t(3);
     if (!arena_) {
         // Room for the arrays below and the curves, should any key have a Bézier.
-        ownArena_ = std::make_unique<Arena>((frameCount * 2 + values * 5) * sizeof(float) + 64);
+        ownArena_ = std::make_unique<Arena>((paddedFrames + frameCount + values * 5) * sizeof(float) + 64);
         arena_ = ownArena_.get();
     }
-    times_ = {arena_->make<float>(frameCount), frameCount};
+    float* times = arena_->make<float>(paddedFrames);
+    std::fill(times + frameCount, times + paddedFrames, std::numeric_limits<float>::infinity());
+    times_ = {times, frameCount};
     values_ = {arena_->make<float>(values), values};
     curves_ = {arena_->make<CurveType>(frameCount), frameCount}; // all Linear (0)
 }
@@ -136,31 +139,54 @@ void CurveTimeline::setBezier(size_t frame, int value, float cx1, float cy1, flo
     b[3] = cy2;
 }
 
+size_t CurveTimeline::keyAt(float time) const {
+    size_t n = times_.size();
+    if (n > 32) return findKey(times_, time);
+    // Count the keys at or before `time` four at a time, the padding included: +inf is never at
+    // or before a finite time, and for +inf or NaN every real key counts too, so the count
+    // capped at n is findKey's count.
+    const float* t = times_.data();
+    const size_t padded = (n + 3) & ~size_t(3);
+    uint32_t count = 0;
+    for (size_t k = 0; k < padded; ++k) count += !(time < t[k]);
+    count = std::min(count, static_cast<uint32_t>(n));
+    return count == 0 ? 0 : count - 1;
+}
+
 size_t CurveTimeline::evaluate(float time, float* out) const {
+    switch (valueCount_) {
+    case 1: return evaluateValues<1>(time, out);
+    case 2: return evaluateValues<2>(time, out);
+    default: return evaluateValues<0>(time, out);
+    }
+}
+
+template <int N> size_t CurveTimeline::evaluateValues(float time, float* out) const {
+    const int valueCount = N > 0 ? N : valueCount_;
     size_t n = times_.size();
     if (n == 0) return 0;
-    size_t i = time < times_[0] ? 0 : findKey(times_, time);
-    const float* v0 = &values_[i * valueCount_];
+    size_t i = time < times_[0] ? 0 : keyAt(time);
+    const float* v0 = &values_[i * valueCount];
     if (i + 1 >= n || time <= times_[i] || curves_[i] == Stepped) {
-        std::copy(v0, v0 + valueCount_, out);
+        std::copy(v0, v0 + valueCount, out);
         return i;
     }
-    const float* v1 = v0 + valueCount_;
+    const float* v1 = v0 + valueCount;
     float t0 = times_[i], t1 = times_[i + 1];
     if (curves_[i] == Linear) {
         float p = (time - t0) / (t1 - t0);
-        for (int k = 0; k < valueCount_; ++k) out[k] = v0[k] + (v1[k] - v0[k]) * p;
+        for (int k = 0; k < valueCount; ++k) out[k] = v0[k] + (v1[k] - v0[k]) * p;
         return i;
     }
     float span = t1 - t0;
     if (span <= 0) {
-        std::copy(v1, v1 + valueCount_, out);
+        std::copy(v1, v1 + valueCount, out);
         return i;
     }
     float x = (time - t0) / span;
-    const float* b = &bezier_[i * valueCount_ * 4];
+    const float* b = &bezier_[i * valueCount * 4];
     float s = 0;
-    for (int k = 0; k < valueCount_; ++k, b += 4) {
+    for (int k = 0; k < valueCount; ++k, b += 4) {
         // Values keyed with the same control times (the usual case) share the solve.
         if (k == 0 || !sameBits(b[0], b[-4]) || !sameBits(b[1], b[-3])) s = solveBezierParameterRemembered(b[0], b[1], x);
         out[k] = bezierValue(v0[k], b[2], b[3], v1[k], s);
@@ -193,55 +219,66 @@ int BoneTimeline::valueCountOf(Kind kind) {
 
 BoneTimeline::BoneTimeline(Kind kind, int boneIndex, size_t frameCount, Arena* arena)
     : CurveTimeline(frameCount, valueCountOf(kind), arena), kind_(kind), boneIndex_(boneIndex) {
-    auto add = [&](TimelineProperty p) { keys_.push_back(propertyKey(p, boneIndex)); };
+    int n = 0;
+    auto add = [&](TimelineProperty p, float Bone::*field, float BoneData::*setupField) {
+        keys_.push_back(propertyKey(p, boneIndex));
+        fields_[n] = field;
+        setupFields_[n++] = setupField;
+    };
     switch (kind) {
-    case Kind::Rotate: add(TimelineProperty::Rotate); break;
-    case Kind::Translate: add(TimelineProperty::TranslateX); add(TimelineProperty::TranslateY); break;
-    case Kind::TranslateX: add(TimelineProperty::TranslateX); break;
-    case Kind::TranslateY: add(TimelineProperty::TranslateY); break;
-    case Kind::Scale: add(TimelineProperty::ScaleX); add(TimelineProperty::ScaleY); break;
-    case Kind::ScaleX: add(TimelineProperty::ScaleX); break;
-    case Kind::ScaleY: add(TimelineProperty::ScaleY); break;
-    case Kind::Shear: add(TimelineProperty::ShearX); add(TimelineProperty::ShearY); break;
-    case Kind::ShearX: add(TimelineProperty::ShearX); break;
-    case Kind::ShearY: add(TimelineProperty::ShearY); break;
+    case Kind::Rotate: add(TimelineProperty::Rotate, &Bone::rotation, &BoneData::rotation); break;
+    case Kind::Translate:
+        add(TimelineProperty::TranslateX, &Bone::x, &BoneData::x);
+        add(TimelineProperty::TranslateY, &Bone::y, &BoneData::y);
+        break;
+    case Kind::TranslateX: add(TimelineProperty::TranslateX, &Bone::x, &BoneData::x); break;
+    case Kind::TranslateY: add(TimelineProperty::TranslateY, &Bone::y, &BoneData::y); break;
+    case Kind::Scale:
+        add(TimelineProperty::ScaleX, &Bone::scaleX, &BoneData::scaleX);
+        add(TimelineProperty::ScaleY, &Bone::scaleY, &BoneData::scaleY);
+        break;
+    case Kind::ScaleX: add(TimelineProperty::ScaleX, &Bone::scaleX, &BoneData::scaleX); break;
+    case Kind::ScaleY: add(TimelineProperty::ScaleY, &Bone::scaleY, &BoneData::scaleY); break;
+    case Kind::Shear:
+        add(TimelineProperty::ShearX, &Bone::shearX, &BoneData::shearX);
+        add(TimelineProperty::ShearY, &Bone::shearY, &BoneData::shearY);
+        break;
+    case Kind::ShearX: add(TimelineProperty::ShearX, &Bone::shearX, &BoneData::shearX); break;
+    case Kind::ShearY: add(TimelineProperty::ShearY, &Bone::shearY, &BoneData::shearY); break;
     }
+    isScale_ = kind == Kind::Scale || kind == Kind::ScaleX || kind == Kind::ScaleY;
+    isRotate_ = kind == Kind::Rotate;
 }
 
 void BoneTimeline::apply(Skeleton& skeleton, float, float time, std::vector<const Event*>*, float alpha,
                          MixBlend blend, MixDirection) const {
     Bone& bone = *skeleton.getBones()[boneIndex_];
+    if (valueCount_ == 1) applyValues<1>(bone, time, alpha, blend);
+    else applyValues<2>(bone, time, alpha, blend);
+}
+
+template <int N> void BoneTimeline::applyValues(Bone& bone, float time, float alpha, MixBlend blend) const {
     const BoneData& d = bone.getData();
-    // Pointers to the bone's values this timeline sets, with their setup values.
-    float* cur[2] = {nullptr, nullptr};
-    float setup[2] = {0, 0};
-    switch (kind_) {
-    case Kind::Rotate: cur[0] = &bone.rotation; setup[0] = d.rotation; break;
-    case Kind::Translate: cur[0] = &bone.x; cur[1] = &bone.y; setup[0] = d.x; setup[1] = d.y; break;
-    case Kind::TranslateX: cur[0] = &bone.x; setup[0] = d.x; break;
-    case Kind::TranslateY: cur[0] = &bone.y; setup[0] = d.y; break;
-    case Kind::Scale: cur[0] = &bone.scaleX; cur[1] = &bone.scaleY; setup[0] = d.scaleX; setup[1] = d.scaleY; break;
-    case Kind::ScaleX: cur[0] = &bone.scaleX; setup[0] = d.scaleX; break;
-    case Kind::ScaleY: cur[0] = &bone.scaleY; setup[0] = d.scaleY; break;
-    case Kind::Shear: cur[0] = &bone.shearX; cur[1] = &bone.shearY; setup[0] = d.shearX; setup[1] = d.shearY; break;
-    case Kind::ShearX: cur[0] = &bone.shearX; setup[0] = d.shearX; break;
-    case Kind::ShearY: cur[0] = &bone.shearY; setup[0] = d.shearY; break;
+    // The bone's values this timeline sets, with their setup values.
+    float* cur[N];
+    float setup[N];
+    for (int k = 0; k < N; ++k) {
+        cur[k] = &(bone.*fields_[k]);
+        setup[k] = d.*setupFields_[k];
     }
-    int n = valueCount_;
     if (times_.empty() || time < times_[0]) {
-        for (int k = 0; k < n; ++k) {
+        for (int k = 0; k < N; ++k) {
             if (blend == MixBlend::Setup) *cur[k] = setup[k];
             else if (blend == MixBlend::First) *cur[k] += (setup[k] - *cur[k]) * alpha;
         }
         return;
     }
-    float v[2];
-    evaluate(time, v);
-    bool isScale = kind_ == Kind::Scale || kind_ == Kind::ScaleX || kind_ == Kind::ScaleY;
-    for (int k = 0; k < n; ++k) {
+    float v[N];
+    evaluateValues<N>(time, v);
+    for (int k = 0; k < N; ++k) {
         // Keys are relative to the setup pose: scales multiply it, everything else adds to it.
-        float target = isScale ? setup[k] * v[k] : setup[k] + v[k];
-        if (kind_ == Kind::Rotate && blend != MixBlend::Setup) {
+        float target = isScale_ ? setup[k] * v[k] : setup[k] + v[k];
+        if (isRotate_ && blend != MixBlend::Setup) {
             // Turn the short way round from wherever the bone is now.
             *cur[k] += wrap180(target - *cur[k]) * alpha;
         } else {

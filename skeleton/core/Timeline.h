@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "skeleton/core/Arena.h"
+#include "skeleton/core/Bone.h"
 #include "skeleton/core/BoneData.h"
 #include "skeleton/core/EventData.h"
 
@@ -89,11 +90,17 @@ public:
     size_t evaluate(float time, float* out) const;
 
 protected:
+    // evaluate() for a value count known when compiling (N = 0: valueCount_ values).
+    template <int N> size_t evaluateValues(float time, float* out) const;
+    // Index of the last key at or before `time`, which is not before the first key's.
+    size_t keyAt(float time) const;
+
     // Mixes the values at `time` into `cur` (setup values in `setup`) by alpha and blend, the way
     // every plain value timeline does; before the first key the setup values come back.
     void mixInto(float time, float* const* cur, const float* setup, float alpha, MixBlend blend) const;
 
 protected:
+    // The key times; the array goes on with +inf up to a multiple of 4 entries (see keyAt).
     std::span<float> times_;
     std::span<float> values_;
     std::span<CurveType> curves_;
@@ -119,8 +126,14 @@ public:
                MixBlend blend, MixDirection direction) const override;
 
 private:
+    template <int N> void applyValues(Bone& bone, float time, float alpha, MixBlend blend) const;
+
     Kind kind_;
     int boneIndex_;
+    // The local pose values this timeline sets and their setup values.
+    float Bone::*fields_[2] = {};
+    float BoneData::*setupFields_[2] = {};
+    bool isScale_ = false, isRotate_ = false;
 };
 
 class ColorTimeline : public CurveTimeline {
