@@ -63,19 +63,23 @@ uint32_t bitsOf(float v) {
 // solveBezierParameter with the last solves of this thread remembered. An animation whose bones
 // are keyed at the same times with the same curve (one ease applied to many keys at once) asks for
 // the same solve once per bone; a pure function of its inputs' bits, so the answer is the same bits
-// whether remembered or not. Entries start as zeros, which is itself a true entry: the solve of
-// (0, 0, 0) is +0.
+// whether remembered or not. Two entries per slot, the newer first, so that the two or three
+// curves one animation alternates between do not push each other out when they meet in a slot.
+// Entries start as zeros, which is itself a true entry: the solve of (0, 0, 0) is +0.
 float solveBezierParameterRemembered(float a1, float a2, float x) {
     struct Entry {
         uint32_t a1, a2, x;
         float s;
+        bool is(uint32_t b1, uint32_t b2, uint32_t bx) const { return a1 == b1 && a2 == b2 && x == bx; }
     };
-    static thread_local Entry memo[16];
+    static thread_local Entry memo[32][2];
     uint32_t b1 = bitsOf(a1), b2 = bitsOf(a2), bx = bitsOf(x);
-    Entry& e = memo[(b1 * 0x9E3779B1u ^ b2 * 0x85EBCA77u ^ bx * 0xC2B2AE3Du) >> 28];
-    if (e.a1 == b1 && e.a2 == b2 && e.x == bx) return e.s;
+    Entry* slot = memo[(b1 * 0x9E3779B1u ^ b2 * 0x85EBCA77u ^ bx * 0xC2B2AE3Du) >> 27];
+    if (slot[0].is(b1, b2, bx)) return slot[0].s;
+    if (slot[1].is(b1, b2, bx)) return slot[1].s;
     float s = solveBezierParameter(a1, a2, x);
-    e = {b1, b2, bx, s};
+    slot[1] = slot[0];
+    slot[0] = {b1, b2, bx, s};
     return s;
 }
 
