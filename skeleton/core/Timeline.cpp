@@ -29,7 +29,7 @@ namespace {
 
 // The curve parameter at which a cubic Bézier's time reaches `x`, all in segment units (time
 // 0 … 1, control times a1 and a2 inside the segment, which keeps the curve a function of time).
-float solveBezierParameter(float a1, float a2, float x) {
+[[gnu::noinline]] float solveBezierParameter(float a1, float a2, float x) {
     auto bx = [&](float s) {
         float r = 1 - s;
         return 3 * r * s * (r * a1 + s * a2) + s * s * s;
@@ -66,7 +66,7 @@ uint32_t bitsOf(float v) {
 // whether remembered or not. Two entries per slot, the newer first, so that the two or three
 // curves one animation alternates between do not push each other out when they meet in a slot.
 // Entries start as zeros, which is itself a true entry: the solve of (0, 0, 0) is +0.
-float solveBezierParameterRemembered(float a1, float a2, float x) {
+[[gnu::always_inline]] inline float solveBezierParameterRemembered(float a1, float a2, float x) {
     struct Entry {
         uint32_t a1, a2, x;
         float s;
@@ -143,7 +143,7 @@ void CurveTimeline::setBezier(size_t frame, int value, float cx1, float cy1, flo
     b[3] = cy2;
 }
 
-size_t CurveTimeline::keyAt(float time) const {
+[[gnu::always_inline]] inline size_t CurveTimeline::keyAt(float time) const {
     size_t n = times_.size();
     if (n > 32) return findKey(times_, time);
     // Count the keys at or before `time` four at a time, the padding included: +inf is never at
