@@ -1,7 +1,8 @@
 // The store scene on the real web view: pages from a loopback server that stand for the store's
 // site (host 127.0.0.1), with links inside it, to other sites and look-alike hosts, and to a
-// store page that cannot be reached. The link policy, history and the back key, the failed load
-// (the native message box, asked for through the platform services), reload and close.
+// store page that cannot be reached; store pages with frames of the store and of other sites. The
+// link policy, history and the back key, the failed load (the native message box, asked for
+// through the platform services), reload and close.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -62,21 +63,48 @@ protected:
                 "http://evil.example/?x=127.0.0.1",
                 "http://127.0.0.1:" + std::to_string(deadPort) + "/merch/gone"};
     }
+    // Another site: the same server under another host name.
+    std::string otherSite() const { return "http://localhost:" + std::to_string(port); }
+    // With framedPages, the first page has a seventh link, which the server redirects to another
+    // site, and frames: the store's own and another site's, which moves itself on once loaded;
+    // once the page has loaded it adds one of each more. The second page has another site's frame.
+    std::vector<std::string> framedLinks() const {
+        auto l = links();
+        l.push_back("/merch/redirect-out");
+        return l;
+    }
+    std::string framesHtml() const {
+        const std::string style = " style='position:absolute;border:0;top:350px;width:300px;height:150px;left:";
+        return "<iframe src='/merch/widget'" + style + "0'></iframe>"
+               "<iframe src='" + otherSite() + "/merch/ad'" + style + "320px'></iframe>"
+               "<script>addEventListener('load', function() { setTimeout(function() {"
+               " ['/merch/late-widget', '" + otherSite() + "/merch/late-ad'].forEach(function(src) {"
+               " var f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); });"
+               " }, 100); });</script>";
+    }
     void serve(const testnet::HttpRequestSeen& r, testnet::Connection& c) {
         const std::string html = "Content-Type: text/html\r\n";
         if (r.path.rfind("/merch/com.example.robots/android", 0) == 0) {
             if (slowFirstPage) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             std::string body = "<html><body style='margin:0;background:#ffe0b2'>";
             int left = 0;
-            for (const std::string& href : links()) {
+            for (const std::string& href : framedPages ? framedLinks() : links()) {
                 body += "<a href='" + href + "' style='position:absolute;top:" + std::to_string(kLinkTop) +
                         "px;left:" + std::to_string(left) + "px;width:" + std::to_string(kLinkWidth) +
                         "px;height:" + std::to_string(kLinkHeight) + "px;background:#1e88e5'></a>";
                 left += kLinkWidth + 10;
             }
-            c.respond(200, body + "</body></html>", html);
+            c.respond(200, body + (framedPages ? framesHtml() : "") + "</body></html>", html);
         } else if (r.path == "/merch/page2") {
-            c.respond(200, "<html><body style='background:#c8e6c9'>page two</body></html>", html);
+            const std::string frame = framedPages ? "<iframe src='" + otherSite() + "/merch/page2-ad'></iframe>" : "";
+            c.respond(200, "<html><body style='background:#c8e6c9'>page two" + frame + "</body></html>", html);
+        } else if (r.path == "/merch/ad") {
+            c.respond(200, "<html><body><script>setTimeout(function() { location.href = '/merch/ad?next'; }, 100);"
+                           "</script></body></html>", html);
+        } else if (r.path == "/merch/redirect-out") {
+            c.respond(302, "", "Location: " + otherSite() + "/merch/elsewhere\r\n");
+        } else if (r.path.rfind("/merch/", 0) == 0 && r.path != "/merch/gone") {
+            c.respond(200, "<html><body style='background:#fff9c4'>" + r.path + "</body></html>", html);
         } else {
             c.respond(404, "<html><body>missing</body></html>", html);
         }
@@ -118,12 +146,21 @@ protected:
         return out;
     }
     static std::string shownUrl(TKB0700_SceneTokoZelto* s) { return s->webView ? s->webView->getURL() : ""; }
+    // The server had a request for the path under the host name ("127.0.0.1" or "localhost").
+    bool served(const std::string& path, const std::string& host) const {
+        for (const auto& r : server->requests()) {
+            auto h = r.headers.find("host");
+            if (r.path == path && h != r.headers.end() && h->second == host + ":" + std::to_string(port)) return true;
+        }
+        return false;
+    }
 
     std::unique_ptr<testnet::LoopbackHttpServer> server;
     // Kept apart from the server: a request still being answered while the server goes reads it.
     std::atomic<int> port{0};
     int deadPort = 0;
     std::atomic<bool> slowFirstPage{false};
+    std::atomic<bool> framedPages{false};
     std::vector<std::string> boxes;
 };
 
@@ -174,6 +211,57 @@ TEST_F(StoreTest, TheFirstPageShowsAfterTheLoaderThenOnlyTheStoresOwnHostStaysIn
     EXPECT_TRUE(s->frozen);
     EXPECT_EQ(s->webView, nullptr) << "the web view goes at once";
     ASSERT_TRUE(realUntil([] { return runningClass() == "TKB0700_SceneSettings"; }, 3));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(StoreTest, FramesOfStorePagesLoadInPlaceAndNeverReachTheSystemBrowser) {
+    framedPages = true;
+    TKB0700_SceneTokoZelto* s = openStore();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(shown(s));
+    openedInBrowser();
+    // The frames that come after the page has loaded: the store's own would bring the loader back,
+    // another site's would go to the system browser, if they were taken for the page's navigations.
+    ASSERT_TRUE(realUntil([&] {
+        return served("/merch/late-widget", "127.0.0.1") && served("/merch/late-ad", "localhost") &&
+               served("/merch/ad?next", "localhost");
+    }));
+    EXPECT_TRUE(served("/merch/widget", "127.0.0.1"));
+    realSeconds(0.5);
+    EXPECT_TRUE(openedInBrowser().empty());
+    EXPECT_TRUE(s->webView->isVisible());
+    EXPECT_FALSE(s->loader->isVisible());
+
+    // The page's own links off the store still go to the system browser, also one the server
+    // redirects off the store (with the address it ends at); the page stays.
+    const auto hrefs = framedLinks();
+    const std::pair<int, std::string> outside[] = {{1, hrefs[1]}, {6, otherSite() + "/merch/elsewhere"}};
+    for (const auto& [i, opens] : outside) {
+        SCOPED_TRACE(hrefs[i]);
+        tap(linkAt(i));
+        std::vector<std::string> opened;
+        ASSERT_TRUE(realUntil([&] {
+            auto more = openedInBrowser();
+            opened.insert(opened.end(), more.begin(), more.end());
+            return !opened.empty();
+        }, 10));
+        realSeconds(0.3);
+        const auto later = openedInBrowser();
+        opened.insert(opened.end(), later.begin(), later.end());
+        EXPECT_EQ(opened, (std::vector<std::string>{opens}));
+        EXPECT_EQ(shownUrl(s), s->address);
+        EXPECT_TRUE(s->webView->isVisible());
+        EXPECT_FALSE(s->loader->isVisible());
+    }
+
+    // Another page of the store with another site's frame: shown, nothing opened.
+    tap(linkAt(0));
+    ASSERT_TRUE(realUntil([&] { return shownUrl(s) == server->url("/merch/page2") && s->webView->isVisible(); }));
+    ASSERT_TRUE(realUntil([&] { return served("/merch/page2-ad", "localhost"); }));
+    realSeconds(0.5);
+    EXPECT_TRUE(openedInBrowser().empty());
+    EXPECT_TRUE(s->webView->isVisible());
+    EXPECT_FALSE(s->loader->isVisible());
     EXPECT_TRUE(boxes.empty());
 }
 
