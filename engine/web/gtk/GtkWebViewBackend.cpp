@@ -419,15 +419,16 @@ private:
     }
 
     // The game is asked about navigations of the page (the main frame) only; frames inside it load
-    // in place. WebKitGTK's navigation decision does not say which frame navigates: a frame's
-    // first load, its redirects, links and scripts inside it and its history all look like the
-    // page's own. Its response decision does (is_main_frame_main_resource), so the page's
-    // navigations are asked about there, once each, before anything of the new page is shown:
-    // a redirected load with the address it ends at, a refused one leaves the page as it was.
-    // The request itself has gone out by then. A page that fails before any response (no
-    // connection, an address the engine cannot show) is asked about when it fails, and its failure
-    // is reported only if allowed, so an address the game refuses is never a failed page.
-    // A new window is always a page: asked at once, and loaded here if allowed (not asked again).
+    // in place. WebKitGTK's navigation decision cannot tell a frame's navigation from the page's (a
+    // frame's first load, its redirects, links, scripts and history look the same); its response
+    // decision can (is_main_frame_main_resource). So every navigation passes its request stage, and
+    // the page's are asked about at their response, once each, before anything of the new page
+    // shows: a redirected load with the address it ends at; a refused one leaves the page shown as
+    // it was, though its request has gone out and the page has stopped what it was still loading.
+    // A page that fails before any response (no connection, an address the engine cannot show) is
+    // asked about when it fails; its failure is reported only if allowed, so an address the game
+    // refuses is never a failed page. A new window is always a page: asked at once, and loaded here
+    // if allowed (its response is not asked about again).
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type, gpointer self) {
         auto* p = static_cast<Page*>(self);
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE; // on to its response

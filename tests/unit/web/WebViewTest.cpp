@@ -32,16 +32,16 @@ const char* kPageB = "<html><body style='margin:0;background:#00aa00'>B</body></
 // A page with frames (/framed on the site, 127.0.0.1) that draw on pages of another site (the
 // other server, named localhost). Along the top, 90 x 150 links: 0 to the other site, 1 to a site
 // that cannot be reached, 2 redirected by the server to the other site, 3 redirected within the
-// site, 4 a new window on the site. Below, from the left: the site's own frame (yellow, one link to
+// site, 4 a new window on the site, 5 an address the browser engine cannot show. Below, from the left: the site's own frame (yellow, one link to
 // the other site), the other site's frame (purple once it has moved itself on; its top half a link
 // aimed at the page, its bottom half one that opens a window; it has a frame of its own and tries
 // a window unasked), a frame the server redirects to the other site (cyan); and a frame of the
 // other site the page adds after it has loaded.
 constexpr int kLinkW = 90, kLinkH = 150, kFrameTop = 250;
 std::string framedPage(const std::string& other) {
-    const char* hrefs[] = {"/b", "http://outside.invalid/x", "/redirect-out", "/redirect-in", "/b"};
+    const char* hrefs[] = {"/b", "http://outside.invalid/x", "/redirect-out", "/redirect-in", "/b", "mailto:shop@example.com"};
     std::string body = "<html><body style='margin:0;background:#ff6600'>";
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const std::string href = i == 0 ? other + hrefs[i] : hrefs[i];
         body += "<a href='" + href + "'" + (i == 4 ? " target='_blank'" : "") +
                 " style='position:absolute;top:0;left:" + std::to_string(i * 100) + "px;width:" +
@@ -287,6 +287,8 @@ TEST_F(WebViewTest, NavigationsOfThePageAreAskedAboutOnceAndFramesNavigateInPlac
          [&] { return std::vector<std::string>{server->url("/b")}; }, "/b", ""},
         {"a link of the page opening a window on the site: loaded here", link(4), 75,
          [&] { return std::vector<std::string>{server->url("/b")}; }, "/b", ""},
+        {"a link of the page to an address the engine cannot show: no error page", link(5), 75,
+         [] { return std::vector<std::string>{"mailto:shop@example.com"}; }, "", ""},
         {"a link inside the site's frame to another site: the frame moves on", 125, frameMid,
          [] { return std::vector<std::string>{}; }, "", "/moved"},
         {"a link inside the other site's frame aimed at the page", 425, kFrameTop + 50,
@@ -345,6 +347,7 @@ TEST_F(WebViewTest, AnUnreachableServerIsAFailedLoad) {
     std::string dead = "http://127.0.0.1:" + std::to_string(testnet::LoopbackHttpServer::unusedPort()) + "/a";
     v->loadURL(dead);
     ASSERT_TRUE(until([&] { return !rec.failed.empty(); }));
+    EXPECT_EQ(rec.asked, (std::vector<std::string>{dead})) << "asked about before it is reported";
     EXPECT_EQ(rec.failed[0], dead);
     EXPECT_TRUE(rec.finished.empty());
     EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
