@@ -276,8 +276,7 @@ void MaskClipper::cut(const RasterRules& rules, const std::vector<PixelRect>& re
         return true;
     };
     // Triangles are paired as the software renderer pairs them (a pair it takes for an upright
-    // rectangle is cut as one), so its pairing of the uncut list is kept.
-    // A triangle is cut by the rectangles under it, joined where they have one span there, unless
+    // rectangle is cut as one). A triangle is cut by the rectangles under it, joined where they have one span there, unless
     // it shares corners with others: triangles meeting at an edge must be cut by the same lines
     // (on the software renderer their new corners are rounded, and points on a shared edge must
     // round alike on both sides), so those take all of the command's rectangles.
@@ -315,10 +314,15 @@ void MaskClipper::cut(const RasterRules& rules, const std::vector<PixelRect>& re
             }
             t += 2;
         } else {
-            if (alone(tri, 3) ? gatherRects(tri, nullptr) : (near_ = rects_, !near_.empty())) cutTriangle(tri);
+            if (alone(tri, 3) ? gatherRects(tri, nullptr) : useAllRects()) cutTriangle(tri);
             ++t;
         }
     }
+}
+
+bool MaskClipper::useAllRects() {
+    under_ = &rects_;
+    return !rects_.empty();
 }
 
 bool MaskClipper::gatherRects(const int* first, const int* second) {
@@ -345,6 +349,7 @@ bool MaskClipper::gatherRects(const int* first, const int* second) {
         if (!p.empty()) scratchRects_.push_back(p);
     }
     joinRects(scratchRects_, near_);
+    under_ = &near_;
     return !near_.empty();
 }
 
@@ -382,13 +387,14 @@ void MaskClipper::cutQuad(const int* first, const int* second, int a, int b, int
     if (!finite(A) || !finite(B)) return;
 
     if (!rules_.software) {
-        const ContentVertex& C = verts_[static_cast<size_t>(c)];
-        const ContentVertex& TR = C.y == A.y ? C : verts_[static_cast<size_t>(c2)];
-        const ContentVertex& BL = C.y == A.y ? verts_[static_cast<size_t>(c2)] : C;
+        // Copies: emitting pieces grows verts_.
+        const ContentVertex C = verts_[static_cast<size_t>(c)], C2 = verts_[static_cast<size_t>(c2)];
+        const ContentVertex TR = C.y == A.y ? C : C2, BL = C.y == A.y ? C2 : C;
         const float x0 = A.x, y0 = A.y, x1 = B.x, y1 = B.y;
         bool inside = false, any = false;
-        for (const PixelRect& r : near_) {
-            if (!(static_cast<float>(r.x) < x1 && x0 < static_cast<float>(r.right()) && y0 < static_cast<float>(r.bottom())))
+        for (const PixelRect& r : *under_) {
+            if (!(static_cast<float>(r.x) < x1 && x0 < static_cast<float>(r.right()) && static_cast<float>(r.y) < y1 &&
+                  y0 < static_cast<float>(r.bottom())))
                 continue;
             any = true;
             if (r.x <= x0 && x1 <= r.right() && r.y <= y0 && y1 <= r.bottom()) inside = true;
@@ -403,7 +409,7 @@ void MaskClipper::cutQuad(const int* first, const int* second, int a, int b, int
             u = std::clamp(A.u + fx * (TR.u - A.u) + fy * (BL.u - A.u), lu, hu);
             v = std::clamp(A.v + fx * (TR.v - A.v) + fy * (BL.v - A.v), lv, hv);
         };
-        for (const PixelRect& r : near_) {
+        for (const PixelRect& r : *under_) {
             const float px0 = std::max(x0, static_cast<float>(r.x)), px1 = std::min(x1, static_cast<float>(r.right()));
             const float py0 = std::max(y0, static_cast<float>(r.y)), py1 = std::min(y1, static_cast<float>(r.bottom()));
             if (!(px0 < px1 && py0 < py1)) continue;
@@ -450,7 +456,7 @@ void MaskClipper::cutQuad(const int* first, const int* second, int a, int b, int
         if (s.empty() || d.w <= 0 || d.h <= 0) return;
     }
     bool inside = false, any = false;
-    for (const PixelRect& r : near_) {
+    for (const PixelRect& r : *under_) {
         PixelRect p = d.intersect(r);
         if (p.empty()) continue;
         any = true;
@@ -462,7 +468,7 @@ void MaskClipper::cutQuad(const int* first, const int* second, int a, int b, int
     // A copy reaching outside the target is scaled whole and clipped after; its pieces are
     // clipped like the others, which may take a texel next to it along the cuts.
     const bool unscaled = copy && s.w == d.w && s.h == d.h;
-    for (const PixelRect& r : near_) {
+    for (const PixelRect& r : *under_) {
         PixelRect p = d.intersect(r);
         if (p.empty()) continue;
         float uv[4][2];
@@ -516,8 +522,10 @@ void MaskClipper::emitRect(float x0, float y0, float x1, float y1, const Content
 }
 
 void MaskClipper::cutTriangle(const int* tri) {
-    const ContentVertex* v[3] = {&verts_[static_cast<size_t>(tri[0])], &verts_[static_cast<size_t>(tri[1])],
-                                 &verts_[static_cast<size_t>(tri[2])]};
+    // Copies: emitting pieces grows verts_.
+    const ContentVertex corner[3] = {verts_[static_cast<size_t>(tri[0])], verts_[static_cast<size_t>(tri[1])],
+                                     verts_[static_cast<size_t>(tri[2])]};
+    const ContentVertex* v[3] = {&corner[0], &corner[1], &corner[2]};
     for (const ContentVertex* p : v)
         if (!finite(*p)) return;
     const bool sw = rules_.software;
@@ -546,8 +554,8 @@ void MaskClipper::cutTriangle(const int* tri) {
     const double minY = std::min({cy_[0], cy_[1], cy_[2]}), maxY = std::max({cy_[0], cy_[1], cy_[2]});
 
     bool any = false;
-    for (const PixelRect& r : near_) {
-        if (!(r.x < maxX && minX < r.right() && minY < r.bottom())) continue;
+    for (const PixelRect& r : *under_) {
+        if (!(r.x < maxX && minX < r.right() && r.y < maxY && minY < r.bottom())) continue;
         if (r.x <= minX && maxX <= r.right() && r.y <= minY && maxY <= r.bottom()) {
             indices_.insert(indices_.end(), tri, tri + 3);
             return;
@@ -556,8 +564,8 @@ void MaskClipper::cutTriangle(const int* tri) {
     }
     if (!any) return;
     ++trianglesCut_;
-    for (const PixelRect& r : near_) {
-        if (!(r.x < maxX && minX < r.right() && minY < r.bottom())) continue;
+    for (const PixelRect& r : *under_) {
+        if (!(r.x < maxX && minX < r.right() && r.y < maxY && minY < r.bottom())) continue;
         poly_.clear();
         for (int i = 0; i < 3; ++i) poly_.push_back(Point{cx_[i], cy_[i], i, -1, 0});
         // Each side only where the triangle crosses it.

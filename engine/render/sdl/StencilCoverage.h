@@ -113,6 +113,7 @@ private:
         int su, sv; // texels on the software renderer
     };
     bool gatherRects(const int* first, const int* second);
+    bool useAllRects();
     bool uprightPair(const int* first, const int* second, int& a, int& b, int& c, int& c2) const;
     void cutQuad(const int* first, const int* second, int a, int b, int c, int c2);
     void cutTriangle(const int* tri);
@@ -124,6 +125,7 @@ private:
     RasterRules rules_;
     std::vector<PixelRect> rects_; // sorted by top edge
     std::vector<PixelRect> near_, scratchRects_; // those under the triangle being cut, joined
+    const std::vector<PixelRect>* under_ = &rects_; // what the triangle being cut is cut by
     std::vector<uint32_t> uses_;                 // triangles using each vertex
     std::vector<ContentVertex> verts_;
     std::vector<int> indices_;

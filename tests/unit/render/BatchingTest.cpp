@@ -332,7 +332,7 @@ TEST_F(RenderTest, BatchedFramesMatchThePlainPathThroughTheWindowsRenderTarget) 
 }
 
 // Sprites of one picture make one submission however many there are; each change of picture or
-// blend makes one more, and masked content inside the mask's plain middle needs no more.
+// blend makes one more, and masked content needs no more, wherever it lies on the mask.
 TEST_F(RenderTest, SubmissionsFollowPictureChangesNotSprites) {
     Pictures pics;
     HeadlessFrame f({200, 150}, {200, 150});
@@ -340,6 +340,7 @@ TEST_F(RenderTest, SubmissionsFollowPictureChangesNotSprites) {
         const char* what;
         std::function<void(Node*)> fill;
         uint32_t submissions;
+        bool cut = false; // masked sprites across several of the mask's rectangles
     };
     const std::vector<Case> cases = {
         {"200 sprites of one picture",
@@ -364,6 +365,19 @@ TEST_F(RenderTest, SubmissionsFollowPictureChangesNotSprites) {
              for (int i = 0; i < 50; ++i) put(clip, pics.b.get(), 70.0f + static_cast<float>(i % 6) * 10, 75);
          },
          1},
+        {"sprites across the rounded stencil's corners, upright and rotated, then an additive one",
+         [&](Node* root) {
+             Sprite* stencil = Sprite::createWithTexture(pics.panel.get());
+             stencil->setPosition(100, 75);
+             stencil->setScale(3);
+             auto* clip = ClippingNode::create(stencil);
+             clip->setAlphaThreshold(0.5f);
+             root->addChild(clip);
+             for (int i = 0; i < 40; ++i)
+                 put(clip, pics.b.get(), i % 2 ? 15.0f + i : 185.0f - i, i % 4 < 2 ? 35.0f : 115.0f, i % 3 ? 0.0f : 9.0f * i);
+             put(clip, pics.a.get(), 20, 110, 0, 1.5f, BlendMode::Additive);
+         },
+         2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,6 +386,7 @@ TEST_F(RenderTest, SubmissionsFollowPictureChangesNotSprites) {
         f.draw(root.get());
         EXPECT_EQ(f.backend->getFrameStats().submissions, c.submissions);
         EXPECT_EQ(f.backend->getFrameStats().textureChanges, c.submissions);
+        EXPECT_EQ(f.backend->getFrameStats().trianglesCut > 0, c.cut);
         AutoreleasePool::instance().drain();
     }
 }
