@@ -338,6 +338,42 @@ void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The draw list alone: the triangles of 20 posed skeletons into an eng::Renderer, the pose held
+// still. `dark:1` gives every third slot a two-colour tint (each of those slots becomes its own
+// command with per-vertex dark colours); `dark:0` is the usual untinted skeleton.
+void BM_DrawList20Skeletons(benchmark::State& state) {
+    PlaySetup setup(state.range(0) != 0);
+    if (state.range(1))
+        for (size_t i = 0; i < setup.data->slots.size(); i += 3) {
+            setup.data->slots[i]->hasDarkColor = true;
+            setup.data->slots[i]->darkColor = skel::Color(0.2f, 0.3f, 0.5f, 1);
+        }
+    std::vector<skel::SkeletonAnimation*> nodes;
+    for (int i = 0; i < kSkeletons; ++i) {
+        auto* n = skel::SkeletonAnimation::createWithData(setup.data.get());
+        n->retain();
+        startTracks(*n->getState(), i);
+        for (int f = 0; f < 10 + i; ++f) n->update(kDt);
+        nodes.push_back(n);
+    }
+    eng::Renderer renderer;
+    for (auto _ : state) {
+        renderer.clear();
+        for (auto* n : nodes) n->draw(renderer, eng::Affine::identity());
+        benchmark::DoNotOptimize(renderer.vertices().data());
+    }
+    state.counters["triangles"] = static_cast<double>(renderer.indices().size() / 3);
+    state.counters["commands"] = static_cast<double>(renderer.commands().size());
+    for (auto* n : nodes) n->release();
+}
+BENCHMARK(BM_DrawList20Skeletons)
+    ->ArgNames({"rigged", "dark"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 // Loading the rigged 60-bone skeleton (constraints, a 200-vertex mesh, its deform keys) beside the
 // plain DOM parse of the same bytes.
 void BM_SkeletonLoad_Rigged(benchmark::State& state) {

@@ -8,6 +8,7 @@ void Renderer::clear() {
     commands_.clear();
     maskCommands_.clear();
     vertices_.clear();
+    darkColors_.clear();
     indices_.clear();
     clips_.clear();
     clipStack_.clear();
@@ -19,7 +20,38 @@ void Renderer::clear() {
 
 void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t vertexCount,
                             const uint16_t* indices, uint32_t indexCount, BlendMode blend) {
+    append<false>(texture, vertices, vertexCount, indices, indexCount, blend, nullptr);
+}
+
+void Renderer::addTintedTriangles(Texture2D* texture, const Vertex* vertices, uint32_t vertexCount,
+                                  const uint16_t* indices, uint32_t indexCount, Color4B dark, BlendMode blend) {
     if (vertexCount == 0 || indexCount == 0) return;
+    // Masks use only coverage: the tint does not matter there.
+    if (recordingMask_) {
+        append<false>(texture, vertices, vertexCount, indices, indexCount, blend, nullptr);
+        return;
+    }
+    float x0 = vertices[0].pos.x, x1 = x0, y0 = vertices[0].pos.y, y1 = y0;
+    for (uint32_t i = 1; i < vertexCount; ++i) {
+        x0 = std::min(x0, vertices[i].pos.x), x1 = std::max(x1, vertices[i].pos.x);
+        y0 = std::min(y0, vertices[i].pos.y), y1 = std::max(y1, vertices[i].pos.y);
+    }
+    Rect bounds(x0, y0, x1 - x0, y1 - y0);
+    bool joined = append<true>(texture, vertices, vertexCount, indices, indexCount, blend, &bounds);
+    if (joined) {
+        float ux0 = std::min(darkBounds_.minX(), x0), uy0 = std::min(darkBounds_.minY(), y0);
+        float ux1 = std::max(darkBounds_.maxX(), x1), uy1 = std::max(darkBounds_.maxY(), y1);
+        darkBounds_ = Rect(ux0, uy0, ux1 - ux0, uy1 - uy0);
+    } else {
+        darkBounds_ = bounds;
+    }
+    darkColors_.resize(darkColors_.size() + vertexCount, dark);
+}
+
+template <bool Tinted>
+bool Renderer::append(Texture2D* texture, const Vertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                      uint32_t indexCount, BlendMode blend, const Rect* bounds) {
+    if (vertexCount == 0 || indexCount == 0) return false;
     auto& list = recordingMask_ ? maskCommands_ : commands_;
     int clip = clipStack_.empty() ? -1 : clipStack_.back();
     int stencil = (recordingMask_ || stencilStack_.empty()) ? -1 : stencilStack_.back();
@@ -33,6 +65,16 @@ void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t
                  list.back().firstIndex + list.back().indexCount == indices_.size() &&
                  // a mask's first command never joins the previous mask's last one
                  !(recordingMask_ && !stencils_.empty() && list.size() == stencils_.back().firstCommand);
+    if (merge && (list.back().firstDark >= 0) != Tinted) merge = false;
+    if constexpr (Tinted) {
+        // The dark pass of a joined command comes after the light pass of all of it: a later
+        // call's light must not cover an earlier call's pixels, unless adding makes order moot.
+        if (merge && blend != BlendMode::Additive) {
+            const Rect& b = *bounds;
+            merge = b.minX() >= darkBounds_.maxX() || b.maxX() <= darkBounds_.minX() || b.minY() >= darkBounds_.maxY() ||
+                    b.maxY() <= darkBounds_.minY();
+        }
+    }
     if (!merge) {
         DrawCommand c;
         c.texture = texture;
@@ -41,6 +83,7 @@ void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t
         c.stencilIndex = stencil;
         c.firstVertex = base;
         c.firstIndex = static_cast<uint32_t>(indices_.size());
+        if (Tinted) c.firstDark = static_cast<int32_t>(darkColors_.size());
         list.push_back(c);
     }
     const size_t at = indices_.size();
@@ -52,6 +95,7 @@ void Renderer::addTriangles(Texture2D* texture, const Vertex* vertices, uint32_t
     }
     list.back().indexCount += indexCount;
     list.back().vertexCount = static_cast<uint32_t>(vertices_.size()) - list.back().firstVertex;
+    return merge;
 }
 
 bool Renderer::sameClip(int a, int b) const {

@@ -47,6 +47,12 @@ void Texture2D::replacePixels(int width, int height, std::vector<uint8_t> rgba) 
     ++version_;
 }
 
+void Texture2D::setPremultipliedAlpha(bool on) {
+    if (premultiplied_ == on) return;
+    premultiplied_ = on;
+    ++version_; // uploaded copies are converted from the pixels, so they are stale now
+}
+
 TextureCache& TextureCache::instance() {
     static TextureCache c;
     return c;

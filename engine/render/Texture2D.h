@@ -1,6 +1,7 @@
 #pragma once
-// A picture in memory: RGBA bytes (straight alpha, rows from the top). Render back ends upload
-// it lazily and keep their handle in the texture, so textures can be made without a display.
+// A picture in memory: RGBA bytes (rows from the top), straight alpha unless marked premultiplied.
+// Render back ends upload it lazily and keep their handle in the texture, so textures can be made
+// without a display.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,6 +31,10 @@ public:
 
     void setLinearFilter(bool on) { linear_ = on; }
     bool isLinearFilter() const { return linear_; }
+    // The colour bytes are already multiplied by alpha (as some exporters write them); back ends
+    // draw such a texture as the straight-alpha picture it stands for.
+    void setPremultipliedAlpha(bool on);
+    bool hasPremultipliedAlpha() const { return premultiplied_; }
 
     // Back-end cache: one handle, freed with the given function when the texture goes.
     void* backendHandle = nullptr;
@@ -43,6 +48,7 @@ private:
     uint64_t id_ = 0;
     uint32_t version_ = 1;
     bool linear_ = true;
+    bool premultiplied_ = false;
 };
 
 // Textures by full path, shared by every sprite made from the same file.

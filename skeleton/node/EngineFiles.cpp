@@ -22,6 +22,7 @@ void EngineTextureLoader::load(AtlasPage& page, const std::string& path) {
     if (!tex) return;
     tex->retain();
     tex->setLinearFilter(page.magFilter != AtlasFilter::Nearest);
+    if (page.pma) tex->setPremultipliedAlpha(true);
     page.rendererObject = tex;
     if (page.width <= 0 || page.height <= 0) {
         page.width = tex->getPixelsWide();

@@ -333,7 +333,8 @@ void SkeletonAnimation::draw(eng::Renderer& renderer, const eng::Affine& transfo
                 vertexCount = clipper.vertices().size() / 2;
             }
             if (indexCount > 0) {
-                // One vertex colour: the light tint (the renderer has no second colour for the dark one).
+                // The vertex colour is the light tint; a slot's dark colour is the second colour
+                // of a two-colour tint. The node's colour tints the whole picture, so both.
                 eng::Color4B color(toByte(sc.r * slot->color.r * ac->r * nodeR),
                                    toByte(sc.g * slot->color.g * ac->g * nodeG),
                                    toByte(sc.b * slot->color.b * ac->b * nodeB), toByte(a));
@@ -343,9 +344,22 @@ void SkeletonAnimation::draw(eng::Renderer& renderer, const eng::Affine& transfo
                     vertices_[i].color = color;
                     vertices_[i].uv = {uvs[i * 2], uvs[i * 2 + 1]};
                 }
-                renderer.addTriangles(static_cast<eng::Texture2D*>(texture), vertices_.data(),
-                                      static_cast<uint32_t>(vertexCount), indices, static_cast<uint32_t>(indexCount),
-                                      toEngineBlend(slot->getData().blendMode));
+                auto* tex = static_cast<eng::Texture2D*>(texture);
+                const SlotData& sd = slot->getData();
+                eng::Color4B dark;
+                bool tinted = false;
+                if (sd.hasDarkColor) {
+                    dark = eng::Color4B(toByte(slot->darkColor.r * nodeR), toByte(slot->darkColor.g * nodeG),
+                                        toByte(slot->darkColor.b * nodeB), 255);
+                    // A black dark colour adds nothing: such a slot draws as an untinted one.
+                    tinted = (dark.r | dark.g | dark.b) != 0;
+                }
+                if (tinted)
+                    renderer.addTintedTriangles(tex, vertices_.data(), static_cast<uint32_t>(vertexCount), indices,
+                                                static_cast<uint32_t>(indexCount), dark, toEngineBlend(sd.blendMode));
+                else
+                    renderer.addTriangles(tex, vertices_.data(), static_cast<uint32_t>(vertexCount), indices,
+                                          static_cast<uint32_t>(indexCount), toEngineBlend(sd.blendMode));
             }
         }
         clipper.endAt(*slot);

@@ -1,9 +1,10 @@
 #pragma once
 // A skeleton in the node tree: owns (or borrows) skeleton data, poses a skeleton from an
 // animation state every frame (physics constraints stepped by the frame times) and draws its
-// attachments as textured triangles, cut by clipping attachments where they apply. Opacity and
-// colour cascade like any node's. A node made from null or unreadable data is empty: it draws
-// nothing and every call on it is harmless.
+// attachments as textured triangles, cut by clipping attachments where they apply, with the
+// slots' two-colour (dark) tint where they have one. Opacity and colour cascade like any node's
+// (the node's colour tints the light and the dark colour alike). A node made from null or
+// unreadable data is empty: it draws nothing and every call on it is harmless.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,7 +1,9 @@
 #include "GenerateSkeletons.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -62,6 +64,7 @@ struct BoneTl {
 struct SlotTl {
     std::vector<std::pair<double, std::string>> attachment;
     std::vector<std::pair<double, std::string>> color;
+    std::vector<std::pair<double, std::string>> dark; // two-colour keys: white light, this dark (rrggbb)
 };
 struct Anim {
     std::map<std::string, BoneTl> bones;
@@ -251,6 +254,38 @@ private:
     const std::vector<Part>& parts_;
     Anim* a_ = nullptr;
 };
+
+// `glow` (rrggbb) scaled by k (0 black … 1 the glow … 2 white).
+std::string glowAt(const std::string& glow, double k) {
+    char out[7];
+    for (int i = 0; i < 3; ++i) {
+        double c = std::stoi(glow.substr(static_cast<size_t>(i) * 2, 2), nullptr, 16);
+        double v = k <= 1 ? c * k : c + (255 - c) * (k - 1);
+        std::snprintf(out + i * 2, 3, "%02x", static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))));
+    }
+    return std::string(out, 6);
+}
+
+bool isHexColour(const std::string& s) {
+    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Glowing eyes: a robot's eye pictures are a screen whose dark parts (the pupil, the rim) light
+// up in the glow colour, by the slot's dark colour (two-colour tint), while their light parts stay
+// as drawn. Clicks flare it towards white, tiring dims it out, assembling switches it on at the end,
+// idling breathes.
+void eyeGlow(const std::vector<Part>& parts, const std::string& preset, double d, const std::string& glow, Anim& a) {
+    std::vector<std::pair<double, std::string>> keys;
+    if (preset == "idle") keys = {{0, glowAt(glow, 1)}, {d / 2, glowAt(glow, 0.7)}, {d, glowAt(glow, 1)}};
+    else if (preset == "jump" || preset == "wave" || preset == "wave_both" || preset == "spin" || preset == "cheer")
+        keys = {{0, glowAt(glow, 1)}, {d * 0.3, glowAt(glow, 1.6)}, {d * 0.7, glowAt(glow, 1.3)}, {d, glowAt(glow, 1)}};
+    else if (preset == "slump") keys = {{0, glowAt(glow, 1)}, {d, glowAt(glow, 0.15)}};
+    else if (preset == "slumped") keys = {{0, glowAt(glow, 0.15)}, {d / 2, glowAt(glow, 0.05)}, {d, glowAt(glow, 0.15)}};
+    else if (preset == "assemble") keys = {{0, glowAt(glow, 0)}, {d * 0.72, glowAt(glow, 0)}, {d * 0.84, glowAt(glow, 1.6)}, {d, glowAt(glow, 1)}};
+    else return;
+    for (const auto& p : parts)
+        if (p.role == "eye") a.slots[p.name].dark = keys;
+}
 
 void packRegions(std::vector<Region>& regions, int& pageW, int& pageH) {
     std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
@@ -516,6 +551,12 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
     }
     const std::string faceMesh = str(rig, "faceMesh");
     const std::string visor = str(rig, "visor");
+    const std::string glow = str(rig, "eyeGlow");
+    if (!glow.empty() && !isHexColour(glow)) {
+        error = "rig.eyeGlow '" + glow + "' is not an rrggbb colour";
+        for (auto& r : regions) cairo_surface_destroy(r.surface);
+        return false;
+    }
 
     if (recipe.HasMember("bones") && recipe["bones"].IsArray())
         for (const auto& bv : recipe["bones"].GetArray())
@@ -580,6 +621,7 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
                 for (auto& r : regions) cairo_surface_destroy(r.surface);
                 return false;
             }
+            if (!glow.empty()) eyeGlow(parts, preset, d, glow, anims[av.name.GetString()]);
         }
     }
     // IK arms: a motion that swings the arm moves the hand's target where the swing would take the
@@ -763,6 +805,10 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         w.String(p.name.c_str());
         w.Key("bone");
         w.String(p.name.c_str());
+        if (!glow.empty() && p.role == "eye") {
+            w.Key("dark");
+            w.String(glow.c_str());
+        }
         if (!p.hidden) {
             w.Key("attachment");
             w.String(p.attachments.front().c_str());
@@ -957,6 +1003,21 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
                         w.Double(t);
                         w.Key("name");
                         w.String(n.c_str());
+                        w.EndObject();
+                    }
+                    w.EndArray();
+                }
+                if (!tl.dark.empty()) {
+                    w.Key("twoColor");
+                    w.StartArray();
+                    for (const auto& [t, c] : tl.dark) {
+                        w.StartObject();
+                        w.Key("time");
+                        w.Double(t);
+                        w.Key("light");
+                        w.String("ffffffff");
+                        w.Key("dark");
+                        w.String(c.c_str());
                         w.EndObject();
                     }
                     w.EndArray();

@@ -22,6 +22,14 @@ struct SdlTextureSlots {
         SDL_Texture* texture;
         uint32_t version;
         int w, h;
+        // The dark companion for two-colour tint, made on first use.
+        SDL_Texture* dark = nullptr;
+        uint32_t darkVersion = 0;
+
+        void destroy() {
+            SDL_DestroyTexture(texture);
+            if (dark) SDL_DestroyTexture(dark);
+        }
     };
     Texture2D* source = nullptr;
     std::vector<Slot> slots;
@@ -30,7 +38,7 @@ struct SdlTextureSlots {
         auto* s = static_cast<SdlTextureSlots*>(handle);
         for (auto& slot : s->slots) {
             slot.owner->uploaded_.erase(s->source);
-            SDL_DestroyTexture(slot.texture);
+            slot.destroy();
         }
         delete s;
     }
@@ -67,6 +75,34 @@ template <class T> void appendBytes(std::vector<uint8_t>& out, const T& v) {
 }
 
 SDL_Rect toSdl(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+
+// SDL blends straight alpha only: premultiplied pictures are divided back before they go up.
+// A fully transparent texel gets black.
+void unpremultiply(const uint8_t* in, size_t pixels, uint8_t* out) {
+    for (size_t i = 0; i < pixels; ++i, in += 4, out += 4) {
+        unsigned a = in[3];
+        for (int k = 0; k < 3; ++k)
+            out[k] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, (in[k] * 255u + a / 2) / a));
+        out[3] = static_cast<uint8_t>(a);
+    }
+}
+
+// The dark companion of a picture: rgb = 255 - rgb of the straight-alpha picture, alpha kept.
+// Drawn with additive blending and the dark colour as vertex colour over the light pass, it
+// adds the (1 - tex.rgb) * dark.rgb part of the two-colour tint. For a premultiplied picture
+// this is (a - rgb) premultiplied, divided back like the picture itself.
+void darkCompanion(const Texture2D& t, std::vector<uint8_t>& out) {
+    const size_t n = static_cast<size_t>(t.getPixelsWide()) * t.getPixelsHigh();
+    const uint8_t* in = t.getPixels().data();
+    out.resize(n * 4);
+    if (t.hasPremultipliedAlpha()) unpremultiply(in, n, out.data());
+    else std::copy(in, in + n * 4, out.begin());
+    for (size_t i = 0; i < n * 4; i += 4) {
+        out[i] = static_cast<uint8_t>(255 - out[i]);
+        out[i + 1] = static_cast<uint8_t>(255 - out[i + 1]);
+        out[i + 2] = static_cast<uint8_t>(255 - out[i + 2]);
+    }
+}
 
 } // namespace
 
@@ -128,7 +164,7 @@ SdlRenderBackend::~SdlRenderBackend() {
         if (!s) continue;
         auto it = std::find_if(s->slots.begin(), s->slots.end(), [&](auto& sl) { return sl.owner == this; });
         if (it != s->slots.end()) {
-            SDL_DestroyTexture(it->texture);
+            it->destroy();
             s->slots.erase(it);
         }
         if (s->slots.empty()) {
@@ -168,7 +204,7 @@ SDL_Texture* SdlRenderBackend::textureFor(Texture2D* t) {
     auto it = std::find_if(s->slots.begin(), s->slots.end(), [&](auto& sl) { return sl.owner == this; });
     int w = t->getPixelsWide(), h = t->getPixelsHigh();
     if (it != s->slots.end() && (it->w != w || it->h != h)) {
-        SDL_DestroyTexture(it->texture);
+        it->destroy();
         s->slots.erase(it);
         it = s->slots.end();
     }
@@ -183,12 +219,42 @@ SDL_Texture* SdlRenderBackend::textureFor(Texture2D* t) {
         it = s->slots.end() - 1;
     }
     if (it->version != t->getVersion()) {
-        SDL_UpdateTexture(it->texture, nullptr, t->getPixels().data(), w * 4);
+        if (t->hasPremultipliedAlpha()) {
+            std::vector<uint8_t> straight(static_cast<size_t>(w) * h * 4);
+            unpremultiply(t->getPixels().data(), static_cast<size_t>(w) * h, straight.data());
+            SDL_UpdateTexture(it->texture, nullptr, straight.data(), w * 4);
+        } else {
+            SDL_UpdateTexture(it->texture, nullptr, t->getPixels().data(), w * 4);
+        }
         it->version = t->getVersion();
         t->backendVersion = it->version;
     }
     SDL_SetTextureScaleMode(it->texture, t->isLinearFilter() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return it->texture;
+}
+
+SDL_Texture* SdlRenderBackend::darkTextureFor(Texture2D* t) {
+    if (!textureFor(t)) return nullptr;
+    SdlTextureSlots* s = SdlTextureSlots::of(t);
+    auto it = std::find_if(s->slots.begin(), s->slots.end(), [&](auto& sl) { return sl.owner == this; });
+    if (it == s->slots.end()) return nullptr;
+    if (!it->dark) {
+        it->dark = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, it->w, it->h);
+        if (!it->dark) {
+            log("SdlRenderBackend: cannot make a %dx%d dark tint texture: %s", it->w, it->h, SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(it->dark, SDL_BLENDMODE_ADD);
+        it->darkVersion = 0;
+    }
+    if (it->darkVersion != t->getVersion()) {
+        std::vector<uint8_t> pixels;
+        darkCompanion(*t, pixels);
+        SDL_UpdateTexture(it->dark, nullptr, pixels.data(), it->w * 4);
+        it->darkVersion = t->getVersion();
+    }
+    SDL_SetTextureScaleMode(it->dark, t->isLinearFilter() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return it->dark;
 }
 
 bool SdlRenderBackend::ensureFrameTarget(int w, int h) {
@@ -417,6 +483,22 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
             } else {
                 SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(c.blend));
             }
+            // Two-colour tint: the triangles again with the dark companion, added. Light and dark
+            // passes sum to the tint's formula for normal, additive and screen (drawn additive
+            // here) slots. Multiply multiplies the frame by the tinted texel, which two passes
+            // cannot give: such slots show their light tint only. Untextured triangles have a
+            // white texel, which the dark colour does not reach.
+            SDL_Texture* darkTex = nullptr;
+            if (c.firstDark >= 0 && c.texture && c.blend != BlendMode::Multiply &&
+                static_cast<size_t>(c.firstDark) + c.vertexCount <= r.darkColors().size()) {
+                darkTex = darkTextureFor(c.texture);
+                if (darkTex) {
+                    darkVertices_.assign(sv2.begin() + c.firstVertex, sv2.begin() + c.firstVertex + c.vertexCount);
+                    const Color4B* dark = r.darkColors().data() + c.firstDark;
+                    for (uint32_t k = 0; k < c.vertexCount; ++k)
+                        darkVertices_[k].color = SDL_Color{dark[k].r, dark[k].g, dark[k].b, darkVertices_[k].color.a};
+                }
+            }
             local.resize(c.indexCount);
             bool ok = true;
             for (uint32_t k = 0; k < c.indexCount; ++k) {
@@ -435,6 +517,11 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
                 SDL_RenderGeometry(renderer_, tex, sv2.data() + c.firstVertex, static_cast<int>(c.vertexCount),
                                    local.data(), static_cast<int>(c.indexCount));
                 ++stats_.submissions;
+                if (darkTex) {
+                    SDL_RenderGeometry(renderer_, darkTex, darkVertices_.data(), static_cast<int>(c.vertexCount),
+                                       local.data(), static_cast<int>(c.indexCount));
+                    ++stats_.submissions;
+                }
             };
             if (c.stencilIndex >= 0) {
                 const auto& rects = stencilRects(r, c.stencilIndex);
@@ -451,9 +538,10 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
                     int x0 = pixelEdge(minX) - 2, y0 = pixelEdge(minY) - 2;
                     PixelRect bounds{x0, y0, pixelEdge(maxX) + 3 - x0, pixelEdge(maxY) + 3 - y0};
                     rectsWithin(rects, clip.intersect(bounds), drawRects_);
-                    if (drawRects_.size() > 1 && maskDrawing_ == MaskDrawing::Cut)
+                    if (drawRects_.size() > 1 && maskDrawing_ == MaskDrawing::Cut) {
                         drawCut(c, tex, sv2.data() + c.firstVertex, local);
-                    else
+                        if (darkTex) drawCut(c, darkTex, darkVertices_.data(), local);
+                    } else
                         for (const PixelRect& pr : drawRects_) draw(pr);
                 } else {
                     for (const PixelRect& sr : rects) {

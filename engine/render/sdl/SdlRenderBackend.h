@@ -10,6 +10,11 @@
 // mask does not change); of the mask's part under the content's bounds (rectangles of equal span
 // merged), a single rectangle becomes the clip rectangle, and across several the content's
 // triangles are cut to the rectangles on the CPU: one submission per draw command either way.
+//
+// Premultiplied-alpha textures are uploaded divided back to straight alpha. Two-colour tint is
+// drawn on any SDL renderer, shaders or not: a tinted command is submitted twice, as usual and
+// then with the texture's dark companion (inverted colours, made from the pixels on first use and
+// kept and freed with the texture) added with the dark colour.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +87,7 @@ public:
 private:
     SdlRenderBackend() = default;
     SDL_Texture* textureFor(Texture2D* texture);
+    SDL_Texture* darkTextureFor(Texture2D* texture);
     void forgetTexture(Texture2D* texture);
     const std::vector<PixelRect>& stencilRects(const Renderer& renderer, int index);
     bool ensureFrameTarget(int w, int h);
@@ -119,6 +125,7 @@ private:
     bool software_ = false; // SDL's software renderer (see RasterRules)
     // Per-frame scratch, kept so a steady frame allocates nothing.
     std::vector<SDL_Vertex> frameVertices_;
+    std::vector<SDL_Vertex> darkVertices_;
     std::vector<int> localIndices_;
     std::vector<PixelRect> drawRects_, rectParts_;
     MaskClipper clipper_;

@@ -90,3 +90,38 @@ TEST(GeneratedSkeletons, DizaHasIkArmsATalkingMouthMeshAndAVisor) {
     EXPECT_FALSE(mouth.deform.empty());
     EXPECT_LE(sk.getBounds().y, before.y + 1e-3);
 }
+
+TEST(GeneratedSkeletons, RobotEyesAreScreensLitByTheirDarkColour) {
+    const char* bin = std::getenv("ZELTO_BINARY_DIR");
+    fs::path spine = fs::path(bin ? bin : ".") / "content" / "gen" / "spine";
+    ASSERT_TRUE(fs::is_directory(spine)) << "no generated content at " << spine;
+    std::string error;
+    auto atlas = skel::Atlas::parse(readAll(spine / "TKB0700_Robot1.atlas"), spine.string(), nullptr, &error);
+    ASSERT_TRUE(atlas) << error;
+    skel::SkeletonJson reader(atlas.get());
+    auto data = reader.readSkeletonData(readAll(spine / "TKB0700_Robot1.json"));
+    ASSERT_TRUE(data) << reader.getError();
+    skel::Skeleton sk(data.get());
+    skel::Slot& eye = *sk.findSlot("RobotAMata1");
+    ASSERT_TRUE(eye.hasDarkColor());
+    EXPECT_NEAR(eye.darkColor.b, 1.0f, 1e-3); // 30c8ff
+    EXPECT_FALSE(sk.findSlot("RobotAMata2")->hasDarkColor()); // the lid is not a screen
+
+    // A click flares the glow towards white; a tired robot's screens go nearly dark.
+    skel::AnimationStateData stateData(data.get());
+    auto darkAt = [&](const char* animation, float t) {
+        skel::AnimationState state(&stateData);
+        sk.setToSetupPose();
+        state.setAnimation(0, animation, true);
+        state.update(t);
+        state.apply(sk);
+        return eye.darkColor;
+    };
+    skel::Color setup = eye.darkColor;
+    skel::Color flare = darkAt("Klik1", 0.3f);
+    EXPECT_GT(flare.r, setup.r + 0.2f);
+    EXPECT_GT(flare.g, setup.g + 0.1f);
+    skel::Color tired = darkAt("Idle2", 0.1f);
+    EXPECT_LT(tired.b, 0.2f);
+    EXPECT_NEAR(tired.r + tired.g, 0, 0.2f);
+}

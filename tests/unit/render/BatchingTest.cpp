@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "RenderTestSupport.h"
+#include "engine/base/Create.h"
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/ClippingRectangleNode.h"
 #include "engine/scene/Scene.h"
@@ -73,6 +74,29 @@ Sprite* put(Node* parent, Texture2D* t, float x, float y, float rot = 0, float s
     parent->addChild(s);
     return s;
 }
+
+// A picture drawn with a two-colour tint, so in two passes (as skeleton slots with a dark colour):
+// both must be cut alike.
+class TintedPicture : public Node {
+public:
+    static TintedPicture* create(Texture2D* t, float w, float h) {
+        return createWith<TintedPicture>([&](TintedPicture* p) {
+            p->texture_ = t, p->w_ = w, p->h_ = h;
+            return p->init();
+        });
+    }
+    void draw(Renderer& r, const Affine& t) override {
+        static const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+        const Color4B light(230, 200, 255, 255);
+        const Vertex q[4] = {{t.apply({0, 0}), light, {0, 1}}, {t.apply({w_, 0}), light, {1, 1}},
+                             {t.apply({0, h_}), light, {0, 0}}, {t.apply({w_, h_}), light, {1, 0}}};
+        r.addTintedTriangles(texture_, q, 4, idx, 6, Color4B(40, 90, 160, 255));
+    }
+
+private:
+    Texture2D* texture_ = nullptr; // kept by the test's pictures
+    float w_ = 0, h_ = 0;
+};
 
 // The rounded panel as the stencil of a clipping node under root, in the middle of the design.
 ClippingNode* roundedStencil(Node* root, const Pictures& p, bool inverted = false) {
@@ -130,6 +154,9 @@ const std::vector<Scenery>& sceneries() {
              put(clip, p.a.get(), 150, 60, 0, 1.0f);
              put(clip, p.a.get(), 160, 50, 0, 1.6f);         // over the one before
              put(clip, p.b.get(), 45, 70, 0, 1.0f / 0.865f); // texel for pixel on this frame
+             TintedPicture* tinted = TintedPicture::create(p.b.get(), 30, 24);
+             tinted->setPosition(150, 95);                   // across a corner, two passes
+             clip->addChild(tinted);
              auto* inner = ClippingRectangleNode::create(Rect(60, 40, 50, 40));
              clip->addChild(inner);
              put(inner, p.b.get(), 70, 50, 30, 3.0f);        // clipped and masked
@@ -186,6 +213,7 @@ const std::vector<Scenery>& sceneries() {
 struct Frame {
     std::vector<uint8_t> pixels;
     SdlRenderBackend::FrameStats stats;
+    uint32_t passes = 0; // commands, tinted ones twice
 };
 
 Frame drawWith(SdlRenderBackend& backend, const View& view, Node* root, bool merged,
@@ -197,6 +225,7 @@ Frame drawWith(SdlRenderBackend& backend, const View& view, Node* root, bool mer
     backend.present(r, view);
     Frame f;
     f.stats = backend.getFrameStats();
+    for (const DrawCommand& c : r.commands()) f.passes += c.firstDark >= 0 ? 2 : 1;
     int w = 0, h = 0;
     EXPECT_TRUE(backend.readPixels(f.pixels, w, h));
     return f;
@@ -311,7 +340,7 @@ void compareOn(SdlRenderBackend& backend, const Size& out) {
         }
         EXPECT_GT(colours(cut.pixels), 8u);
         EXPECT_LT(cut.stats.submissions, plain.stats.submissions);
-        EXPECT_LE(cut.stats.submissions, cut.stats.commands); // at most one per command
+        EXPECT_LE(cut.stats.submissions, cut.passes); // at most one per command and pass
         AutoreleasePool::instance().drain();
     }
 }

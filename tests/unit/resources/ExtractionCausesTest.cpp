@@ -11,11 +11,13 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <typeinfo>
 
 #include "Classes/resources/EncryptManager.h"
 #include "Classes/resources/cipher/ResourceCipher.h"
 #include "PackArchive.h"
 #include "PackCommands.h"
+#include "ReadFault.h"
 #include "ResTestSupport.h"
 #include "engine/base/Log.h"
 #include "zelto_settings/BuildSettings.h"
@@ -275,6 +277,9 @@ TEST_F(ExtractionCausesTest, WorkersKeepResultsProgressAndFailureRule) {
         writeFile(arch / "x/dat.zip", good);
         std::atomic<bool> stop{false};
         std::vector<int> seen;
+        // The broken run before leaves its counter behind; the watcher must not sample that as
+        // this run's first value (the run itself starts again from 0).
+        ZeltoRes::unzProcessed = 0;
         std::thread watcher([&] {
             while (!stop) {
                 seen.push_back(ZeltoRes::unzProcessed.load());
@@ -435,6 +440,92 @@ TEST_F(ExtractionCausesTest, ResourceMinors) {
              package(good);
              ASSERT_TRUE(extract());
              EXPECT_TRUE(ZeltoRes::isExtractionComplete());
+         }},
+        {"a read error part-way through a file is an error, never a shorter file",
+         [&] {
+             // Each reader gets a file several of its read chunks long; the fault lets the first
+             // chunk through and fails the next read, as failing storage would.
+             const Bytes big = randomBytes(3 << 20, 77);
+             auto readsWhole = [&](const std::string& label, const fs::path& file, const std::function<bool()>& read) {
+                 readfault::disarm();
+                 EXPECT_TRUE(read()) << label << ": the reader itself is sound without the fault";
+                 readfault::armAfterFirstChunk(file.string());
+                 EXPECT_FALSE(read()) << label << ": a file cut by a read error passed for a whole one";
+                 EXPECT_EQ(readfault::fired(), 1) << label << ": the fault never reached the reader";
+                 readfault::disarm();
+             };
+             // The engine's own reader first (earlier rows may have installed the decrypting one).
+             eng::FileUtils::destroyInstance();
+             eng::FileUtils::getInstance()->setWritablePath(writable.string());
+             eng::FileUtils::getInstance()->setSearchPaths({assets.string()});
+             ASSERT_EQ(typeid(*eng::FileUtils::getInstance()), typeid(eng::FileUtils));
+             writeFile(assets / "big.bin", big);
+             readsWhole("engine file reader", assets / "big.bin", [&] {
+                 eng::FileUtils* fu = eng::FileUtils::getInstance();
+                 Bytes d = fu->getDataFromFile("big.bin");
+                 if (d.empty()) return false;
+                 EXPECT_EQ(d, big);
+                 return true;
+             });
+             readsWhole("engine text reader", assets / "big.bin",
+                        [&] { return eng::FileUtils::getInstance()->getStringFromFile("big.bin").size() == big.size(); });
+             EncryptManager::getInstance()->setEncryptEnabled(true, zelto::settings::contentKey(),
+                                                              zelto::settings::contentVector(),
+                                                              zelto::settings::encryptFlags());
+             const Bytes enc = gameCipher().encode(big.data(), big.size(), true);
+             writeFile(assets / "big.enc", enc);
+             readsWhole("encrypted file reader", assets / "big.enc", [&] {
+                 Bytes d = eng::FileUtils::getInstance()->getDataFromFile("big.enc");
+                 if (d.empty()) return false;
+                 EXPECT_EQ(d, big);
+                 return true;
+             });
+             writeFile(root / "in.enc", enc);
+             readsWhole("restool decrypt", root / "in.enc", [&] {
+                 fs::remove(root / "out.bin");
+                 int rc = restool(restoolDecrypt, {"decrypt", (root / "in.enc").string(), (root / "out.bin").string()});
+                 if (rc != 0) {
+                     EXPECT_FALSE(fs::exists(root / "out.bin"));
+                     return false;
+                 }
+                 EXPECT_EQ(readFile(root / "out.bin"), big);
+                 return true;
+             });
+             // The first run: a password part or a packaged archive cut by a read error is a
+             // damaged archive (not a wrong password, not a storage failure).
+             const std::string pw = zelto::settings::passwordPrefix() + std::string(20000, 'p');
+             minizipArchive(root / "src/rd.zip", {{"gfx/a.png", big}}, pw);
+             Bytes marked = readFile(root / "src/rd.zip");
+             const std::string marker = zelto::settings::archiveMarker();
+             marked.insert(marked.begin() + 3, marker.begin(), marker.end());
+             auto firstRun = [&] {
+                 fs::remove_all(writable);
+                 fs::create_directories(writable);
+                 writeFile(assets / "internal/data/zelto.app", marked);
+                 writeText(assets / "internal/data/log_xs.bdc", std::string(20000, 'p'));
+                 logged.clear();
+                 captureLog();
+                 EXPECT_TRUE(extract());
+                 stopLog();
+                 if (ZeltoRes::getUnzIsDone()) return true;
+                 EXPECT_EQ(ZeltoRes::getUnzFailure(), Cause::ArchiveDamaged);
+                 EXPECT_FALSE(ZeltoRes::isExtractionComplete());
+                 return false;
+             };
+             readsWhole("password part", assets / "internal/data/log_xs.bdc", [&] {
+                 bool ok = firstRun();
+                 if (!ok) {
+                     EXPECT_TRUE(loggedContaining("unreadable"));
+                 }
+                 return ok;
+             });
+             readsWhole("packaged archive", assets / "internal/data/zelto.app", [&] {
+                 bool ok = firstRun();
+                 if (!ok) {
+                     EXPECT_TRUE(loggedContaining("read error in the packaged archive"));
+                 }
+                 return ok;
+             });
          }},
     };
     for (const auto& r : rows) {
