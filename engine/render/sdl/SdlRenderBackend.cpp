@@ -541,8 +541,9 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
                     if (drawRects_.size() > 1 && maskDrawing_ == MaskDrawing::Cut) {
                         drawCut(c, tex, sv2.data() + c.firstVertex, local);
                         if (darkTex) drawCut(c, darkTex, darkVertices_.data(), local);
-                    } else
+                    } else {
                         for (const PixelRect& pr : drawRects_) draw(pr);
+                    }
                 } else {
                     for (const PixelRect& sr : rects) {
                         PixelRect pr = sr.intersect(clip);

@@ -76,9 +76,10 @@ struct RasterRules {
     // column in by one), and draws two consecutive triangles forming an upright rectangle of
     // one colour as a scaled copy of the texel rectangle between two of their corners. Such
     // rectangles are cut into the texel rectangles their clipped copies take (the pixels they
-    // drew through a clip rectangle); other triangles are cut from their corners as that
-    // renderer sees them, new corners rounded to whole pixels and texels, so near a cut a
-    // piece may take a texel next to the uncut triangle's.
+    // drew through a clip rectangle; flipped copies and copies reaching out of the target, which
+    // it scales whole before clipping, only to the next texel); other triangles are cut from
+    // their corners as that renderer sees them, new corners rounded to whole pixels and texels,
+    // so near a cut a piece may take a texel next to the uncut triangle's.
     bool software = false;
     int textureW = 0, textureH = 0; // 0: untextured
 };
@@ -86,11 +87,11 @@ struct RasterRules {
 // Cuts masked content to the disjoint rectangles of its mask. A triangle, or two sharing an edge,
 // that shares no corner with others (a sprite) is cut by the rectangles under it, joined where
 // they have one span there: as if it were drawn on its own through each of them as the clip.
-// Triangles of a mesh are all cut by the rectangles given, so that they meet along the cuts. The result holds the input
-// vertices followed by the pieces' vertices; triangles inside one rectangle keep their indices,
-// triangles across rectangles are replaced by their pieces, triangles outside every rectangle
-// are dropped. Piece triangles of a cut triangle have vertices of their own, so no two of them
-// are taken for an upright rectangle.
+// Triangles of a mesh are all cut by the rectangles given, so that they meet along the cuts.
+// The result holds the input vertices followed by the pieces' vertices; triangles inside one
+// rectangle keep their indices, triangles across rectangles are replaced by their pieces,
+// triangles outside every rectangle are dropped. Piece triangles of a cut triangle have vertices
+// of their own, so no two of them are taken for an upright rectangle.
 class MaskClipper {
 public:
     void cut(const RasterRules& rules, const std::vector<PixelRect>& rects, const ContentVertex* vertices,
