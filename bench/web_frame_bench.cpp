@@ -36,6 +36,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/View.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/web/WebView.h"
@@ -176,14 +177,21 @@ void BM_WebViewUpdateAndDraw(benchmark::State& state) {
     if (!store) return g.stop();
     WebView* v = store->webView;
     Renderer r;
-    int pictures = 0;
+    int drawn = 0, pictures = 0;
+    uint32_t version = 0;
     pacedLoop(state, [&] {
         v->update(kDt);
         r.clear();
         v->draw(r, Affine());
-        pictures += r.commands().empty() ? 0 : 1;
+        if (r.commands().empty() || !r.commands()[0].texture) return;
+        ++drawn;
+        const uint32_t now = r.commands()[0].texture->getVersion();
+        if (now != version) ++pictures;
+        version = now;
     });
-    state.counters["drawn"] = pictures;
+    state.counters["drawn"] = drawn;
+    // New pictures of the page taken over during the run (five a second while it shows).
+    state.counters["pictures"] = pictures;
     g.stop();
 }
 BENCHMARK(BM_WebViewUpdateAndDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(600);

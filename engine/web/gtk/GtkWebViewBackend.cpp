@@ -2,14 +2,18 @@
 
 #include <webkit2/webkit2.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
-#include <cstring>
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/base/Log.h"
 
@@ -19,23 +23,134 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool gtkReady() {
-    static int state = 0; // 0 untried, 1 ready, -1 unavailable
-    if (state == 0) {
-        state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-        if (state < 0) log("WebView: no display for the browser engine (is DISPLAY set?)");
+// GTK and WebKit belong to the one thread that started them, for the life of the process: every
+// web view's page lives on this thread, which runs the default main context. The game thread
+// only posts work to it and never iterates the main context itself, so nothing the browser does
+// (layout, painting, pictures) lands in the game's frame.
+class BrowserThread {
+public:
+    static BrowserThread& instance() {
+        static auto* t = new BrowserThread; // never destroyed: back ends may go after the joiner
+        return *t;
     }
-    return state > 0;
-}
+
+    // Starts the thread the first time; false when GTK cannot start (no display) or after stop().
+    bool start() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (state_ == State::Idle) {
+            state_ = State::Starting;
+            thread_ = std::thread([this] { run(); });
+            changed_.wait(lock, [this] { return state_ != State::Starting; });
+            if (state_ == State::Failed) {
+                lock.unlock();
+                thread_.join();
+                log("WebView: no display for the browser engine (is DISPLAY set?)");
+                return false;
+            }
+            // Stopped at exit, before the libraries the thread uses go away.
+            static struct Joiner {
+                ~Joiner() { BrowserThread::instance().stop(); }
+            } joiner;
+        }
+        return state_ == State::Running;
+    }
+
+    // Runs fn on the thread after everything posted before it; false (fn dropped) when the thread
+    // is not running.
+    bool post(std::function<void()> fn) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != State::Running) return false;
+            tasks_.push_back(std::move(fn));
+            wake = !scheduled_;
+            scheduled_ = true;
+        }
+        if (wake) g_idle_add_full(G_PRIORITY_DEFAULT, drain, this, nullptr);
+        return true;
+    }
+
+    // Runs what was posted so far, then ends the thread; later posts are dropped. False when the
+    // thread did not end in time (it is then left behind, so the program can still exit).
+    bool stop() {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != State::Running) return true;
+            tasks_.push_back([this] { quit_ = true; });
+            state_ = State::Stopping;
+            wake = !scheduled_;
+            scheduled_ = true;
+        }
+        if (wake) g_idle_add_full(G_PRIORITY_DEFAULT, drain, this, nullptr);
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A browser stuck in a call must not hold the program's exit for ever.
+        const bool ended = changed_.wait_for(lock, std::chrono::seconds(10), [this] { return finished_; });
+        state_ = State::Stopped;
+        lock.unlock();
+        if (ended) {
+            thread_.join();
+        } else {
+            log("WebView: the browser thread did not stop; left behind");
+            thread_.detach();
+        }
+        return ended;
+    }
+
+private:
+    enum class State { Idle, Starting, Running, Failed, Stopping, Stopped };
+
+    void run() {
+        // The game's locale stays as it is: numbers are written and read the same everywhere,
+        // and no thread changes the locale under another.
+        gtk_disable_setlocale();
+        const bool ok = gtk_init_check(nullptr, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            state_ = ok ? State::Running : State::Failed;
+        }
+        changed_.notify_all();
+        if (!ok) return;
+        while (!quit_) g_main_context_iteration(nullptr, TRUE);
+        // Let the engine finish tearing down the pages closed last.
+        for (int i = 0; i < 200 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    static gboolean drain(gpointer self) {
+        auto* t = static_cast<BrowserThread*>(self);
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(t->mutex_);
+            tasks.swap(t->tasks_);
+            t->scheduled_ = false;
+        }
+        for (auto& task : tasks) task();
+        return G_SOURCE_REMOVE;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_ = State::Idle;
+    std::deque<std::function<void()>> tasks_;
+    bool scheduled_ = false;
+    bool finished_ = false;
+    bool quit_ = false; // the thread's own
+    std::thread thread_;
+};
 
 // Premultiplied BGRA (cairo's ARGB32 on little-endian machines) to straight RGBA.
-void toRgba(const uint8_t* src, int stride, int w, int h, std::vector<uint8_t>& out) {
+void toRgba(const uint8_t* src, int stride, int w, int h, bool opaque, std::vector<uint8_t>& out) {
     out.resize(static_cast<size_t>(w) * h * 4);
     uint8_t* d = out.data();
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src + static_cast<size_t>(y) * stride;
         for (int x = 0; x < w; ++x, s += 4, d += 4) {
-            uint8_t a = s[3];
+            const uint8_t a = opaque ? 255 : s[3];
             if (a == 255 || a == 0) {
                 d[0] = s[2];
                 d[1] = s[1];
@@ -50,9 +165,32 @@ void toRgba(const uint8_t* src, int stride, int w, int h, std::vector<uint8_t>& 
     }
 }
 
-class GtkWebViewBackend final : public WebViewBackend {
+// What the page hands the game: events in order, and the newest picture.
+struct Inbox {
+    struct Event {
+        enum class Kind { Ask, Finished, Failed, History, Log };
+        Kind kind;
+        std::string text; // the address, or the log line
+        uint64_t decision = 0; // Ask: the navigation held for the answer; 0 for a new window
+        bool canGoBack = false; // the history as the event left the page
+    };
+    std::mutex mutex;
+    std::deque<Event> events;
+    std::vector<uint8_t> frame;
+    int frameW = 0, frameH = 0;
+    bool frameReady = false;
+};
+
+// One web view's page, on the browser thread only: made and destroyed there, and every member
+// is touched there alone. The game side holds the pointer just to post work for it.
+class Page {
 public:
-    GtkWebViewBackend() {
+    explicit Page(std::shared_ptr<Inbox> inbox) : inbox_(std::move(inbox)) {}
+
+    void build() {
+        serial_ = ++nextSerial();
+        cancel_ = g_cancellable_new();
+        live()[serial_] = this;
         window_ = gtk_offscreen_window_new();
         // A private, in-memory session: nothing the pages store outlives the game.
         context_ = webkit_web_context_new_ephemeral();
@@ -67,50 +205,67 @@ public:
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+        history_ = webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view_));
+        g_signal_connect(history_, "changed", G_CALLBACK(onHistoryChanged), this);
         gtk_window_set_default_size(GTK_WINDOW(window_), 16, 16);
         gtk_widget_show_all(window_);
     }
 
-    ~GtkWebViewBackend() override {
-        {
-            std::lock_guard<std::mutex> lock(convMutex_);
-            stopping_ = true;
-        }
-        convWake_.notify_one();
-        converter_.join();
-        if (toConvert_) cairo_surface_destroy(toConvert_);
+    // Runs last: nothing of the page calls back into it afterwards.
+    ~Page() {
+        live().erase(serial_);
+        if (!view_) return;
+        g_signal_handlers_disconnect_by_data(history_, this);
         g_signal_handlers_disconnect_by_data(view_, this);
-        if (snapshotting_) g_cancellable_cancel(cancel_);
+        if (timer_) g_source_remove(timer_);
+        g_cancellable_cancel(cancel_);
         g_object_unref(cancel_);
+        // Navigations still waiting for the game's answer go nowhere.
+        for (auto& [id, d] : held_) {
+            webkit_policy_decision_ignore(d);
+            g_object_unref(d);
+        }
         gtk_widget_destroy(window_);
         g_object_unref(context_);
-        // Let the engine finish tearing the page down.
-        for (int i = 0; i < 50 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
     }
 
-    void setEvents(WebViewEvents events) override { events_ = std::move(events); }
-
-    void setSize(int w, int h, double zoom) override {
+    void setSize(int w, int h, double zoom) {
         gtk_widget_set_size_request(view_, w, h);
         gtk_window_resize(GTK_WINDOW(window_), w, h);
         webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view_), zoom);
         width_ = w;
         height_ = h;
+        sizeWaits_ = 0;
         wantSnapshot(0);
     }
 
-    void loadURL(const std::string& url) override { webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), url.c_str()); }
-    void reload() override { webkit_web_view_reload(WEBKIT_WEB_VIEW(view_)); }
-    void stopLoading() override { webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_)); }
-    bool canGoBack() const override { return webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(view_)); }
-    void goBack() override { webkit_web_view_go_back(WEBKIT_WEB_VIEW(view_)); }
+    void load(const std::string& url) { webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), url.c_str()); }
+    void reload() { webkit_web_view_reload(WEBKIT_WEB_VIEW(view_)); }
+    void stopLoading() { webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_)); }
+    void goBack() { webkit_web_view_go_back(WEBKIT_WEB_VIEW(view_)); }
 
-    void setVisible(bool visible) override {
+    void setVisible(bool visible) {
         visible_ = visible;
         if (visible) wantSnapshot(0);
     }
 
-    void touch(WebTouchPhase phase, double x, double y) override {
+    // The game's answer to an Ask.
+    void answer(uint64_t decision, const std::string& url, bool allow) {
+        if (decision == 0) {
+            // A page that opens a window opens it here instead, if the address is allowed.
+            if (allow) load(url);
+            return;
+        }
+        auto it = held_.find(decision);
+        if (it == held_.end()) return;
+        WebKitPolicyDecision* d = it->second;
+        held_.erase(it);
+        if (allow) webkit_policy_decision_use(d);
+        else webkit_policy_decision_ignore(d);
+        g_object_unref(d);
+    }
+
+    void touch(WebTouchPhase phase, double x, double y) {
         GdkWindow* win = gtk_widget_get_window(view_);
         if (!win) return;
         GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(win));
@@ -130,7 +285,7 @@ public:
             ev->motion.y = ev->motion.y_root = y;
             ev->motion.state = pressed_ ? GDK_BUTTON1_MASK : 0;
         } else {
-            bool down = phase == WebTouchPhase::Down;
+            const bool down = phase == WebTouchPhase::Down;
             ev = gdk_event_new(down ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
             ev->button.window = GDK_WINDOW(g_object_ref(win));
             ev->button.send_event = TRUE;
@@ -147,160 +302,160 @@ public:
         wantSnapshot(50);
     }
 
-    void pump() override {
-        for (int i = 0; i < 200 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
-        while (!pending_.empty()) {
-            Pending p = std::move(pending_.front());
-            pending_.pop_front();
-            if (p.failed) {
-                if (events_.didFailLoading) events_.didFailLoading(p.url);
-            } else if (events_.didFinishLoading) {
-                events_.didFinishLoading(p.url);
-            }
-        }
+private:
+    using Event = Inbox::Event;
+
+    // Pages by serial, for callbacks that may arrive after their page has gone.
+    // Never destroyed: the last pages close while the program's statics are going.
+    static std::unordered_map<uint64_t, Page*>& live() {
+        static auto* pages = new std::unordered_map<uint64_t, Page*>;
+        return *pages;
+    }
+    static uint64_t& nextSerial() {
+        static uint64_t n = 0;
+        return n;
+    }
+
+    void send(Event::Kind kind, std::string text, uint64_t decision = 0) {
+        Event e{kind, std::move(text), decision, webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(view_)) != FALSE};
+        std::lock_guard<std::mutex> lock(inbox_->mutex);
+        inbox_->events.push_back(std::move(e));
+    }
+
+    void wantSnapshot(int ms) {
+        const auto due = Clock::now() + std::chrono::milliseconds(ms);
+        if (due < snapshotDue_) snapshotDue_ = due;
+        scheduleSnapshot();
+    }
+
+    // Takes a picture when one is due, or sets the timer for the next. While a page shows it may
+    // animate: a fresh picture five times a second.
+    void scheduleSnapshot() {
+        if (!visible_ || snapshotting_ || width_ <= 0 || height_ <= 0) return;
+        auto due = snapshotDue_;
+        if (loadedOnce_) due = std::min(due, lastSnapshot_ + std::chrono::milliseconds(200));
+        if (due == Clock::time_point::max()) return;
         auto now = Clock::now();
-        if (visible_ && !snapshotting_ && !converting_ && width_ > 0 && height_ > 0 && (snapshotDue_ <= now || periodicDue(now))) {
+        if (due <= now && sizeWaits_ < 30 &&
+            (gtk_widget_get_allocated_width(view_) != width_ || gtk_widget_get_allocated_height(view_) != height_)) {
+            // The page has not been laid out at its new size yet: a picture now would have the old
+            // one. Waits up to half a second for the layout after each new size, then takes what
+            // there is.
+            ++sizeWaits_;
+            due = now + std::chrono::milliseconds(16);
+        } else if (due <= now) {
             snapshotting_ = true;
             lastSnapshot_ = now;
             snapshotDue_ = Clock::time_point::max();
             webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(view_), WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                         WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel_, onSnapshot, this);
+                                         WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel_, onSnapshot,
+                                         reinterpret_cast<gpointer>(static_cast<uintptr_t>(serial_)));
+            return;
         }
+        if (timer_ && timerDue_ <= due) return;
+        if (timer_) g_source_remove(timer_);
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        timerDue_ = due;
+        timer_ = g_timeout_add(static_cast<guint>(std::max<int64_t>(ms, 1)), onTimer, this);
     }
 
-    bool takeFrame(int& width, int& height, std::vector<uint8_t>& rgba) override {
-        std::lock_guard<std::mutex> lock(convMutex_);
-        if (!frameReady_) return false;
-        frameReady_ = false;
-        width = frameW_;
-        height = frameH_;
-        rgba.swap(frame_);
-        return true;
-    }
-
-private:
-    struct Pending {
-        std::string url;
-        bool failed = false;
-    };
-
-    bool periodicDue(Clock::time_point now) const {
-        // While a page shows it may animate: a fresh picture five times a second.
-        return loadedOnce_ && now - lastSnapshot_ >= std::chrono::milliseconds(200);
-    }
-
-    void wantSnapshot(int ms) {
-        auto due = Clock::now() + std::chrono::milliseconds(ms);
-        if (due < snapshotDue_) snapshotDue_ = due;
+    static gboolean onTimer(gpointer self) {
+        auto* p = static_cast<Page*>(self);
+        p->timer_ = 0;
+        p->scheduleSnapshot();
+        return G_SOURCE_REMOVE;
     }
 
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type, gpointer self) {
-        auto* b = static_cast<GtkWebViewBackend*>(self);
+        auto* p = static_cast<Page*>(self);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
         WebKitNavigationAction* nav =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
         std::string url = uri ? uri : "";
-        bool allow = b->events_.shouldStartLoading ? b->events_.shouldStartLoading(url) : true;
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-            // A page that opens a window opens it here instead, if the address is allowed.
             webkit_policy_decision_ignore(d);
-            if (allow) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(b->view_), url.c_str());
+            p->send(Event::Kind::Ask, std::move(url), 0);
             return TRUE;
         }
-        if (allow) webkit_policy_decision_use(d);
-        else webkit_policy_decision_ignore(d);
+        // Held until the game answers from its next frame.
+        const uint64_t id = ++p->nextDecision_;
+        p->held_[id] = WEBKIT_POLICY_DECISION(g_object_ref(d));
+        p->send(Event::Kind::Ask, std::move(url), id);
         return TRUE;
     }
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+    static void onHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer self) {
+        static_cast<Page*>(self)->send(Event::Kind::History, "");
+    }
+
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent e, gpointer self) {
-        auto* b = static_cast<GtkWebViewBackend*>(self);
-        if (e == WEBKIT_LOAD_STARTED) b->failedThisLoad_ = false;
-        if (e == WEBKIT_LOAD_FINISHED && !b->failedThisLoad_) {
+        auto* p = static_cast<Page*>(self);
+        if (e == WEBKIT_LOAD_STARTED) p->failedThisLoad_ = false;
+        if (e == WEBKIT_LOAD_FINISHED && !p->failedThisLoad_) {
             const char* uri = webkit_web_view_get_uri(view);
-            b->pending_.push_back({uri ? uri : "", false});
-            b->loadedOnce_ = true;
-            b->wantSnapshot(0);
+            p->send(Event::Kind::Finished, uri ? uri : "");
+            p->loadedOnce_ = true;
+            p->wantSnapshot(0);
         }
     }
 
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
-        auto* b = static_cast<GtkWebViewBackend*>(self);
+        auto* p = static_cast<Page*>(self);
         // A load we stopped or refused is not a failure of the page.
         if (error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                       error->domain == WEBKIT_POLICY_ERROR))
             return FALSE;
-        b->failedThisLoad_ = true;
-        log("WebView: %s failed: %s", uri ? uri : "", error ? error->message : "");
-        b->pending_.push_back({uri ? uri : "", true});
+        p->failedThisLoad_ = true;
+        p->send(Event::Kind::Log, std::string("WebView: ") + (uri ? uri : "") + " failed: " + (error ? error->message : ""));
+        p->send(Event::Kind::Failed, uri ? uri : "");
         return TRUE; // no built-in error page: the game shows its own message
     }
 
-    static void onSnapshot(GObject* source, GAsyncResult* result, gpointer self) {
+    static void onSnapshot(GObject* source, GAsyncResult* result, gpointer serial) {
         GError* error = nullptr;
         cairo_surface_t* s = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            g_error_free(error);
-            return; // the back end is gone
-        }
-        auto* b = static_cast<GtkWebViewBackend*>(self);
-        b->snapshotting_ = false;
-        if (!s) {
-            if (error) g_error_free(error);
+        if (error) g_error_free(error);
+        auto it = live().find(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(serial)));
+        if (it == live().end()) {
+            if (s) cairo_surface_destroy(s); // the page is gone
             return;
         }
+        Page* p = it->second;
+        p->snapshotting_ = false;
+        if (s) {
+            p->hand(s);
+            cairo_surface_destroy(s);
+        }
+        p->scheduleSnapshot();
+    }
+
+    // Turns the picture into RGBA here, off the game's thread, and leaves it for the game.
+    void hand(cairo_surface_t* s) {
         cairo_surface_flush(s);
         const cairo_format_t f = cairo_image_surface_get_format(s);
-        if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) {
-            cairo_surface_destroy(s);
-            return;
-        }
-        // Turning the picture into RGBA takes milliseconds: the converter thread does it, so the
-        // game's frame only hands the surface over.
-        {
-            std::lock_guard<std::mutex> lock(b->convMutex_);
-            if (b->toConvert_) cairo_surface_destroy(b->toConvert_);
-            b->toConvert_ = s;
-        }
-        b->converting_ = true;
-        b->convWake_.notify_one();
+        if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) return;
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        if (w <= 0 || h <= 0) return;
+        toRgba(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), w, h, f == CAIRO_FORMAT_RGB24, spare_);
+        std::lock_guard<std::mutex> lock(inbox_->mutex);
+        inbox_->frame.swap(spare_);
+        inbox_->frameW = w;
+        inbox_->frameH = h;
+        inbox_->frameReady = true;
     }
 
-    void convertLoop() {
-        std::vector<uint8_t> buf;
-        for (;;) {
-            cairo_surface_t* s = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(convMutex_);
-                convWake_.wait(lock, [this] { return stopping_ || toConvert_; });
-                if (stopping_) return;
-                s = toConvert_;
-                toConvert_ = nullptr;
-            }
-            const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-            toRgba(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), w, h, buf);
-            if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24)
-                for (size_t i = 3; i < buf.size(); i += 4) buf[i] = 255;
-            cairo_surface_destroy(s);
-            {
-                std::lock_guard<std::mutex> lock(convMutex_);
-                frame_.swap(buf);
-                frameW_ = w;
-                frameH_ = h;
-                frameReady_ = w > 0 && h > 0;
-            }
-            converting_ = false;
-        }
-    }
-
+    std::shared_ptr<Inbox> inbox_;
+    uint64_t serial_ = 0;
     GtkWidget* window_ = nullptr;
     GtkWidget* view_ = nullptr;
     WebKitWebContext* context_ = nullptr;
-    GCancellable* cancel_ = g_cancellable_new();
-    WebViewEvents events_;
-    std::deque<Pending> pending_;
+    WebKitBackForwardList* history_ = nullptr;
+    GCancellable* cancel_ = nullptr;
+    std::map<uint64_t, WebKitPolicyDecision*> held_; // each holds a reference
+    uint64_t nextDecision_ = 0;
     bool failedThisLoad_ = false;
     bool loadedOnce_ = false;
     bool visible_ = true;
@@ -309,25 +464,107 @@ private:
     int width_ = 0, height_ = 0;
     Clock::time_point snapshotDue_ = Clock::time_point::max();
     Clock::time_point lastSnapshot_{};
-    // The converter thread and what it shares with the game thread (under convMutex_).
-    std::mutex convMutex_;
-    std::condition_variable convWake_;
-    cairo_surface_t* toConvert_ = nullptr;
-    bool stopping_ = false;
-    std::atomic<bool> converting_{false};
-    std::vector<uint8_t> frame_;
-    int frameW_ = 0, frameH_ = 0;
-    bool frameReady_ = false;
-    std::thread converter_{[this] { convertLoop(); }};
+    guint timer_ = 0;
+    Clock::time_point timerDue_{};
+    int sizeWaits_ = 0; // pictures put off while the page takes its new size
+    std::vector<uint8_t> spare_;
+};
+
+// The game's side of a web view: every call becomes work posted, in order, to the page on the
+// browser thread; pump() takes the page's events out and runs the handlers on the game thread.
+class GtkWebViewBackend final : public WebViewBackend {
+public:
+    explicit GtkWebViewBackend(BrowserThread& thread)
+        : thread_(thread), inbox_(std::make_shared<Inbox>()), page_(new Page(inbox_)) {
+        post([](Page& p) { p.build(); });
+    }
+
+    ~GtkWebViewBackend() override {
+        Page* page = page_;
+        // If the thread has already stopped (the program is ending), the page is left as it is.
+        thread_.post([page] { delete page; });
+    }
+
+    void setEvents(WebViewEvents events) override { events_ = std::move(events); }
+
+    void setSize(int w, int h, double zoom) override {
+        post([w, h, zoom](Page& p) { p.setSize(w, h, zoom); });
+    }
+    void loadURL(const std::string& url) override {
+        post([url](Page& p) { p.load(url); });
+    }
+    void reload() override { post([](Page& p) { p.reload(); }); }
+    void stopLoading() override { post([](Page& p) { p.stopLoading(); }); }
+    bool canGoBack() const override { return canGoBack_; }
+    void goBack() override { post([](Page& p) { p.goBack(); }); }
+    void setVisible(bool visible) override {
+        post([visible](Page& p) { p.setVisible(visible); });
+    }
+    void touch(WebTouchPhase phase, double x, double y) override {
+        post([phase, x, y](Page& p) { p.touch(phase, x, y); });
+    }
+
+    void pump() override {
+        std::deque<Inbox::Event> events;
+        {
+            std::lock_guard<std::mutex> lock(inbox_->mutex);
+            events.swap(inbox_->events);
+        }
+        for (Inbox::Event& e : events) {
+            canGoBack_ = e.canGoBack;
+            switch (e.kind) {
+            case Inbox::Event::Kind::Ask: {
+                const bool allow = events_.shouldStartLoading ? events_.shouldStartLoading(e.text) : true;
+                post([id = e.decision, url = std::move(e.text), allow](Page& p) { p.answer(id, url, allow); });
+                break;
+            }
+            case Inbox::Event::Kind::Finished:
+                if (events_.didFinishLoading) events_.didFinishLoading(e.text);
+                break;
+            case Inbox::Event::Kind::Failed:
+                if (events_.didFailLoading) events_.didFailLoading(e.text);
+                break;
+            case Inbox::Event::Kind::Log:
+                logLine(e.text);
+                break;
+            case Inbox::Event::Kind::History:
+                break;
+            }
+        }
+    }
+
+    bool takeFrame(int& width, int& height, std::vector<uint8_t>& rgba) override {
+        std::lock_guard<std::mutex> lock(inbox_->mutex);
+        if (!inbox_->frameReady) return false;
+        inbox_->frameReady = false;
+        width = inbox_->frameW;
+        height = inbox_->frameH;
+        rgba.swap(inbox_->frame);
+        return true;
+    }
+
+private:
+    template <class F> void post(F fn) {
+        thread_.post([page = page_, fn = std::move(fn)] { fn(*page); });
+    }
+
+    BrowserThread& thread_;
+    std::shared_ptr<Inbox> inbox_;
+    Page* page_; // the browser thread's; deleted there after the last work posted for it
+    WebViewEvents events_;
+    bool canGoBack_ = false;
 };
 
 } // namespace
 
 std::unique_ptr<WebViewBackend> createGtkWebViewBackend() {
-    if (!gtkReady()) return nullptr;
-    return std::make_unique<GtkWebViewBackend>();
+    BrowserThread& thread = BrowserThread::instance();
+    if (!thread.start()) return nullptr;
+    return std::make_unique<GtkWebViewBackend>(thread);
 }
 
 void installGtkWebViewBackend() { WebViewBackend::setFactory(createGtkWebViewBackend); }
+
+bool shutdownGtkWebViews() { return BrowserThread::instance().stop(); }
 
 } // namespace eng

@@ -1,17 +1,27 @@
 #pragma once
-// The desktop web view: WebKitGTK in an off-screen GTK window, pumped from the game's frame loop
-// on the game's thread. Pictures of the page come from the engine's asynchronous snapshots, so
-// rendering the page costs the browser's own process, not the game's frame.
+// The desktop web view: WebKitGTK in an off-screen GTK window. GTK and WebKit run on a browser
+// thread of their own, shared by every web view of the process; the game thread posts its calls
+// there in order and takes the page's events and finished pictures (RGBA, converted on the
+// browser thread) from a queue in pump(), so neither the browser's painting nor the pictures
+// cost the game's frame. Navigation decisions are held on the browser thread until the game's
+// should-start-loading handler has answered from its next frame.
 #include <memory>
 
 #include "engine/web/WebViewBackend.h"
 
 namespace eng {
 
-// Null when no display can be opened for the browser engine (logged once).
+// Null when no display can be opened for the browser engine (logged once), or after
+// shutdownGtkWebViews().
 std::unique_ptr<WebViewBackend> createGtkWebViewBackend();
 
 // Installs createGtkWebViewBackend as the web view factory.
 void installGtkWebViewBackend();
+
+// Tears down the pages of the web views already destroyed and ends the browser thread; web views
+// made afterwards have no browser engine. Runs by itself when the program ends; call it earlier
+// when the display goes away first (a private X server stopped before the program exits). False
+// when the thread did not end within ten seconds (it is left behind then).
+bool shutdownGtkWebViews();
 
 } // namespace eng

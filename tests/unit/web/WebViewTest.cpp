@@ -39,6 +39,10 @@ protected:
         server = std::make_unique<testnet::LoopbackHttpServer>([](const testnet::HttpRequestSeen& r, testnet::Connection& c) {
             const std::string html = "Content-Type: text/html\r\n";
             if (r.path == "/a") c.respond(200, kPageA, html);
+            else if (r.path == "/slow") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                c.respond(200, kPageB, html);
+            }
             else if (r.path == "/b") c.respond(200, kPageB, html);
             else c.respond(404, "<html><body>missing</body></html>", html);
         });
@@ -74,6 +78,7 @@ protected:
         v->draw(r, Affine());
         for (auto& cmd : r.commands()) {
             if (!cmd.texture) continue;
+            if (x >= cmd.texture->getPixelsWide() || y >= cmd.texture->getPixelsHigh()) break;
             const auto& px = cmd.texture->getPixels();
             size_t i = (static_cast<size_t>(y) * cmd.texture->getPixelsWide() + x) * 4;
             return Color4B(px[i], px[i + 1], px[i + 2], px[i + 3]);
@@ -90,16 +95,31 @@ protected:
     std::unique_ptr<testnet::LoopbackHttpServer> server;
 };
 
+// What the handlers heard, and how many calls came on another thread than the game's (the one
+// that steps the frames); the browser engine runs on a thread of its own.
 struct Recorder {
     std::vector<std::string> asked, finished, failed;
+    std::thread::id game = std::this_thread::get_id();
+    int elsewhere = 0;
     void attach(WebView* v, std::function<bool(const std::string&)> policy = nullptr) {
         v->setOnShouldStartLoading([this, policy](WebView*, const std::string& u) {
+            note();
             asked.push_back(u);
             return policy ? policy(u) : true;
         });
-        v->setOnDidFinishLoading([this](WebView*, const std::string& u) { finished.push_back(u); });
-        v->setOnDidFailLoading([this](WebView*, const std::string& u) { failed.push_back(u); });
+        v->setOnDidFinishLoading([this](WebView*, const std::string& u) {
+            note();
+            finished.push_back(u);
+        });
+        v->setOnDidFailLoading([this](WebView*, const std::string& u) {
+            note();
+            failed.push_back(u);
+        });
     }
+    void note() {
+        if (std::this_thread::get_id() != game) ++elsewhere;
+    }
+    size_t heard() const { return asked.size() + finished.size() + failed.size(); }
 };
 
 TEST_F(WebViewTest, LoadsAPageAndDrawsItWhereTheNodeLies) {
@@ -117,6 +137,7 @@ TEST_F(WebViewTest, LoadsAPageAndDrawsItWhereTheNodeLies) {
     EXPECT_TRUE(until([&] { return same(pixel(v, 600, 500), Color4B(255, 102, 0, 255)); })) << "orange page";
     EXPECT_TRUE(same(pixel(v, 100, 100), Color4B(0, 0, 255, 255))) << "blue link in the top left";
     EXPECT_FALSE(v->canGoBack());
+    EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
 }
 
 TEST_F(WebViewTest, ARefusedLinkStaysOnThePageAndAnAllowedOneNavigatesWithHistory) {
@@ -143,6 +164,7 @@ TEST_F(WebViewTest, ARefusedLinkStaysOnThePageAndAnAllowedOneNavigatesWithHistor
     ASSERT_TRUE(until([&] { return rec.finished.size() >= 3; }));
     EXPECT_EQ(rec.finished.back(), server->url("/a"));
     EXPECT_FALSE(v->canGoBack());
+    EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
 }
 
 TEST_F(WebViewTest, ACancelledTouchClicksNothingAndAHiddenViewTakesNoTouches) {
@@ -168,6 +190,7 @@ TEST_F(WebViewTest, AnUnreachableServerIsAFailedLoad) {
     ASSERT_TRUE(until([&] { return !rec.failed.empty(); }));
     EXPECT_EQ(rec.failed[0], dead);
     EXPECT_TRUE(rec.finished.empty());
+    EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
     // The view still works afterwards.
     v->reload();
     v->loadURL(server->url("/a"));
@@ -185,6 +208,80 @@ TEST_F(WebViewTest, ANodeRemovedWhileItsPageLoadsHearsNothingMore) {
     frames(1.5);
     EXPECT_TRUE(rec.finished.empty());
     EXPECT_TRUE(rec.failed.empty());
+}
+
+TEST_F(WebViewTest, CallsMadeBeforeThePageIsBuiltAreKeptInTheirOrder) {
+    // Everything in the frame that makes the view, before the browser thread has built its page:
+    // the size, two loads (the second wins), hidden and shown again.
+    auto* v = WebView::create();
+    v->setContentSize(Size(400, 300));
+    Recorder rec;
+    rec.attach(v);
+    v->loadURL(server->url("/b"));
+    v->loadURL(server->url("/a"));
+    v->setVisible(false);
+    v->setVisible(true);
+    scene->addChild(v);
+    ASSERT_TRUE(until([&] { return !rec.finished.empty() && same(pixel(v, 350, 250), Color4B(255, 102, 0, 255)); }));
+    EXPECT_EQ(rec.finished.back(), server->url("/a"));
+    Renderer r;
+    v->draw(r, Affine());
+    ASSERT_FALSE(r.commands().empty());
+    EXPECT_EQ(r.commands()[0].texture->getPixelsWide(), 400) << "the page has the size set first";
+    EXPECT_EQ(r.commands()[0].texture->getPixelsHigh(), 300);
+}
+
+TEST_F(WebViewTest, DestroyingAViewAtAnyPointOfALoadNeitherHangsNorCrashesNorCallsItsHandlers) {
+    struct Case {
+        const char* name;
+        std::function<void(WebView*)> before; // runs on the view, then the view goes
+    };
+    const auto loadA = [&](WebView* v) {
+        v->loadURL(server->url("/a"));
+        ASSERT_TRUE(until([&] { return v->hasPicture() && !v->getURL().empty(); }));
+    };
+    const Case cases[] = {
+        {"right after the load was asked for", [&](WebView* v) { v->loadURL(server->url("/a")); }},
+        {"with the first navigation waiting for the game's answer",
+         [&](WebView* v) {
+             v->loadURL(server->url("/a"));
+             std::this_thread::sleep_for(std::chrono::milliseconds(800)); // no frame: nobody answers
+         }},
+        {"while the server has not answered yet",
+         [&](WebView* v) {
+             v->loadURL(server->url("/slow"));
+             frames(0.4);
+         }},
+        {"with a link's navigation waiting for the game's answer",
+         [&](WebView* v) {
+             loadA(v);
+             tap(Vec2(150, 500));
+             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+         }},
+        {"with a picture being taken", [&](WebView* v) {
+             loadA(v);
+             v->setVisible(false);
+             v->setVisible(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder rec;
+        auto* v = addView();
+        rec.attach(v);
+        c.before(v);
+        const size_t heard = rec.heard();
+        v->removeFromParent(); // the scene held the only reference
+        frames(0.3);
+        EXPECT_EQ(rec.heard(), heard) << "a destroyed view hears nothing more";
+    }
+    // The browser thread still serves views made afterwards.
+    auto* v = addView();
+    Recorder rec;
+    rec.attach(v);
+    v->loadURL(server->url("/b"));
+    ASSERT_TRUE(until([&] { return !rec.finished.empty() && v->hasPicture(); }));
+    EXPECT_EQ(rec.finished[0], server->url("/b"));
 }
 
 TEST_F(WebViewTest, WithoutABrowserEngineEveryLoadFailsOnTheNextFrame) {
