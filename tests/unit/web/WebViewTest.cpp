@@ -3,7 +3,6 @@
 // engine.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -32,14 +31,16 @@ const char* kPageB = "<html><body style='margin:0;background:#00aa00'>B</body></
 // A page with frames (/framed on the site, 127.0.0.1) that draw on pages of another site (the
 // other server, named localhost). Along the top, 90 x 150 links: 0 to the other site, 1 to a site
 // that cannot be reached, 2 redirected by the server to the other site, 3 redirected within the
-// site, 4 a new window on the site, 5 an address the browser engine cannot show. Below, from the left: the site's own frame (yellow, one link to
-// the other site), the other site's frame (purple once it has moved itself on; its top half a link
-// aimed at the page, its bottom half one that opens a window; it has a frame of its own and tries
-// a window unasked), a frame the server redirects to the other site (cyan); and a frame of the
-// other site the page adds after it has loaded.
+// site, 4 a new window on the site, 5 an address the browser engine cannot show. Below, from the
+// left: the site's own frame (yellow, one link to the other site), the other site's frame (purple
+// once it has moved itself on; its top half a link aimed at the page, its bottom half one that
+// opens a window; it has a frame of its own and tries a window unasked), a frame the server
+// redirects to the other site (cyan); and a frame of the other site the page adds after it has
+// loaded.
 constexpr int kLinkW = 90, kLinkH = 150, kFrameTop = 250;
 std::string framedPage(const std::string& other) {
-    const char* hrefs[] = {"/b", "http://outside.invalid/x", "/redirect-out", "/redirect-in", "/b", "mailto:shop@example.com"};
+    const char* hrefs[] = {"/b",          "http://outside.invalid/x", "/redirect-out",
+                           "/redirect-in", "/b",                       "mailto:shop@example.com"};
     std::string body = "<html><body style='margin:0;background:#ff6600'>";
     for (int i = 0; i < 6; ++i) {
         const std::string href = i == 0 ? other + hrefs[i] : hrefs[i];
