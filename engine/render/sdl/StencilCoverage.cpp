@@ -285,7 +285,7 @@ void MaskClipper::cut(const RasterRules& rules, const std::vector<PixelRect>& re
         if (indices[k] >= 0 && static_cast<uint32_t>(indices[k]) < vertexCount) ++uses_[static_cast<size_t>(indices[k])];
     auto alone = [&](const int* t, int count) {
         for (int j = 0; j < count; ++j) {
-            int here = 0;
+            uint32_t here = 0;
             for (int i = 0; i < count; ++i) here += t[i] == t[j];
             if (uses_[static_cast<size_t>(t[j])] != here) return false;
         }

@@ -441,8 +441,12 @@ private:
             return TRUE;
         }
         auto* r = WEBKIT_RESPONSE_POLICY_DECISION(d);
-        // A frame's page loads as the engine decides by default, never asked about.
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(r)) return FALSE;
+        // A frame's page loads in place, never asked about; a file a frame offers that the engine
+        // cannot show is not saved either (its default would download it unasked).
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(r)) {
+            decide(d, true);
+            return TRUE;
+        }
         const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(r));
         std::string url = uri ? uri : "";
         p->askedThisLoad_ = true;

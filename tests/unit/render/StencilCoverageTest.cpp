@@ -240,7 +240,9 @@ TEST(MaskClipper, FloatPiecesCoverTheContentInsideTheRectanglesOnceWithItsOwnTex
                 ASSERT_EQ(got, want) << "at " << px << ", " << py;
                 covered += got;
             }
-        if (c.expect != Content::Dropped) EXPECT_GT(covered, 50u);
+        if (c.expect != Content::Dropped) {
+            EXPECT_GT(covered, 50u);
+        }
     }
 }
 

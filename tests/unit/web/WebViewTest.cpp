@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/events/EventDispatcher.h"
@@ -80,7 +83,11 @@ protected:
         Director::getInstance()->stepFrame(1.0f / 60);
         installGtkWebViewBackend();
         other = std::make_unique<testnet::LoopbackHttpServer>([](const testnet::HttpRequestSeen& r, testnet::Connection& c) {
-            c.respond(200, otherSitePage(r.path), "Content-Type: text/html\r\n");
+            if (r.path == "/file")
+                c.respond(200, std::string(4096, 'x'),
+                          "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"offer.bin\"\r\n");
+            else
+                c.respond(200, otherSitePage(r.path), "Content-Type: text/html\r\n");
         });
         otherSite = "http://localhost:" + std::to_string(other->port());
         server = std::make_unique<testnet::LoopbackHttpServer>([this](const testnet::HttpRequestSeen& r, testnet::Connection& c) {
@@ -101,6 +108,9 @@ protected:
                 c.respond(200, kPageB, html);
             }
             else if (r.path == "/b") c.respond(200, kPageB, html);
+            else if (r.path == "/offering")
+                c.respond(200, "<html><body style='margin:0;background:#ff6600'><iframe src='" + otherSite +
+                                   "/file'></iframe></body></html>", html);
             else c.respond(404, "<html><body>missing</body></html>", html);
         });
     }
@@ -264,6 +274,31 @@ TEST_F(WebViewTest, FramesInsideAPageLoadInPlaceAndAreNeverAskedAbout) {
     for (const char* path : {"/ad", "/ad?moved", "/nested", "/landing", "/late"}) EXPECT_TRUE(otherSaw(path)) << path;
     EXPECT_FALSE(otherSaw("/popup")) << "a frame's window opened without a tap is not opened";
     EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
+}
+
+TEST_F(WebViewTest, AFileAFrameOffersIsNeitherShownNorSaved) {
+    // The browser engine's own default would save it in the user's download folder unasked.
+    char tmpl[] = "/tmp/webview-downloads-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path home = tmpl, downloads = home / "dl";
+    std::filesystem::create_directories(downloads);
+    std::ofstream(home / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    auto* v = addView();
+    Recorder rec;
+    rec.attach(v, [&](const std::string& u) { return ownSite(u); });
+    v->loadURL(server->url("/offering"));
+    ASSERT_TRUE(until([&] { return !rec.finished.empty() && otherSaw("/file"); }));
+    frames(1.0);
+    EXPECT_EQ(rec.asked, (std::vector<std::string>{server->url("/offering")}));
+    EXPECT_TRUE(rec.failed.empty());
+    std::vector<std::string> saved;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+        if (e.is_regular_file() && (e.path().parent_path() == downloads || e.path().filename().string().rfind("offer", 0) == 0))
+            saved.push_back(e.path().string());
+    EXPECT_EQ(saved, std::vector<std::string>{});
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(WebViewTest, NavigationsOfThePageAreAskedAboutOnceAndFramesNavigateInPlace) {
