@@ -7,53 +7,18 @@
 #include <chrono>
 #include <thread>
 
-#include "Classes/frames/TKB0700_SceneMore.h"
 #include "Classes/frames/TKB0700_SceneTokoZelto.h"
-#include "Classes/host/backend/HostBackend.h"
-#include "Classes/host/backend/HostCallLog.h"
-#include "Classes/shell/ServiceAddress.h"
-#include "engine/events/KeyCode.h"
-#include "engine/platform/PlatformServices.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/Sprite.h"
-#include "engine/web/WebView.h"
-#include "engine/web/gtk/GtkWebViewBackend.h"
-#include "host/desktop/DesktopHost.h"
-#include "net/LoopbackHttpServer.h"
-#include "scenes/workshop/SceneFixture.h"
+#include "scenes/web/WebSceneFixture.h"
 
-using namespace scenetest;
+using namespace webscenetest;
 using eng::Vec2;
 
 namespace {
 
-constexpr int kLinkTop = 200, kLinkWidth = 150, kLinkHeight = 100;
-
-class StoreTest : public SceneTest {
+class StoreTest : public WebSceneTest {
 protected:
-    void SetUp() override {
-        SceneTest::SetUp();
-        zelto::desktop::DesktopHostSettings hs;
-        hs.packageName = "com.example.robots";
-        zelto::host::setHostBackend(std::make_unique<zelto::desktop::DesktopHost>(hs));
-        eng::installGtkWebViewBackend();
-        deadPort = testnet::LoopbackHttpServer::unusedPort();
-        server = std::make_unique<testnet::LoopbackHttpServer>(
-            [this](const testnet::HttpRequestSeen& r, testnet::Connection& c) { serve(r, c); });
-        port = server->port();
-        ASSERT_TRUE(ServiceAddress::setLoopbackOverride("http://127.0.0.1:" + std::to_string(port)));
-        eng::setMessageBoxObserver([this](const std::string& t, const std::string& m) { boxes.push_back(t + "|" + m); });
-        zelto::host::HostCallLog::clear();
-    }
-    void TearDown() override {
-        eng::setMessageBoxObserver(nullptr);
-        SceneTest::TearDown();
-        server.reset();
-        ServiceAddress::clearOverride();
-        eng::WebViewBackend::setFactory(nullptr);
-        zelto::host::setHostBackend(nullptr);
-    }
-
     // The links of the first page, left to right, each 150 x 100 CSS pixels at the same height.
     std::vector<std::string> links() const {
         return {"/merch/page2",
@@ -63,8 +28,6 @@ protected:
                 "http://evil.example/?x=127.0.0.1",
                 "http://127.0.0.1:" + std::to_string(deadPort) + "/merch/gone"};
     }
-    // Another site: the same server under another host name.
-    std::string otherSite() const { return "http://localhost:" + std::to_string(port); }
     // With framedPages, the first page has a seventh link, which the server redirects to another
     // site, and frames: the store's own and another site's, which moves itself on once loaded;
     // once the page has loaded it adds one of each more. The second page has another site's frame.
@@ -82,19 +45,13 @@ protected:
                " var f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); });"
                " }, 100); });</script>";
     }
-    void serve(const testnet::HttpRequestSeen& r, testnet::Connection& c) {
-        const std::string html = "Content-Type: text/html\r\n";
+    void serve(const testnet::HttpRequestSeen& r, testnet::Connection& c) override {
+        const std::string html = htmlHeader();
         if (r.path.rfind("/merch/com.example.robots/android", 0) == 0) {
             if (slowFirstPage) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            std::string body = "<html><body style='margin:0;background:#ffe0b2'>";
-            int left = 0;
-            for (const std::string& href : framedPages ? framedLinks() : links()) {
-                body += "<a href='" + href + "' style='position:absolute;top:" + std::to_string(kLinkTop) +
-                        "px;left:" + std::to_string(left) + "px;width:" + std::to_string(kLinkWidth) +
-                        "px;height:" + std::to_string(kLinkHeight) + "px;background:#1e88e5'></a>";
-                left += kLinkWidth + 10;
-            }
-            c.respond(200, body + (framedPages ? framesHtml() : "") + "</body></html>", html);
+            c.respond(200, "<html><body style='margin:0;background:#ffe0b2'>" +
+                               linkRow(framedPages ? framedLinks() : links()) + (framedPages ? framesHtml() : "") +
+                               "</body></html>", html);
         } else if (r.path == "/merch/page2") {
             const std::string frame = framedPages ? "<iframe src='" + otherSite() + "/merch/page2-ad'></iframe>" : "";
             c.respond(200, "<html><body style='background:#c8e6c9'>page two" + frame + "</body></html>", html);
@@ -110,18 +67,6 @@ protected:
         }
     }
 
-    // The web engine works in its own process: frames are stepped in real time.
-    bool realUntil(const std::function<bool()>& done, double limit = 20) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        }
-        return done();
-    }
-    void realSeconds(double s) { realUntil([] { return false; }, s); }
-
     static TKB0700_SceneTokoZelto* store() { return layer<TKB0700_SceneTokoZelto>(); }
     TKB0700_SceneTokoZelto* openStore() {
         run(TKB0700_SceneTokoZelto::scene());
@@ -130,38 +75,12 @@ protected:
     bool shown(TKB0700_SceneTokoZelto* s) {
         return realUntil([s] { return s->pageLoaded && s->webView && s->webView->hasPicture(); });
     }
-    // The world point of link i: the page's top edge lies at world y 643, one CSS pixel is one
-    // design point (the page is scaled to fit) and the view starts at world x 0.
-    static Vec2 linkAt(int i) {
-        return Vec2(i * (kLinkWidth + 10) + kLinkWidth / 2.0f, 643 - kLinkTop - kLinkHeight / 2.0f);
-    }
-    static void backKey() {
-        eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, true);
-        eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, false);
-    }
-    static std::vector<std::string> openedInBrowser() {
-        std::vector<std::string> out;
-        for (auto& r : zelto::host::HostCallLog::take())
-            if (r.method == "openURL") out.push_back(std::get<std::string>(r.args.at(0)));
-        return out;
-    }
+    // The page's top edge lies at world y 643, under the header.
+    static Vec2 linkAt(int i) { return WebSceneTest::linkAt(i, 643); }
     static std::string shownUrl(TKB0700_SceneTokoZelto* s) { return s->webView ? s->webView->getURL() : ""; }
-    // The server had a request for the path under the host name ("127.0.0.1" or "localhost").
-    bool served(const std::string& path, const std::string& host) const {
-        for (const auto& r : server->requests()) {
-            auto h = r.headers.find("host");
-            if (r.path == path && h != r.headers.end() && h->second == host + ":" + std::to_string(port)) return true;
-        }
-        return false;
-    }
 
-    std::unique_ptr<testnet::LoopbackHttpServer> server;
-    // Kept apart from the server: a request still being answered while the server goes reads it.
-    std::atomic<int> port{0};
-    int deadPort = 0;
     std::atomic<bool> slowFirstPage{false};
     std::atomic<bool> framedPages{false};
-    std::vector<std::string> boxes;
 };
 
 TEST_F(StoreTest, TheFirstPageShowsAfterTheLoaderThenOnlyTheStoresOwnHostStaysInside) {
@@ -183,14 +102,7 @@ TEST_F(StoreTest, TheFirstPageShowsAfterTheLoaderThenOnlyTheStoresOwnHostStaysIn
     for (int i : {1, 2, 3, 4}) {
         SCOPED_TRACE(hrefs[i]);
         tap(linkAt(i));
-        std::vector<std::string> opened;
-        ASSERT_TRUE(realUntil([&] {
-            auto more = openedInBrowser();
-            opened.insert(opened.end(), more.begin(), more.end());
-            return !opened.empty();
-        }, 10));
-        EXPECT_EQ(opened, (std::vector<std::string>{hrefs[i]}));
-        realSeconds(0.3);
+        EXPECT_EQ(awaitOpenedInBrowser(), (std::vector<std::string>{hrefs[i]}));
         EXPECT_EQ(shownUrl(s), first);
         EXPECT_TRUE(s->webView->isVisible());
         EXPECT_FALSE(s->loader->isVisible());
@@ -239,16 +151,7 @@ TEST_F(StoreTest, FramesOfStorePagesLoadInPlaceAndNeverReachTheSystemBrowser) {
     for (const auto& [i, opens] : outside) {
         SCOPED_TRACE(hrefs[i]);
         tap(linkAt(i));
-        std::vector<std::string> opened;
-        ASSERT_TRUE(realUntil([&] {
-            auto more = openedInBrowser();
-            opened.insert(opened.end(), more.begin(), more.end());
-            return !opened.empty();
-        }, 10));
-        realSeconds(0.3);
-        const auto later = openedInBrowser();
-        opened.insert(opened.end(), later.begin(), later.end());
-        EXPECT_EQ(opened, (std::vector<std::string>{opens}));
+        EXPECT_EQ(awaitOpenedInBrowser(), (std::vector<std::string>{opens}));
         EXPECT_EQ(shownUrl(s), s->address);
         EXPECT_TRUE(s->webView->isVisible());
         EXPECT_FALSE(s->loader->isVisible());
