@@ -1,10 +1,10 @@
 // The more-apps scene on the real web view: the maker's brand page from a loopback server (host
 // 127.0.0.1) in both languages, with links to the page's exit address, to another site's address
-// that carries it, to another page of the maker's site, to another site and to a link the server
-// redirects to another site; a brand page that redirects to the exit address at once, one with
-// frames of its own site and of another one, and one that cannot be reached. The loader, the exit
-// through the curtain to the robot menu, the system browser with a fresh scene, the message box
-// and the back key.
+// that carries it, to another page of the maker's site, to another site, to a page that cannot be
+// reached and to links the server redirects to another site or to the exit address; brand pages
+// that redirect at once to the exit address or to another site, one with frames of its own site
+// and of another one, and one that cannot be reached. The loader, the exit through the curtain to
+// the robot menu, the system browser with a fresh scene, the message box and the back key.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,7 +23,7 @@ namespace {
 
 class MoreSceneTest : public WebSceneTest {
 protected:
-    enum class FirstPage { Links, Slow, Framed, RedirectsToExit };
+    enum class FirstPage { Links, Slow, Framed, RedirectsToExit, RedirectsElsewhere };
 
     std::string exitAddress() const { return server->url("/brand/done"); }
     // The links of the brand page, left to right.
@@ -32,7 +32,9 @@ protected:
                 otherSite() + "/apps/go?next=" + exitAddress(), // 1: another site's address carrying it
                 "/brand/robots",                                // 2: another page of the maker's site
                 otherSite() + "/apps/robots",                   // 3: another site
-                "/brand/redirect-out"};                         // 4: redirected to another site
+                "/brand/redirect-out",                          // 4: redirected to another site
+                "http://127.0.0.1:" + std::to_string(deadPort) + "/brand/gone", // 5: unreachable
+                "/brand/finish"};                               // 6: redirected to the exit address
     }
     // Frames of the maker's site and of another site, which moves itself on once loaded; once the
     // page has loaded it adds one of each more.
@@ -53,9 +55,15 @@ protected:
                 c.respond(302, "", "Location: /brand/done?from=start\r\n");
                 return;
             }
+            if (kind == FirstPage::RedirectsElsewhere) {
+                c.respond(302, "", "Location: " + otherSite() + "/apps/landing\r\n");
+                return;
+            }
             if (kind == FirstPage::Slow) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             c.respond(200, "<html><body style='margin:0;background:#e1bee7'>" + linkRow(links()) +
                                (kind == FirstPage::Framed ? framesHtml() : "") + "</body></html>", html);
+        } else if (r.path == "/brand/finish") {
+            c.respond(302, "", "Location: /brand/done\r\n");
         } else if (r.path == "/brand/redirect-out") {
             c.respond(302, "", "Location: " + otherSite() + "/apps/elsewhere\r\n");
         } else if (r.path == "/apps/ad") {
@@ -172,7 +180,7 @@ TEST_F(MoreSceneTest, TheBrandPageInTheLanguageShowsAfterTheLoaderInAFullScreenV
 
 TEST_F(MoreSceneTest, AnAddressContainingTheExitAddressLeavesForTheMenu) {
     const auto hrefs = links();
-    for (int i : {0, 1}) {
+    for (int i : {0, 1, 6}) {
         SCOPED_TRACE(hrefs[i]);
         TKB0700_SceneMore* s = openMore();
         ASSERT_NE(s, nullptr);
@@ -210,11 +218,26 @@ TEST_F(MoreSceneTest, ABrandPageThatRedirectsToTheExitAddressLeavesWithoutShowin
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(MoreSceneTest, BeforeAPageHasLoadedARedirectToAnotherSiteLoadsInPlace) {
+    firstPage = FirstPage::RedirectsElsewhere;
+    TKB0700_SceneMore* s = openMore();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(shown(s));
+    EXPECT_EQ(s->webView->getURL(), otherSite() + "/apps/landing");
+    EXPECT_TRUE(s->webView->isVisible());
+    EXPECT_FALSE(s->loader->isVisible());
+    realSeconds(0.3);
+    EXPECT_TRUE(openedInBrowser().empty());
+    EXPECT_EQ(more(), s);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(MoreSceneTest, AnyOtherAddressAfterThePageLoadedGoesToTheSystemBrowserAndAFreshScene) {
     const auto hrefs = links();
     const std::pair<int, std::string> cases[] = {{2, server->url("/brand/robots")},
                                                  {3, hrefs[3]},
-                                                 {4, otherSite() + "/apps/elsewhere"}};
+                                                 {4, otherSite() + "/apps/elsewhere"},
+                                                 {5, hrefs[5]}};
     for (const auto& [i, opens] : cases) {
         SCOPED_TRACE(hrefs[i]);
         TKB0700_SceneMore* s = openMore();
