@@ -65,14 +65,16 @@ struct StripScene {
     }
 };
 
-void presentLoop(benchmark::State& state, bool withClip, bool moveStencil) {
+void presentLoop(benchmark::State& state, bool withClip, bool moveStencil,
+                 SdlRenderBackend::MaskDrawing masks = SdlRenderBackend::MaskDrawing::Cut) {
     View view("bench", {1280, 720});
     view.setDesignResolutionSize(1664, 768, ResolutionPolicy::FIXED_HEIGHT);
     auto backend = SdlRenderBackend::createHeadless(view.getFrameSize());
+    backend->setMaskDrawing(masks);
     StripScene scene(withClip);
     Renderer r;
     int frame = 0;
-    uint64_t rects = 0, submissions = 0, changes = 0;
+    uint64_t rects = 0, submissions = 0, changes = 0, cut = 0, pieces = 0;
     for (auto _ : state) {
         ++frame;
         for (size_t i = 0; i < scene.robots.size(); ++i)
@@ -84,15 +86,23 @@ void presentLoop(benchmark::State& state, bool withClip, bool moveStencil) {
         rects = backend->getFrameStats().stencilRects;
         submissions = backend->getFrameStats().submissions;
         changes = backend->getFrameStats().textureChanges;
+        cut = backend->getFrameStats().trianglesCut;
+        pieces = backend->getFrameStats().pieceTriangles;
     }
     state.counters["stencil_rects"] = static_cast<double>(rects);
     state.counters["submissions"] = static_cast<double>(submissions);
     state.counters["texture_changes"] = static_cast<double>(changes);
+    state.counters["triangles_cut"] = static_cast<double>(cut);
+    state.counters["piece_triangles"] = static_cast<double>(pieces);
     AutoreleasePool::instance().drain();
 }
 
 void BM_PresentSpritesOnly(benchmark::State& state) { presentLoop(state, false, false); }
 void BM_PresentStripStaticStencil(benchmark::State& state) { presentLoop(state, true, false); }
+// The same drawn as before the content was cut: once per rectangle of the mask under it.
+void BM_PresentStripStaticStencilPerRectangle(benchmark::State& state) {
+    presentLoop(state, true, false, SdlRenderBackend::MaskDrawing::PerRectangle);
+}
 void BM_PresentStripMovingStencil(benchmark::State& state) { presentLoop(state, true, true); }
 
 // Rasterising the strip's mask alone (what a moving stencil costs per frame).
@@ -115,11 +125,55 @@ void BM_RasteriseStripMask(benchmark::State& state) {
     AutoreleasePool::instance().drain();
 }
 
+// Cutting the strip's content to its mask alone (the CPU work a masked frame adds): the three
+// pictures (upright: /0 for the software renderer, /1 for a float one; turned by 20 degrees: /2,
+// /3) as one command over the mask's rectangles, the outer ones across the rounded ends.
+void BM_CutStripContent(benchmark::State& state) {
+    RefPtr<Texture2D> panel = picture(1100, 300, 40, 255, 255, 255);
+    float w = 1100 * 0.75f * 0.9375f, h = 300 * 0.75f * 0.9375f, x = 250, y = 300;
+    MaskVertex a{x, y, 0, 0, 255}, b{x + w, y, 1, 0, 255}, c{x, y + h, 0, 1, 255}, d{x + w, y + h, 1, 1, 255};
+    PixelRect area{static_cast<int>(x) - 1, static_cast<int>(y) - 1, static_cast<int>(w) + 3, static_cast<int>(h) + 3};
+    CoverageMap m(area);
+    m.addTriangle(a, b, c, panel.get(), 0, area);
+    m.addTriangle(c, b, d, panel.get(), 0, area);
+    const std::vector<PixelRect> rects = m.toRects();
+    const bool turned = state.range(0) >= 2;
+    RasterRules rules;
+    rules.software = state.range(0) % 2 == 0;
+    rules.textureW = 300, rules.textureH = 280;
+    std::vector<ContentVertex> verts;
+    std::vector<int> idx;
+    const float pw = 300 * 0.9375f, ph = 280 * 0.9375f, cx = x + w / 2, cy = y + h / 2;
+    const float ca = turned ? std::cos(0.35f) : 1, sa = turned ? std::sin(0.35f) : 0;
+    for (int i = 0; i < 3; ++i) {
+        const float px = cx + (i - 1) * 350 * 0.9375f;
+        const int base = static_cast<int>(verts.size());
+        const float corners[4][4] = {{-1, 1, 0, 1}, {1, 1, 1, 1}, {-1, -1, 0, 0}, {1, -1, 1, 0}};
+        for (const auto& k : corners) {
+            const float dx = k[0] * pw / 2, dy = k[1] * ph / 2;
+            verts.push_back(ContentVertex{px + dx * ca - dy * sa, cy + dx * sa + dy * ca, 255, 255, 255, 255, k[2], k[3]});
+        }
+        for (int j : {0, 1, 2, 2, 1, 3}) idx.push_back(base + j);
+    }
+    MaskClipper clipper;
+    for (auto _ : state) {
+        clipper.cut(rules, rects, verts.data(), static_cast<uint32_t>(verts.size()), idx.data(),
+                    static_cast<uint32_t>(idx.size()));
+        benchmark::DoNotOptimize(clipper.indices().data());
+    }
+    state.counters["rects"] = static_cast<double>(rects.size());
+    state.counters["triangles_cut"] = clipper.trianglesCut();
+    state.counters["piece_triangles"] = clipper.piecesMade();
+    AutoreleasePool::instance().drain();
+}
+
 } // namespace
 
 BENCHMARK(BM_PresentSpritesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentStripStaticStencil)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentStripStaticStencilPerRectangle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentStripMovingStencil)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RasteriseStripMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutStripContent)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -94,14 +94,15 @@ template <class T> T* builtLayer(benchmark::State& state, const fs::path& tmp) {
 // Presents 60 more frames through SDL's software renderer (outside the timed loop: a whole
 // back-and-forth of the drag) and records how the draw list reached it: commands, SDL
 // submissions, and changes of texture or blend between consecutive commands (the fewest
-// submissions the list allows without reordering it); means and maxima over those frames.
+// submissions the list allows without reordering it), stencil rectangles and masked triangles
+// cut to them; means and maxima over those frames.
 void recordSubmissions(benchmark::State& state, const std::function<void()>& nextFrame) {
     auto* director = Director::getInstance();
     auto owned = SdlRenderBackend::createHeadless(Size(1280, 720));
     SdlRenderBackend* backend = owned.get();
     director->setRenderBackend(std::move(owned));
     constexpr int kFrames = 60;
-    double commands = 0, submissions = 0, changes = 0, rects = 0;
+    double commands = 0, submissions = 0, changes = 0, rects = 0, cut = 0;
     uint32_t maxSubmissions = 0, maxChanges = 0;
     for (int i = 0; i < kFrames; ++i) {
         nextFrame();
@@ -110,6 +111,7 @@ void recordSubmissions(benchmark::State& state, const std::function<void()>& nex
         submissions += stats.submissions;
         changes += stats.textureChanges;
         rects += stats.stencilRects;
+        cut += stats.trianglesCut;
         maxSubmissions = std::max(maxSubmissions, stats.submissions);
         maxChanges = std::max(maxChanges, stats.textureChanges);
     }
@@ -119,6 +121,7 @@ void recordSubmissions(benchmark::State& state, const std::function<void()>& nex
     state.counters["texture_changes"] = changes / kFrames;
     state.counters["texture_changes_max"] = maxChanges;
     state.counters["stencil_rects"] = rects / kFrames;
+    state.counters["triangles_cut"] = cut / kFrames;
     director->setRenderBackend(nullptr);
 }
 

@@ -34,6 +34,7 @@ public:
     void setScalesPageToFit(bool fit);
     bool getScalesPageToFit() const { return scalesPageToFit_; }
 
+    // Asked about navigations of the page itself, never of the frames inside it (WebViewBackend.h).
     void setOnShouldStartLoading(ShouldStartLoading fn) { onShouldStart_ = std::move(fn); }
     void setOnDidFinishLoading(LoadEvent fn) { onDidFinish_ = std::move(fn); }
     void setOnDidFailLoading(LoadEvent fn) { onDidFail_ = std::move(fn); }

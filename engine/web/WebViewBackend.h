@@ -12,7 +12,13 @@
 namespace eng {
 
 struct WebViewEvents {
-    // A navigation of the page is about to start; false refuses it.
+    // A navigation of the page itself is about to show a new page; false refuses it, and the page
+    // shown stays as it was. Frames inside the page load in place and are never asked about. Asked
+    // once per navigation, before anything of the new page shows: Android asks before the request
+    // goes out; the desktop once the response has arrived (WebKitGTK cannot tell a frame's request
+    // from the page's), with the address a redirect ends at, or when the page fails before one.
+    // Neither asks about a walk back through the history (its pages were asked about); the desktop
+    // cannot ask about a page with no response at all (about:blank).
     std::function<bool(const std::string& url)> shouldStartLoading;
     std::function<void(const std::string& url)> didFinishLoading;
     // The page could not be loaded (no connection, refused, a broken address).

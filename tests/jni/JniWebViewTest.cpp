@@ -117,12 +117,13 @@ protected:
         EXPECT_FALSE(zelto::jni::clearException(env, "tapLink"));
         env->DeleteLocalRef(j);
     }
-    void failResource(const std::string& url) {
+    void failResource(const std::string& url, const char* how = "failResource") {
         jstring j = zelto::jni::toJString(env, url);
-        env->CallStaticVoidMethod(harness, method("failResource", "(Ljava/lang/String;)V"), j);
-        EXPECT_FALSE(zelto::jni::clearException(env, "failResource"));
+        env->CallStaticVoidMethod(harness, method(how, "(Ljava/lang/String;)V"), j);
+        EXPECT_FALSE(zelto::jni::clearException(env, how));
         env->DeleteLocalRef(j);
     }
+    void badCertificateResource(const std::string& url) { failResource(url, "badCertificateResource"); }
     bool awaitIdle(jlong ms = 3000) {
         const bool idle = env->CallStaticBooleanMethod(harness, method("awaitIdle", "(J)Z"), ms);
         return !zelto::jni::clearException(env, "awaitIdle") && idle;
@@ -221,8 +222,11 @@ TEST_F(JniWebViewTest, OnlyNavigationsOfThePageAreAskedAboutFramesLoadInPlace) {
 }
 
 TEST_F(JniWebViewTest, OnlyAFailedPageIsReportedOnceAndItsErrorPageIsNoFinishedPage) {
-    // Older platform views report the error after the page started, newer ones before.
-    for (const char* url : {"https://store.example/fail", "https://store.example/fail-early"}) {
+    // Older platform views report the error after the page started, newer ones before; a
+    // certificate that is not trusted is refused and fails the page, which the platform would
+    // otherwise finish empty.
+    for (const char* url : {"https://store.example/fail", "https://store.example/fail-early",
+                            "https://store.example/bad-cert"}) {
         SCOPED_TRACE(url);
         failed.clear();
         finished.clear();
@@ -238,6 +242,7 @@ TEST_F(JniWebViewTest, OnlyAFailedPageIsReportedOnceAndItsErrorPageIsNoFinishedP
     backend->loadURL("https://store.example/a");
     ASSERT_TRUE(pumpUntil([&] { return finished.size() == 1; }));
     failResource("https://cdn.example/picture.png");
+    badCertificateResource("https://cdn.example/bad-cert/picture.png");
     settle();
     EXPECT_TRUE(failed.empty());
     // Reloading the page loads it again.

@@ -131,7 +131,10 @@ std::unique_ptr<SdlRenderBackend> SdlRenderBackend::createWindow(const std::stri
         return nullptr;
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(b->renderer_, &info) == 0) log("SdlRenderBackend: window renderer %s", info.name);
+    if (SDL_GetRendererInfo(b->renderer_, &info) == 0) {
+        log("SdlRenderBackend: window renderer %s", info.name);
+        b->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
     return b;
 }
 
@@ -151,6 +154,7 @@ std::unique_ptr<SdlRenderBackend> SdlRenderBackend::createHeadless(Size frameSiz
         log("SdlRenderBackend: no software renderer: %s", SDL_GetError());
         return nullptr;
     }
+    b->software_ = true;
     return b;
 }
 
@@ -273,25 +277,14 @@ void SdlRenderBackend::rectsWithin(const std::vector<PixelRect>& rects, const Pi
                                    std::vector<PixelRect>& out) {
     out.clear();
     if (area.empty()) return;
+    std::vector<PixelRect>& parts = rectParts_;
+    parts.clear();
     for (const PixelRect& r : rects) {
         PixelRect p = r.intersect(area);
-        if (!p.empty()) out.push_back(p);
+        if (!p.empty()) parts.push_back(p);
     }
-    // The mask's rows of different width often become equal inside the area: join them. The
-    // parts are disjoint, so joined ones cover exactly the same pixels.
-    std::sort(out.begin(), out.end(), [](const PixelRect& a, const PixelRect& b) {
-        if (a.x != b.x) return a.x < b.x;
-        if (a.w != b.w) return a.w < b.w;
-        return a.y < b.y;
-    });
-    size_t n = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (n > 0 && out[n - 1].x == out[i].x && out[n - 1].w == out[i].w && out[n - 1].bottom() == out[i].y)
-            out[n - 1].h += out[i].h;
-        else
-            out[n++] = out[i];
-    }
-    out.resize(n);
+    // The mask's rows of different width often become equal inside the area: join them.
+    joinRects(parts, out);
 }
 
 const std::vector<PixelRect>& SdlRenderBackend::stencilRects(const Renderer& r, int index) {
@@ -394,6 +387,37 @@ const std::vector<PixelRect>& SdlRenderBackend::stencilRects(const Renderer& r, 
     maskCache_.push_back(std::move(e));
     frameMasks_[static_cast<size_t>(index)] = static_cast<int>(maskCache_.size()) - 1;
     return maskCache_.back().rects;
+}
+
+void SdlRenderBackend::drawCut(const DrawCommand& c, SDL_Texture* texture, const SDL_Vertex* vertices,
+                               const std::vector<int>& local) {
+    std::vector<ContentVertex>& in = contentVertices_;
+    in.resize(c.vertexCount);
+    for (uint32_t k = 0; k < c.vertexCount; ++k) {
+        const SDL_Vertex& v = vertices[k];
+        in[k] = ContentVertex{v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a,
+                              v.tex_coord.x, v.tex_coord.y};
+    }
+    RasterRules rules;
+    rules.software = software_;
+    if (c.texture) rules.textureW = c.texture->getPixelsWide(), rules.textureH = c.texture->getPixelsHigh();
+    clipper_.cut(rules, drawRects_, in.data(), c.vertexCount, local.data(), c.indexCount);
+    stats_.trianglesCut += clipper_.trianglesCut();
+    stats_.pieceTriangles += clipper_.piecesMade();
+    const std::vector<int>& idx = clipper_.indices();
+    if (idx.empty()) return;
+    const std::vector<ContentVertex>& out = clipper_.vertices();
+    cutVertices_.resize(out.size());
+    for (size_t k = 0; k < out.size(); ++k) {
+        const ContentVertex& v = out[k];
+        cutVertices_[k] = SDL_Vertex{SDL_FPoint{v.x, v.y}, SDL_Color{v.r, v.g, v.b, v.a}, SDL_FPoint{v.u, v.v}};
+    }
+    // The pieces lie inside the rectangles; their bounds as the clip only guard against rounding.
+    SDL_Rect cr = toSdl(boundsOf(drawRects_));
+    SDL_RenderSetClipRect(renderer_, &cr);
+    SDL_RenderGeometry(renderer_, texture, cutVertices_.data(), static_cast<int>(cutVertices_.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+    ++stats_.submissions;
 }
 
 void SdlRenderBackend::present(const Renderer& r, const View& view) {
@@ -501,7 +525,7 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
             };
             if (c.stencilIndex >= 0) {
                 const auto& rects = stencilRects(r, c.stencilIndex);
-                if (reduceMaskRects_) {
+                if (maskDrawing_ != MaskDrawing::WholeMask) {
                     // Only the mask under the content matters. The bounds are widened by two
                     // pixels so no pixel the rasteriser may touch is left out; widening only
                     // adds mask that the content does not reach.
@@ -514,7 +538,12 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
                     int x0 = pixelEdge(minX) - 2, y0 = pixelEdge(minY) - 2;
                     PixelRect bounds{x0, y0, pixelEdge(maxX) + 3 - x0, pixelEdge(maxY) + 3 - y0};
                     rectsWithin(rects, clip.intersect(bounds), drawRects_);
-                    for (const PixelRect& pr : drawRects_) draw(pr);
+                    if (drawRects_.size() > 1 && maskDrawing_ == MaskDrawing::Cut) {
+                        drawCut(c, tex, sv2.data() + c.firstVertex, local);
+                        if (darkTex) drawCut(c, darkTex, darkVertices_.data(), local);
+                    } else {
+                        for (const PixelRect& pr : drawRects_) draw(pr);
+                    }
                 } else {
                     for (const PixelRect& sr : rects) {
                         PixelRect pr = sr.intersect(clip);

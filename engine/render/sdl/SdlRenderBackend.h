@@ -7,9 +7,9 @@
 // design points mapped to pixels with y pointing down, every draw command rasterised with
 // SDL_RenderGeometry in order. Clip rectangles become SDL clip rectangles. Stencil masks are
 // pixel-exact: the mask is rasterised on the CPU into disjoint pixel rectangles (cached while the
-// mask does not change) and masked content is drawn once per rectangle of the mask's part under
-// the content's bounds, rectangles of equal span merged (so content inside the mask's plain
-// middle is a single submission).
+// mask does not change); of the mask's part under the content's bounds (rectangles of equal span
+// merged), a single rectangle becomes the clip rectangle, and across several the content's
+// triangles are cut to the rectangles on the CPU: one submission per draw command either way.
 //
 // Premultiplied-alpha textures are uploaded divided back to straight alpha. Two-colour tint is
 // drawn on any SDL renderer, shaders or not: a tinted command is submitted twice, as usual and
@@ -35,6 +35,7 @@ namespace eng {
 
 class Renderer;
 class Texture2D;
+struct DrawCommand;
 class View;
 
 class SdlRenderBackend : public RenderBackend {
@@ -68,12 +69,20 @@ public:
         uint32_t textureChanges = 0; // commands whose texture or blend differs from the previous one
         uint32_t stencilRects = 0; // rectangles of all stencil masks used
         uint32_t masksRasterised = 0; // masks computed this frame (not taken from the cache)
+        uint32_t trianglesCut = 0;    // masked triangles cut to their mask's rectangles
+        uint32_t pieceTriangles = 0;  // triangles their pieces make
     };
     const FrameStats& getFrameStats() const { return stats_; }
 
-    // Off: masked content is drawn once per rectangle of the whole mask, as the mask gives them.
-    // The unreduced path is the reference the reduced one must draw identically to (tests).
-    void setReduceMaskRects(bool on) { reduceMaskRects_ = on; }
+    // How masked content is drawn. Cut is the back end's way; the others are references the
+    // tests compare it with (on SDL's software renderer they may take different texels: see
+    // RasterRules).
+    enum class MaskDrawing {
+        WholeMask,  // once per rectangle of the whole mask, the rectangle as the clip
+        PerRectangle, // once per rectangle of the mask's part under the content, likewise
+        Cut,        // the content's triangles cut to that part's rectangles, one submission
+    };
+    void setMaskDrawing(MaskDrawing m) { maskDrawing_ = m; }
 
 private:
     SdlRenderBackend() = default;
@@ -95,6 +104,8 @@ private:
     PixelRect clipToPixels(const Rect& r) const;
     // The parts of `rects` inside `area`, with vertically adjacent parts of equal span joined.
     void rectsWithin(const std::vector<PixelRect>& rects, const PixelRect& area, std::vector<PixelRect>& out);
+    // Draws a command's triangles cut to drawRects_ in one submission.
+    void drawCut(const DrawCommand& c, SDL_Texture* texture, const SDL_Vertex* vertices, const std::vector<int>& local);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -110,12 +121,16 @@ private:
     std::vector<int> frameMasks_; // per stencil of the frame: index into maskCache_, -1 unknown
     std::vector<std::vector<uint8_t>> frameKeys_;
     FrameStats stats_;
-    bool reduceMaskRects_ = true;
+    MaskDrawing maskDrawing_ = MaskDrawing::Cut;
+    bool software_ = false; // SDL's software renderer (see RasterRules)
     // Per-frame scratch, kept so a steady frame allocates nothing.
     std::vector<SDL_Vertex> frameVertices_;
     std::vector<SDL_Vertex> darkVertices_;
     std::vector<int> localIndices_;
-    std::vector<PixelRect> drawRects_;
+    std::vector<PixelRect> drawRects_, rectParts_;
+    MaskClipper clipper_;
+    std::vector<ContentVertex> contentVertices_;
+    std::vector<SDL_Vertex> cutVertices_;
 
     friend struct SdlTextureSlots;
 };

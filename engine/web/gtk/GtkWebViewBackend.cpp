@@ -171,7 +171,7 @@ struct Inbox {
         enum class Kind { Ask, Finished, Failed, History, Log };
         Kind kind;
         std::string text; // the address, or the log line
-        uint64_t decision = 0; // Ask: the navigation held for the answer; 0 for a new window
+        uint64_t decision = 0; // Ask: what waits for the answer (Page::held_)
         bool canGoBack = false; // the history as the event left the page
     };
     std::mutex mutex;
@@ -220,10 +220,11 @@ public:
         if (timer_) g_source_remove(timer_);
         g_cancellable_cancel(cancel_);
         g_object_unref(cancel_);
-        // Navigations still waiting for the game's answer go nowhere.
-        for (auto& [id, d] : held_) {
-            webkit_policy_decision_ignore(d);
-            g_object_unref(d);
+        // Pages still waiting for the game's answer go nowhere.
+        for (auto& [id, h] : held_) {
+            if (!h.decision) continue;
+            webkit_policy_decision_ignore(h.decision);
+            g_object_unref(h.decision);
         }
         gtk_widget_destroy(window_);
         g_object_unref(context_);
@@ -250,19 +251,33 @@ public:
     }
 
     // The game's answer to an Ask.
-    void answer(uint64_t decision, const std::string& url, bool allow) {
-        if (decision == 0) {
-            // A page that opens a window opens it here instead, if the address is allowed.
-            if (allow) load(url);
-            return;
-        }
-        auto it = held_.find(decision);
+    void answer(uint64_t id, const std::string& url, bool allow) {
+        auto it = held_.find(id);
         if (it == held_.end()) return;
-        WebKitPolicyDecision* d = it->second;
+        Held h = std::move(it->second);
         held_.erase(it);
-        if (allow) webkit_policy_decision_use(d);
-        else webkit_policy_decision_ignore(d);
-        g_object_unref(d);
+        const bool current = h.load == load_;
+        switch (h.kind) {
+        case Held::Kind::Response:
+            // A refused page leaves the one shown as it was: no finished load to report.
+            if (!allow && current) failedThisLoad_ = true;
+            decide(h.decision, allow);
+            g_object_unref(h.decision);
+            break;
+        case Held::Kind::NewWindow:
+            // A page that opens a window opens it here instead, if the address is allowed.
+            if (allow) {
+                preAllowed_ = url;
+                load(url);
+            }
+            break;
+        case Held::Kind::Failure:
+            if (allow && current) {
+                send(Event::Kind::Log, h.log);
+                send(Event::Kind::Failed, url);
+            }
+            break;
+        }
     }
 
     void touch(WebTouchPhase phase, double x, double y) {
@@ -304,6 +319,19 @@ public:
 
 private:
     using Event = Inbox::Event;
+
+    // What waits on this thread for the game's answer to an Ask.
+    struct Held {
+        enum class Kind {
+            Response,  // the page's response, held before anything of it is shown
+            NewWindow, // a window the page opens, to be loaded here if allowed
+            Failure,   // a page that failed before its response: reported if allowed
+        };
+        Kind kind;
+        WebKitPolicyDecision* decision = nullptr; // Response: holds a reference
+        uint64_t load = 0;                        // the page load it belongs to
+        std::string log;                          // Failure: the line logged when it is reported
+    };
 
     // Pages by serial, for callbacks that may arrive after their page has gone.
     // Never destroyed: the last pages close while the program's statics are going.
@@ -366,22 +394,68 @@ private:
         return G_SOURCE_REMOVE;
     }
 
+    void ask(std::string url, Held h) {
+        const uint64_t id = ++nextHeld_;
+        h.load = load_;
+        held_.emplace(id, std::move(h));
+        send(Event::Kind::Ask, std::move(url), id);
+    }
+
+    // True when the address is the one the game allowed before its load began (a new window's);
+    // either way that allowance is spent.
+    bool takePreAllowed(const std::string& url) {
+        const bool same = !preAllowed_.empty() && preAllowed_ == url;
+        preAllowed_.clear();
+        return same;
+    }
+
+    // An allowed page is shown if the engine can show it; a file it cannot show is neither shown
+    // nor saved.
+    static void decide(WebKitPolicyDecision* d, bool allow) {
+        if (allow && webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(d)))
+            webkit_policy_decision_use(d);
+        else
+            webkit_policy_decision_ignore(d);
+    }
+
+    // The game is asked about navigations of the page (the main frame) only; frames inside it load
+    // in place. WebKitGTK's navigation decision cannot tell a frame's navigation from the page's (a
+    // frame's first load, its redirects, links, scripts and history look the same); its response
+    // decision can (is_main_frame_main_resource). So every navigation passes its request stage, and
+    // the page's are asked about at their response, once each, before anything of the new page
+    // shows: a redirected load with the address it ends at; a refused one leaves the page shown as
+    // it was, though its request has gone out and the page has stopped what it was still loading.
+    // A page that fails before any response (no connection, an address the engine cannot show) is
+    // asked about when it fails; its failure is reported only if allowed, so an address the game
+    // refuses is never a failed page. A new window is always a page: asked at once, and loaded here
+    // if allowed (its response is not asked about again).
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type, gpointer self) {
         auto* p = static_cast<Page*>(self);
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-        WebKitNavigationAction* nav =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
-        std::string url = uri ? uri : "";
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE; // on to its response
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            WebKitNavigationAction* nav =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
             webkit_policy_decision_ignore(d);
-            p->send(Event::Kind::Ask, std::move(url), 0);
+            p->ask(uri ? uri : "", Held{Held::Kind::NewWindow, nullptr, 0, {}});
+            return TRUE;
+        }
+        auto* r = WEBKIT_RESPONSE_POLICY_DECISION(d);
+        // A frame's page loads in place, never asked about; a file a frame offers that the engine
+        // cannot show is not saved either (its default would download it unasked).
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(r)) {
+            decide(d, true);
+            return TRUE;
+        }
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(r));
+        std::string url = uri ? uri : "";
+        p->askedThisLoad_ = true;
+        if (p->takePreAllowed(url)) {
+            decide(d, true);
             return TRUE;
         }
         // Held until the game answers from its next frame.
-        const uint64_t id = ++p->nextDecision_;
-        p->held_[id] = WEBKIT_POLICY_DECISION(g_object_ref(d));
-        p->send(Event::Kind::Ask, std::move(url), id);
+        p->ask(std::move(url), Held{Held::Kind::Response, WEBKIT_POLICY_DECISION(g_object_ref(d)), 0, {}});
         return TRUE;
     }
 
@@ -393,7 +467,11 @@ private:
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent e, gpointer self) {
         auto* p = static_cast<Page*>(self);
-        if (e == WEBKIT_LOAD_STARTED) p->failedThisLoad_ = false;
+        if (e == WEBKIT_LOAD_STARTED) {
+            ++p->load_;
+            p->failedThisLoad_ = false;
+            p->askedThisLoad_ = false;
+        }
         if (e == WEBKIT_LOAD_FINISHED && !p->failedThisLoad_) {
             const char* uri = webkit_web_view_get_uri(view);
             p->send(Event::Kind::Finished, uri ? uri : "");
@@ -402,16 +480,25 @@ private:
         }
     }
 
+    // Only the page's own loads fail here; a frame's failure stays inside the page. Returns TRUE
+    // always: no built-in error page, the game shows its own message.
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
         auto* p = static_cast<Page*>(self);
-        // A load we stopped or refused is not a failure of the page.
+        // A load stopped or refused (by the game, or a file not shown) is not a failure of the page.
         if (error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                      error->domain == WEBKIT_POLICY_ERROR))
-            return FALSE;
+                      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)))
+            return TRUE;
         p->failedThisLoad_ = true;
-        p->send(Event::Kind::Log, std::string("WebView: ") + (uri ? uri : "") + " failed: " + (error ? error->message : ""));
-        p->send(Event::Kind::Failed, uri ? uri : "");
-        return TRUE; // no built-in error page: the game shows its own message
+        std::string url = uri ? uri : "";
+        std::string line = "WebView: " + url + " failed: " + (error ? error->message : "");
+        if (p->askedThisLoad_ || p->takePreAllowed(url)) {
+            p->send(Event::Kind::Log, std::move(line));
+            p->send(Event::Kind::Failed, std::move(url));
+        } else {
+            // Failed before its response, so never asked about: a failure only if the game allows it.
+            p->ask(std::move(url), Held{Held::Kind::Failure, nullptr, 0, std::move(line)});
+        }
+        return TRUE;
     }
 
     static void onSnapshot(GObject* source, GAsyncResult* result, gpointer serial) {
@@ -454,9 +541,12 @@ private:
     WebKitWebContext* context_ = nullptr;
     WebKitBackForwardList* history_ = nullptr;
     GCancellable* cancel_ = nullptr;
-    std::map<uint64_t, WebKitPolicyDecision*> held_; // each holds a reference
-    uint64_t nextDecision_ = 0;
-    bool failedThisLoad_ = false;
+    std::map<uint64_t, Held> held_; // by the id the Ask carried
+    uint64_t nextHeld_ = 0;
+    uint64_t load_ = 0;       // page loads started so far
+    std::string preAllowed_;  // see takePreAllowed
+    bool failedThisLoad_ = false; // or refused: the load's end is no finished page
+    bool askedThisLoad_ = false;  // the game has been asked about the page this load brings
     bool loadedOnce_ = false;
     bool visible_ = true;
     bool pressed_ = false;

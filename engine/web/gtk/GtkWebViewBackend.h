@@ -3,8 +3,10 @@
 // thread of their own, shared by every web view of the process; the game thread posts its calls
 // there in order and takes the page's events and finished pictures (RGBA, converted on the
 // browser thread) from a queue in pump(), so neither the browser's painting nor the pictures
-// cost the game's frame. Navigation decisions are held on the browser thread until the game's
-// should-start-loading handler has answered from its next frame.
+// cost the game's frame. Only the page's own navigations (the main frame's) are offered to the
+// game's should-start-loading handler, when their response arrives (or they fail before one);
+// frames inside the page load in place (a file a frame offers is neither shown nor saved). The decision is held on the browser thread until the
+// handler has answered from the game's next frame.
 #include <memory>
 
 #include "engine/web/WebViewBackend.h"

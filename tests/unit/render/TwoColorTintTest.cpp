@@ -189,7 +189,9 @@ TEST_P(TintMerging, JoinOnlyWhereThePassesCannotDisagree) {
             EXPECT_EQ(darks[static_cast<size_t>(cmd.firstDark) + k], tintedSeen < 4 ? kDark : dark2) << c.name;
     }
     EXPECT_EQ(tintedSeen, c.secondTinted ? 8u : 4u);
-    if (!c.secondTinted) EXPECT_EQ(cmds.back().firstDark, -1);
+    if (!c.secondTinted) {
+        EXPECT_EQ(cmds.back().firstDark, -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include "skeleton/core/AnimationState.h"
 #include "skeleton/core/AnimationStateData.h"
 #include "skeleton/core/ClippingAttachment.h"
+#include "skeleton/core/IkConstraint.h"
 #include "skeleton/core/MeshAttachment.h"
 #include "skeleton/core/Skeleton.h"
 #include "skeleton/core/SkeletonClipping.h"
@@ -118,6 +119,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param)[0] == '3' ? "v3_" : "v4_") + std::get<1>(info.param).what;
     });
+
+// The bounds the game's hit tests use follow the pose the constraint makes: a small mesh at the
+// tip of the lower bone of the arm, its target out of reach straight up.
+TEST(IkBounds, TheBoundsFollowWhatTheConstraintMoves) {
+    struct Form {
+        const char* version;
+        bool newer;
+    };
+    for (const Form& f : {Form{"3.8.99", false}, Form{"4.1.20", true}}) {
+        SCOPED_TRACE(f.version);
+        const std::string skin = R"({"hand": {"m": {"type": "mesh", "path": "box", "uvs": [0,0, 1,0, 0,1],
+            "triangles": [0,1,2], "vertices": [10, 0, 12, 0, 10, 2], "hull": 3}}})";
+        std::string json = ikArm(f.version, 0, 30, "{" + kChain + "}");
+        json.pop_back();
+        json += R"(, "slots": [{"name": "hand", "bone": "lower", "attachment": "m"}], "skins": )" +
+                (f.newer ? R"([{"name": "default", "attachments": )" + skin + "}]" : R"({"default": )" + skin + "}") +
+                "}";
+        Rig rig(json);
+        ASSERT_RIG(rig);
+        // The chain points up: the lower bone's x axis runs along y, its y axis along -x.
+        rig.skeleton->updateWorldTransform();
+        auto b = rig.skeleton->getBounds();
+        EXPECT_NEAR(b.x, -2, 1e-3);
+        EXPECT_NEAR(b.y, 20, 1e-3);
+        EXPECT_NEAR(b.width, 2, 1e-3);
+        EXPECT_NEAR(b.height, 2, 1e-3);
+        // Without the constraint's mix the arm lies along x as set up.
+        rig.skeleton->findIkConstraint("arm")->mix = 0;
+        rig.skeleton->updateWorldTransform();
+        b = rig.skeleton->getBounds();
+        EXPECT_NEAR(b.x, 20, 1e-3);
+        EXPECT_NEAR(b.y, 0, 1e-3);
+    }
+}
 
 TEST(OneBoneIk, PointsTheBoneAndCompressesOrStretchesIt) {
     auto rigFor = [](const std::string& extra, float tx, float ty) {

@@ -36,10 +36,16 @@ const char* kSkins4 = R"({
   ]
 })";
 
-class SkinForms : public ::testing::TestWithParam<const char*> {};
+// The skins as an object by name (3.x) and as a list (4.x); a struct, so that the test's name
+// does not carry the whole text.
+struct SkinForm {
+    const char* name;
+    const char* json;
+};
+class SkinForms : public ::testing::TestWithParam<SkinForm> {};
 
 TEST_P(SkinForms, SkinsSwapAttachmentsAndFallBackToTheDefaultSkin) {
-    auto l = load(GetParam());
+    auto l = load(GetParam().json);
     ASSERT_TRUE(l.data) << l.error;
     ASSERT_EQ(l.data->skins.size(), 3u);
     ASSERT_TRUE(l.data->defaultSkin);
@@ -65,7 +71,9 @@ TEST_P(SkinForms, SkinsSwapAttachmentsAndFallBackToTheDefaultSkin) {
     EXPECT_EQ(sk.getSkin()->getName(), "NoSkin");
 }
 
-INSTANTIATE_TEST_SUITE_P(ObjectAndList, SkinForms, ::testing::Values(kSkins3, kSkins4));
+INSTANTIATE_TEST_SUITE_P(ObjectAndList, SkinForms,
+                         ::testing::Values(SkinForm{"v3_object", kSkins3}, SkinForm{"v4_list", kSkins4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A rotation from 0 to 90 degrees over one second with the curve written in each form.
 std::string rotateWithCurve(const std::string& version, const std::string& curveMembers) {

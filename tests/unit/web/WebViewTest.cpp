@@ -1,8 +1,12 @@
-// The web view node: loading, the three handlers, link policy, history, touches and pictures, on
-// WebKitGTK with pages from a loopback server; and the node without a browser engine.
+// The web view node: loading, the three handlers, link policy, history, touches and pictures, frames
+// inside a page, on WebKitGTK with pages from loopback servers; and the node without a browser
+// engine.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/events/EventDispatcher.h"
@@ -27,6 +31,48 @@ const char* kPageA =
     "background:#00ff00'></a></body></html>";
 const char* kPageB = "<html><body style='margin:0;background:#00aa00'>B</body></html>";
 
+// A page with frames (/framed on the site, 127.0.0.1) that draw on pages of another site (the
+// other server, named localhost). Along the top, 90 x 150 links: 0 to the other site, 1 to a site
+// that cannot be reached, 2 redirected by the server to the other site, 3 redirected within the
+// site, 4 a new window on the site, 5 an address the browser engine cannot show. Below, from the
+// left: the site's own frame (yellow, one link to the other site), the other site's frame (purple
+// once it has moved itself on; its top half a link aimed at the page, its bottom half one that
+// opens a window; it has a frame of its own and tries a window unasked), a frame the server
+// redirects to the other site (cyan); and a frame of the other site the page adds after it has
+// loaded.
+constexpr int kLinkW = 90, kLinkH = 150, kFrameTop = 250;
+std::string framedPage(const std::string& other) {
+    const char* hrefs[] = {"/b",          "http://outside.invalid/x", "/redirect-out",
+                           "/redirect-in", "/b",                       "mailto:shop@example.com"};
+    std::string body = "<html><body style='margin:0;background:#ff6600'>";
+    for (int i = 0; i < 6; ++i) {
+        const std::string href = i == 0 ? other + hrefs[i] : hrefs[i];
+        body += "<a href='" + href + "'" + (i == 4 ? " target='_blank'" : "") +
+                " style='position:absolute;top:0;left:" + std::to_string(i * 100) + "px;width:" +
+                std::to_string(kLinkW) + "px;height:" + std::to_string(kLinkH) + "px;background:#0000ff'></a>";
+    }
+    const std::string frame = "style='position:absolute;border:0;top:" + std::to_string(kFrameTop) + "px;height:200px;";
+    body += "<iframe src='/inner' " + frame + "left:0;width:250px'></iframe>";
+    body += "<iframe src='" + other + "/ad' " + frame + "left:300px;width:250px'></iframe>";
+    body += "<iframe src='/frame-redirect' " + frame + "left:600px;width:150px'></iframe>";
+    body += "<script>addEventListener('load', function() { setTimeout(function() {"
+            " var f = document.createElement('iframe'); f.src = '" + other + "/late';"
+            " document.body.appendChild(f); }, 100); });</script></body></html>";
+    return body;
+}
+std::string otherSitePage(const std::string& path) {
+    const std::string html = "<html><body style='margin:0;background:";
+    if (path == "/ad") return html + "#888888'><script>location.replace('/ad?moved');</script></body></html>";
+    if (path == "/ad?moved")
+        return html + "#800080'>"
+               "<a href='/top' target='_top' style='position:absolute;left:0;top:0;width:250px;height:100px'></a>"
+               "<a href='/win' target='_blank' style='position:absolute;left:0;top:100px;width:250px;height:100px'></a>"
+               "<iframe src='/nested' style='width:1px;height:1px;border:0'></iframe>"
+               "<script>window.open('/popup');</script></body></html>";
+    if (path == "/landing") return html + "#00ffff'></body></html>";
+    return html + "#ffffff'>" + path + "</body></html>";
+}
+
 class WebViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,14 +82,35 @@ protected:
         Director::getInstance()->runWithScene(scene);
         Director::getInstance()->stepFrame(1.0f / 60);
         installGtkWebViewBackend();
-        server = std::make_unique<testnet::LoopbackHttpServer>([](const testnet::HttpRequestSeen& r, testnet::Connection& c) {
+        other = std::make_unique<testnet::LoopbackHttpServer>([](const testnet::HttpRequestSeen& r, testnet::Connection& c) {
+            if (r.path == "/file")
+                c.respond(200, std::string(4096, 'x'),
+                          "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"offer.bin\"\r\n");
+            else
+                c.respond(200, otherSitePage(r.path), "Content-Type: text/html\r\n");
+        });
+        otherSite = "http://localhost:" + std::to_string(other->port());
+        server = std::make_unique<testnet::LoopbackHttpServer>([this](const testnet::HttpRequestSeen& r, testnet::Connection& c) {
             const std::string html = "Content-Type: text/html\r\n";
             if (r.path == "/a") c.respond(200, kPageA, html);
+            else if (r.path == "/framed") c.respond(200, framedPage(otherSite), html);
+            else if (r.path == "/inner")
+                c.respond(200, "<html><body style='margin:0'><a href='" + otherSite +
+                                   "/moved' style='position:absolute;left:0;top:0;width:250px;height:200px;"
+                                   "background:#ffff00'></a></body></html>", html);
+            else if (r.path == "/redirect-out") c.respond(302, "", "Location: " + otherSite + "/b2\r\n");
+            else if (r.path == "/frame-redirect") c.respond(302, "", "Location: " + otherSite + "/landing\r\n");
+            else if (r.path == "/redirect-in") c.respond(302, "", "Location: /b\r\n");
+            else if (r.path == "/slowframe")
+                c.respond(200, "<html><body><iframe src='/slow'></iframe></body></html>", html);
             else if (r.path == "/slow") {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                 c.respond(200, kPageB, html);
             }
             else if (r.path == "/b") c.respond(200, kPageB, html);
+            else if (r.path == "/offering")
+                c.respond(200, "<html><body style='margin:0;background:#ff6600'><iframe src='" + otherSite +
+                                   "/file'></iframe></body></html>", html);
             else c.respond(404, "<html><body>missing</body></html>", html);
         });
     }
@@ -51,6 +118,8 @@ protected:
         scene->release();
         Director::reset();
         WebViewBackend::setFactory(nullptr);
+        server.reset();
+        other.reset();
     }
     WebView* addView() {
         auto* v = WebView::create();
@@ -85,13 +154,38 @@ protected:
         }
         return Color4B(0, 0, 0, 0);
     }
+    size_t requestsFor(const std::string& path) const {
+        size_t n = 0;
+        for (const auto& r : server->requests()) n += r.path == path;
+        return n;
+    }
     static bool same(Color4B a, Color4B b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
     static void tap(Vec2 at, bool cancel = false) {
         EventDispatcher::instance().dispatchTouch(TouchPhase::BEGAN, 1, at);
         EventDispatcher::instance().dispatchTouch(cancel ? TouchPhase::CANCELLED : TouchPhase::ENDED, 1, at);
     }
 
+    // The page of /framed with all its frames drawn: the own frame, the other site's after it has
+    // moved on, the redirected one; and the frame the page adds afterwards asked for.
+    bool framedShown(WebView* v, const std::vector<std::string>& finished) {
+        return until([&] {
+            return !finished.empty() && same(pixel(v, 125, kFrameTop + 100), Color4B(255, 255, 0, 255)) &&
+                   same(pixel(v, 425, kFrameTop + 100), Color4B(128, 0, 128, 255)) &&
+                   same(pixel(v, 675, kFrameTop + 100), Color4B(0, 255, 255, 255)) && otherSaw("/late");
+        });
+    }
+    bool otherSaw(const std::string& path) const {
+        for (const auto& r : other->requests())
+            if (r.path == path) return true;
+        return false;
+    }
+    // A tap at page pixel (x, y) of an 800 x 600 view at the origin.
+    static void tapPage(int x, int y) { tap(Vec2(static_cast<float>(x), static_cast<float>(600 - y))); }
+    bool ownSite(const std::string& url) const { return url.rfind("http://127.0.0.1:", 0) == 0; }
+
     Scene* scene = nullptr;
+    std::unique_ptr<testnet::LoopbackHttpServer> other;
+    std::string otherSite; // the other server's address, by another host name
     std::unique_ptr<testnet::LoopbackHttpServer> server;
 };
 
@@ -167,6 +261,107 @@ TEST_F(WebViewTest, ARefusedLinkStaysOnThePageAndAnAllowedOneNavigatesWithHistor
     EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
 }
 
+TEST_F(WebViewTest, FramesInsideAPageLoadInPlaceAndAreNeverAskedAbout) {
+    auto* v = addView();
+    Recorder rec;
+    rec.attach(v, [&](const std::string& u) { return ownSite(u); });
+    v->loadURL(server->url("/framed"));
+    ASSERT_TRUE(framedShown(v, rec.finished)) << "every frame shows its page, the other site's too";
+    frames(0.5);
+    EXPECT_EQ(rec.asked, (std::vector<std::string>{server->url("/framed")})) << "only the page itself";
+    EXPECT_EQ(rec.finished, (std::vector<std::string>{server->url("/framed")}));
+    EXPECT_TRUE(rec.failed.empty());
+    for (const char* path : {"/ad", "/ad?moved", "/nested", "/landing", "/late"}) EXPECT_TRUE(otherSaw(path)) << path;
+    EXPECT_FALSE(otherSaw("/popup")) << "a frame's window opened without a tap is not opened";
+    EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
+}
+
+TEST_F(WebViewTest, AFileAFrameOffersIsNeitherShownNorSaved) {
+    // The browser engine's own default would save it in the user's download folder unasked.
+    char tmpl[] = "/tmp/webview-downloads-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path home = tmpl, downloads = home / "dl";
+    std::filesystem::create_directories(downloads);
+    std::ofstream(home / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    auto* v = addView();
+    Recorder rec;
+    rec.attach(v, [&](const std::string& u) { return ownSite(u); });
+    v->loadURL(server->url("/offering"));
+    ASSERT_TRUE(until([&] { return !rec.finished.empty() && otherSaw("/file"); }));
+    frames(1.0);
+    EXPECT_EQ(rec.asked, (std::vector<std::string>{server->url("/offering")}));
+    EXPECT_TRUE(rec.failed.empty());
+    std::vector<std::string> saved;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+        if (e.is_regular_file() && (e.path().parent_path() == downloads || e.path().filename().string().rfind("offer", 0) == 0))
+            saved.push_back(e.path().string());
+    EXPECT_EQ(saved, std::vector<std::string>{});
+    std::filesystem::remove_all(home);
+}
+
+TEST_F(WebViewTest, NavigationsOfThePageAreAskedAboutOnceAndFramesNavigateInPlace) {
+    // The game allows only the site's own addresses. Each case taps /framed freshly loaded.
+    struct Case {
+        const char* name;
+        int x, y; // the tap, in page pixels
+        std::function<std::vector<std::string>()> asked;
+        std::string endsAt;    // the page path it finishes at; empty: the page stays
+        std::string otherSees; // a request the other site must have had (a frame moving on)
+    };
+    const auto link = [](int i) { return i * 100 + kLinkW / 2; };
+    const int frameMid = kFrameTop + 100;
+    const Case cases[] = {
+        {"a link of the page to another site", link(0), 75, [&] { return std::vector<std::string>{otherSite + "/b"}; },
+         "", ""},
+        {"a link of the page to a site that cannot be reached", link(1), 75,
+         [] { return std::vector<std::string>{"http://outside.invalid/x"}; }, "", ""},
+        {"a link of the page the server redirects to another site: asked with where it ends", link(2), 75,
+         [&] { return std::vector<std::string>{otherSite + "/b2"}; }, "", ""},
+        {"a link of the page the server redirects within the site", link(3), 75,
+         [&] { return std::vector<std::string>{server->url("/b")}; }, "/b", ""},
+        {"a link of the page opening a window on the site: loaded here", link(4), 75,
+         [&] { return std::vector<std::string>{server->url("/b")}; }, "/b", ""},
+        {"a link of the page to an address the engine cannot show: no error page", link(5), 75,
+         [] { return std::vector<std::string>{"mailto:shop@example.com"}; }, "", ""},
+        {"a link inside the site's frame to another site: the frame moves on", 125, frameMid,
+         [] { return std::vector<std::string>{}; }, "", "/moved"},
+        {"a link inside the other site's frame aimed at the page", 425, kFrameTop + 50,
+         [&] { return std::vector<std::string>{otherSite + "/top"}; }, "", ""},
+        {"a link inside the other site's frame opening a window", 425, kFrameTop + 150,
+         [&] { return std::vector<std::string>{otherSite + "/win"}; }, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* v = addView();
+        Recorder rec;
+        rec.attach(v, [&](const std::string& u) { return ownSite(u); });
+        v->loadURL(server->url("/framed"));
+        ASSERT_TRUE(framedShown(v, rec.finished));
+        rec.asked.clear();
+        tapPage(c.x, c.y);
+        const std::vector<std::string> asked = c.asked();
+        ASSERT_TRUE(until([&] {
+            return rec.asked.size() >= asked.size() &&
+                   (c.endsAt.empty() || rec.finished.back() == server->url(c.endsAt)) &&
+                   (c.otherSees.empty() || otherSaw(c.otherSees));
+        }, 10));
+        frames(0.5);
+        EXPECT_EQ(rec.asked, asked);
+        EXPECT_TRUE(rec.failed.empty()) << "a refused address is not a failed load";
+        if (c.endsAt.empty()) {
+            EXPECT_EQ(rec.finished.size(), 1u) << "the page stays and reports no other load";
+            EXPECT_EQ(v->getURL(), server->url("/framed"));
+            EXPECT_TRUE(same(pixel(v, 600, 200), Color4B(255, 102, 0, 255))) << "the page is still drawn";
+        } else {
+            EXPECT_EQ(v->getURL(), server->url(c.endsAt));
+        }
+        v->removeFromParent();
+    }
+    EXPECT_FALSE(otherSaw("/win")) << "a refused window is not loaded here";
+}
+
 TEST_F(WebViewTest, ACancelledTouchClicksNothingAndAHiddenViewTakesNoTouches) {
     auto* v = addView();
     Recorder rec;
@@ -188,6 +383,7 @@ TEST_F(WebViewTest, AnUnreachableServerIsAFailedLoad) {
     std::string dead = "http://127.0.0.1:" + std::to_string(testnet::LoopbackHttpServer::unusedPort()) + "/a";
     v->loadURL(dead);
     ASSERT_TRUE(until([&] { return !rec.failed.empty(); }));
+    EXPECT_EQ(rec.asked, (std::vector<std::string>{dead})) << "asked about before it is reported";
     EXPECT_EQ(rec.failed[0], dead);
     EXPECT_TRUE(rec.finished.empty());
     EXPECT_EQ(rec.elsewhere, 0) << "handlers run on the game thread";
@@ -262,6 +458,23 @@ TEST_F(WebViewTest, DestroyingAViewAtAnyPointOfALoadNeitherHangsNorCrashesNorCal
              loadA(v);
              v->setVisible(false);
              v->setVisible(true);
+         }},
+        {"with a frame of the page still loading",
+         [&](WebView* v) {
+             v->loadURL(server->url("/slowframe"));
+             ASSERT_TRUE(until([&] { return requestsFor("/slow") > 0; }));
+         }},
+        {"with a window the page opens waiting for the game's answer",
+         [&](WebView* v) {
+             v->loadURL(server->url("/framed"));
+             ASSERT_TRUE(until([&] { return v->hasPicture() && !v->getURL().empty(); }));
+             tapPage(4 * 100 + kLinkW / 2, 75);
+             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+         }},
+        {"with a page that failed before its response waiting for the game's answer",
+         [&](WebView* v) {
+             v->loadURL("http://127.0.0.1:" + std::to_string(testnet::LoopbackHttpServer::unusedPort()) + "/a");
+             std::this_thread::sleep_for(std::chrono::milliseconds(800));
          }},
     };
     for (const Case& c : cases) {

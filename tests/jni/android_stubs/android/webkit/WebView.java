@@ -113,6 +113,14 @@ public class WebView extends View {
         }
         client.onPageStarted(this, url, null);
         if (destroyed) return;
+        if (outcome == StubPlatform.Outcome.BAD_CERTIFICATE) {
+            // The platform asks the client; unless it proceeds, the page finishes empty.
+            SslErrorHandler handler = new SslErrorHandler();
+            client.onReceivedSslError(this, handler, new android.net.http.SslError(android.net.http.SslError.SSL_UNTRUSTED, url));
+            if (!handler.cancelledForTest()) StubPlatform.fault("certificate error of " + url + " not cancelled");
+            if (!destroyed) client.onPageFinished(this, url);
+            return;
+        }
         if (outcome == StubPlatform.Outcome.FAILS) {
             client.onReceivedError(this, request(url, true), error());
             if (!destroyed) client.onPageFinished(this, url);
@@ -172,6 +180,19 @@ public class WebView extends View {
             @Override
             public void run() {
                 if (!destroyed) client.onReceivedError(WebView.this, request(url, false), error());
+            }
+        });
+    }
+
+    // A picture, script or frame of the page whose certificate is not trusted.
+    public void badCertificateResourceForTest(final String url) {
+        main.post(new Runnable() {
+            @Override
+            public void run() {
+                if (destroyed) return;
+                SslErrorHandler handler = new SslErrorHandler();
+                client.onReceivedSslError(WebView.this, handler, new android.net.http.SslError(android.net.http.SslError.SSL_UNTRUSTED, url));
+                if (!handler.cancelledForTest()) StubPlatform.fault("certificate error of " + url + " not cancelled");
             }
         });
     }

@@ -1,6 +1,7 @@
 package android.webkit;
 
 import android.graphics.Bitmap;
+import android.net.http.SslError;
 
 // Stand-in, with the documented defaults: the newer callbacks hand main-frame events on to the
 // older ones.
@@ -23,6 +24,9 @@ public class WebViewClient {
     }
 
     public void onReceivedError(WebView view, int errorCode, String description, String failingUrl) {}
+
+    // Android's default refuses the certificate; the page then "finishes" empty.
+    public void onReceivedSslError(WebView view, SslErrorHandler handler, SslError error) { handler.cancel(); }
 
     public boolean onRenderProcessGone(WebView view, RenderProcessGoneDetail detail) { return false; }
 }

@@ -2,12 +2,14 @@ package com.zeltostudio.library;
 
 import android.app.Activity;
 import android.graphics.Bitmap;
+import android.net.http.SslError;
 import android.os.Handler;
 import android.view.View;
 import android.view.ViewGroup;
 import android.view.ViewParent;
 import android.webkit.CookieManager;
 import android.webkit.RenderProcessGoneDetail;
+import android.webkit.SslErrorHandler;
 import android.webkit.WebResourceError;
 import android.webkit.WebResourceRequest;
 import android.webkit.WebSettings;
@@ -329,6 +331,7 @@ public final class ZeltoWebView {
         private boolean refuse(WebView v, String url) {
             if (!mine(v) || !nativeShouldStartLoading(e.handle, url)) return true;
             e.failedUrl = null;
+            e.lastUrl = url;
             return false;
         }
 
@@ -379,6 +382,16 @@ public final class ZeltoWebView {
         @SuppressWarnings("deprecation")
         public void onReceivedError(WebView v, int errorCode, String description, String failingUrl) {
             mainFrameFailed(v, failingUrl);
+        }
+
+        // A certificate that is not trusted is never let through. Left to the platform, the
+        // page would then finish empty and be reported as loaded: for the page itself it is a
+        // failed load; a picture or frame of it just does not load.
+        @Override
+        public void onReceivedSslError(WebView v, SslErrorHandler handler, SslError error) {
+            handler.cancel();
+            String url = error.getUrl();
+            if (v == e.view && url != null && url.equals(e.lastUrl)) mainFrameFailed(v, url);
         }
 
         private void mainFrameFailed(WebView v, String url) {

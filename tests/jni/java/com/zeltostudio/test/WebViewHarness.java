@@ -88,6 +88,8 @@ public final class WebViewHarness {
 
     public static void failResource(String url) { StubPlatform.newestWebView().failResourceForTest(url); }
 
+    public static void badCertificateResource(String url) { StubPlatform.newestWebView().badCertificateResourceForTest(url); }
+
     public static void killRenderer() { StubPlatform.newestWebView().killRendererForTest(); }
 
     public static String[] takeRecord() { return StubPlatform.takeRecord(); }

@@ -48,10 +48,11 @@ public final class StubPlatform {
         }
     }
 
-    public enum Outcome { LOADS, FAILS, FAILS_BEFORE_START }
+    public enum Outcome { LOADS, FAILS, FAILS_BEFORE_START, BAD_CERTIFICATE }
 
     // The stand-in network: which addresses load.
     public static Outcome outcome(String url) {
+        if (url.contains("bad-cert")) return Outcome.BAD_CERTIFICATE;
         if (url.contains("fail-early")) return Outcome.FAILS_BEFORE_START;
         if (url.contains("fail")) return Outcome.FAILS;
         return Outcome.LOADS;
