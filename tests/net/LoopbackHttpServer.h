@@ -129,6 +129,18 @@ public:
         return ntohs(addr.sin_port);
     }
 
+    // True when something on 127.0.0.1 takes connections on the port.
+    static bool accepts(int port) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        return ok;
+    }
+
 private:
     void acceptLoop() {
         while (!stopping_) {

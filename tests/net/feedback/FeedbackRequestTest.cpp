@@ -157,8 +157,11 @@ protected:
     }
     void expectNothingTypedLogged(const Form& f) {
         for (const std::string& l : logLines) {
-            for (const std::string* typed : {&f.name, &f.email, &f.review})
-                if (typed->size() >= 3) EXPECT_EQ(l.find(*typed), std::string::npos) << l;
+            for (const std::string* typed : {&f.name, &f.email, &f.review}) {
+                if (typed->size() >= 3) {
+                    EXPECT_EQ(l.find(*typed), std::string::npos) << l;
+                }
+            }
         }
     }
 

@@ -53,7 +53,9 @@ TEST_F(DialogInputTest, TheFirstBackKeyOverAMessageRemovesOnlyTheMessage) {
         EXPECT_FALSE(ZeltoGUI::isMessageOverlayShown());
         EXPECT_FALSE(d->isClosing()) << "one press, one layer";
         EXPECT_EQ(ZeltoGUI::CURR_DIALOG, id);
-        if (form) EXPECT_EQ(form->suggestionField->getString(), "the robot arm sticks");
+        if (form) {
+            EXPECT_EQ(form->suggestionField->getString(), "the robot arm sticks");
+        }
         frames(2);
         backKey();
         EXPECT_TRUE(d->isClosing()) << "the second press closes the dialog";

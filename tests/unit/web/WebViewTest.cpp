@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/events/EventDispatcher.h"
 #include "engine/render/Renderer.h"
@@ -391,6 +396,45 @@ TEST_F(WebViewTest, AnUnreachableServerIsAFailedLoad) {
     v->reload();
     v->loadURL(server->url("/a"));
     EXPECT_TRUE(until([&] { return !rec.finished.empty(); }));
+}
+
+// A page whose certificate is not trusted (self-signed, served by `openssl s_server`) is a failed
+// load: nothing of it shows, and it is never let through.
+TEST_F(WebViewTest, APageWhoseCertificateIsNotTrustedIsAFailedLoad) {
+    char tmpl[] = "/tmp/webview-tls-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, cert = dir + "/cert.pem", key = dir + "/key.pem";
+    const std::string made = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+                             " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(made.c_str()), 0) << "openssl makes a self-signed certificate";
+    const int port = testnet::LoopbackHttpServer::unusedPort();
+    const std::string accept = "127.0.0.1:" + std::to_string(port);
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        // Only async-signal-safe calls between fork and exec (other threads may hold locks).
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+               key.c_str(), "-www", "-quiet", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    // Wait until the server takes connections.
+    ASSERT_TRUE(until([&] { return testnet::LoopbackHttpServer::accepts(port); }, 10));
+    auto* v = addView();
+    Recorder rec;
+    rec.attach(v);
+    v->loadURL(url);
+    const bool failed = until([&] { return !rec.failed.empty() || !rec.finished.empty(); });
+    frames(0.3);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(rec.failed, std::vector<std::string>{url});
+    EXPECT_TRUE(rec.finished.empty()) << "an untrusted page is no finished page";
 }
 
 TEST_F(WebViewTest, ANodeRemovedWhileItsPageLoadsHearsNothingMore) {
