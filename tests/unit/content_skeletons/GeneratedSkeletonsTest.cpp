@@ -2,6 +2,8 @@
 // reader agree on the format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,31 @@ TEST(GeneratedSkeletons, DizaHasIkArmsATalkingMouthMeshAndAVisor) {
     sk.updateWorldTransform();
     EXPECT_FALSE(mouth.deform.empty());
     EXPECT_LE(sk.getBounds().y, before.y + 1e-3);
+
+    // The IK bends the elbows somewhere in her motions: the angle between upper arm and forearm
+    // moves away from the set-up pose's (a chain that ignored its constraint would stay rigid).
+    auto elbow = [&](const char* side) {
+        return sk.findBone(std::string(side) + "_fore")->getWorldRotationX() - sk.findBone(side)->getWorldRotationX();
+    };
+    sk.setToSetupPose();
+    sk.updateWorldTransform();
+    const float setupL = elbow("arm_l"), setupR = elbow("arm_r");
+    float mostBent = 0;
+    for (const auto& anim : data->getAnimations()) {
+        state.setAnimation(0, anim->getName(), false);
+        for (float t = 0; t <= anim->getDuration(); t += 1.0f / 30) {
+            sk.setToSetupPose();
+            state.apply(sk);
+            sk.updateWorldTransform();
+            for (const char* side : {"arm_l", "arm_r"}) {
+                float bend = std::fmod(std::fabs(elbow(side) - (side[4] == 'l' ? setupL : setupR)), 360.0f);
+                if (bend > 180) bend = 360 - bend;
+                mostBent = std::max(mostBent, bend);
+            }
+            state.update(1.0f / 30);
+        }
+    }
+    EXPECT_GT(mostBent, 30) << "the elbows bend somewhere in Diza's motions";
 }
 
 TEST(GeneratedSkeletons, RobotEyesAreScreensLitByTheirDarkColour) {
