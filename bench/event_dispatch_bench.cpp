@@ -1,44 +1,18 @@
 // Touch dispatch to 1,000 scene-graph listeners: ten panels of a hundred buttons, every button
 // claiming the finger without swallowing it, so each touch reaches every listener. Goal: one
 // touch at most 20 µs, and no allocation per touch in the steady state. Allocations are counted
-// by the replaced global operator new below, outside the timed loops.
+// by the replaced global operator new (AllocationCount.cpp), outside the timed loops.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<uint64_t> allocations{0};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-// GCC takes the malloc/free pairs of this replacement for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace eng;
 
@@ -79,15 +53,8 @@ public:
     long heard = 0;
 };
 
-// Allocations per call of `touch`, over a warmed-up run of calls (untimed).
-template <class F> double allocationsPer(F&& touch, int runs = 200) {
-    for (int i = 0; i < 10; ++i) touch();
-    allocations = 0;
-    counting = true;
-    for (int i = 0; i < runs; ++i) touch();
-    counting = false;
-    return static_cast<double>(allocations.load()) / runs;
-}
+// Allocations per call of `touch` over 200 calls, after a warm-up of 10 (untimed).
+template <class F> double allocationsPer(F&& touch) { return benchalloc::allocationsPer(touch, 200, 10); }
 
 // A finger held down and moved: every listener claimed it and hears each move.
 void BM_TouchMovedTo1000Listeners(benchmark::State& state) {

@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "AllocationCount.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "skeleton/core/AnimationState.h"
@@ -35,42 +35,11 @@
 #include "skeleton/core/TextureLoader.h"
 #include "skeleton/node/SkeletonAnimation.h"
 
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<uint64_t> allocations{0};
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-// GCC takes the malloc/free pairs of this replacement for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
-// Allocations per call of `frame` over `runs` calls, after a warm-up of as many (untimed).
-template <class F> double allocationsPer(F&& frame, int runs = 600) {
-    for (int i = 0; i < runs; ++i) frame();
-    allocations = 0;
-    counting = true;
-    for (int i = 0; i < runs; ++i) frame();
-    counting = false;
-    return static_cast<double>(allocations.load()) / runs;
-}
+// Allocations per call of `frame` over 600 calls, after a warm-up of as many (untimed).
+template <class F> double allocationsPer(F&& frame) { return benchalloc::allocationsPer(frame, 600, 600); }
 
 // FNV-1a over raw bytes, carried on from `h`.
 uint32_t digestBytes(const void* p, size_t n, uint32_t h) {

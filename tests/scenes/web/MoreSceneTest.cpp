@@ -36,17 +36,6 @@ protected:
                 "http://127.0.0.1:" + std::to_string(deadPort) + "/brand/gone", // 5: unreachable
                 "/brand/finish"};                               // 6: redirected to the exit address
     }
-    // Frames of the maker's site and of another site, which moves itself on once loaded; once the
-    // page has loaded it adds one of each more.
-    std::string framesHtml() const {
-        const std::string style = " style='position:absolute;border:0;top:350px;width:300px;height:150px;left:";
-        return "<iframe src='/brand/widget'" + style + "0'></iframe>"
-               "<iframe src='" + otherSite() + "/apps/ad'" + style + "320px'></iframe>"
-               "<script>addEventListener('load', function() { setTimeout(function() {"
-               " ['/brand/late-widget', '" + otherSite() + "/apps/late-ad'].forEach(function(src) {"
-               " var f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); });"
-               " }, 100); });</script>";
-    }
     void serve(const testnet::HttpRequestSeen& r, testnet::Connection& c) override {
         const std::string html = htmlHeader();
         if (r.path.rfind("/brand?lang=", 0) == 0) {
@@ -61,7 +50,7 @@ protected:
             }
             if (kind == FirstPage::Slow) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             c.respond(200, "<html><body style='margin:0;background:#e1bee7'>" + linkRow(links()) +
-                               (kind == FirstPage::Framed ? framesHtml() : "") + "</body></html>", html);
+                               (kind == FirstPage::Framed ? framesHtml("/brand", "/apps") : "") + "</body></html>", html);
         } else if (r.path == "/brand/finish") {
             c.respond(302, "", "Location: /brand/done\r\n");
         } else if (r.path == "/brand/redirect-out") {

@@ -36,21 +36,12 @@ protected:
         l.push_back("/merch/redirect-out");
         return l;
     }
-    std::string framesHtml() const {
-        const std::string style = " style='position:absolute;border:0;top:350px;width:300px;height:150px;left:";
-        return "<iframe src='/merch/widget'" + style + "0'></iframe>"
-               "<iframe src='" + otherSite() + "/merch/ad'" + style + "320px'></iframe>"
-               "<script>addEventListener('load', function() { setTimeout(function() {"
-               " ['/merch/late-widget', '" + otherSite() + "/merch/late-ad'].forEach(function(src) {"
-               " var f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); });"
-               " }, 100); });</script>";
-    }
     void serve(const testnet::HttpRequestSeen& r, testnet::Connection& c) override {
         const std::string html = htmlHeader();
         if (r.path.rfind("/merch/com.example.robots/android", 0) == 0) {
             if (slowFirstPage) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             c.respond(200, "<html><body style='margin:0;background:#ffe0b2'>" +
-                               linkRow(framedPages ? framedLinks() : links()) + (framedPages ? framesHtml() : "") +
+                               linkRow(framedPages ? framedLinks() : links()) + (framedPages ? framesHtml("/merch", "/merch") : "") +
                                "</body></html>", html);
         } else if (r.path == "/merch/page2") {
             const std::string frame = framedPages ? "<iframe src='" + otherSite() + "/merch/page2-ad'></iframe>" : "";

@@ -61,6 +61,18 @@ protected:
     // Another site: the same server under another host name.
     std::string otherSite() const { return "http://localhost:" + std::to_string(port); }
 
+    // Frames of the page's own site (`own` + "/widget") and of another site (`other` + "/ad", which
+    // moves itself on once loaded); once the page has loaded it adds one of each more ("/late-...").
+    std::string framesHtml(const std::string& own, const std::string& other) const {
+        const std::string style = " style='position:absolute;border:0;top:350px;width:300px;height:150px;left:";
+        return "<iframe src='" + own + "/widget'" + style + "0'></iframe>"
+               "<iframe src='" + otherSite() + other + "/ad'" + style + "320px'></iframe>"
+               "<script>addEventListener('load', function() { setTimeout(function() {"
+               " ['" + own + "/late-widget', '" + otherSite() + other + "/late-ad'].forEach(function(src) {"
+               " var f = document.createElement('iframe'); f.src = src; document.body.appendChild(f); });"
+               " }, 100); });</script>";
+    }
+
     // Links side by side, each kLinkWidth x kLinkHeight CSS pixels, kLinkTop below the page's top.
     static std::string linkRow(const std::vector<std::string>& hrefs) {
         std::string out;

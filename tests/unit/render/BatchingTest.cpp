@@ -371,6 +371,16 @@ TEST_F(RenderTest, SubmissionsFollowPictureChangesNotSprites) {
         uint32_t submissions;
         bool cut = false; // masked sprites across several of the mask's rectangles
     };
+    // A clipping node masked by the rounded panel, three times its size in the middle of the frame.
+    auto roundedClip = [&](Node* root) {
+        Sprite* stencil = Sprite::createWithTexture(pics.panel.get());
+        stencil->setPosition(100, 75);
+        stencil->setScale(3);
+        auto* clip = ClippingNode::create(stencil);
+        clip->setAlphaThreshold(0.5f);
+        root->addChild(clip);
+        return clip;
+    };
     const std::vector<Case> cases = {
         {"200 sprites of one picture",
          [&](Node* root) {
@@ -385,23 +395,13 @@ TEST_F(RenderTest, SubmissionsFollowPictureChangesNotSprites) {
          4},
         {"50 sprites in the middle of a rounded stencil",
          [&](Node* root) {
-             Sprite* stencil = Sprite::createWithTexture(pics.panel.get());
-             stencil->setPosition(100, 75);
-             stencil->setScale(3);
-             auto* clip = ClippingNode::create(stencil);
-             clip->setAlphaThreshold(0.5f);
-             root->addChild(clip);
+             Node* clip = roundedClip(root);
              for (int i = 0; i < 50; ++i) put(clip, pics.b.get(), 70.0f + static_cast<float>(i % 6) * 10, 75);
          },
          1},
         {"sprites across the rounded stencil's corners, upright and rotated, then an additive one",
          [&](Node* root) {
-             Sprite* stencil = Sprite::createWithTexture(pics.panel.get());
-             stencil->setPosition(100, 75);
-             stencil->setScale(3);
-             auto* clip = ClippingNode::create(stencil);
-             clip->setAlphaThreshold(0.5f);
-             root->addChild(clip);
+             Node* clip = roundedClip(root);
              for (int i = 0; i < 40; ++i)
                  put(clip, pics.b.get(), i % 2 ? 15.0f + i : 185.0f - i, i % 4 < 2 ? 35.0f : 115.0f, i % 3 ? 0.0f : 9.0f * i);
              put(clip, pics.a.get(), 20, 110, 0, 1.5f, BlendMode::Additive);
