@@ -2,7 +2,8 @@
 // The maker's page of other apps in the engine's web view, with the spinning loader while it
 // loads. The page signals that it is done by leading to its exit address, which leaves the scene
 // for the robot menu. Once a page has loaded, any other address the page goes to opens in the
-// system browser and the scene starts afresh (frames inside the page load where they are). The back key leaves. No scene of the game opens it.
+// system browser and the scene starts afresh (frames inside the page load where they are). The
+// back key leaves. No scene of the game opens it.
 //
 // Node names: "loader", "webView".
 #include <string>

@@ -3,9 +3,9 @@
 // loader while a page loads, a close and a reload button. Once the first page has loaded, only
 // the store's own site stays inside (its host is the store's domain or lies under it); any other
 // address the page goes to is refused and handed to the system browser. Frames inside a page
-// (a video, a payment form, the store's own widgets) load where they are. A failed load shows the native message
-// box and keeps the loader spinning. Close and the back key lead back to the settings scene; the
-// back key first walks back through the pages visited.
+// (a video, a payment form, the store's own widgets) load where they are. A failed load shows
+// the native message box and keeps the loader spinning. Close and the back key lead back to the
+// settings scene; the back key first walks back through the pages visited.
 //
 // Node names: "loader", "webView", "btnClose", "btnReload", "header".
 #include <string>
