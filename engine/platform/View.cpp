@@ -78,4 +78,18 @@ Vec2 View::designToPixel(const Vec2& p) const {
     return Vec2(x, frameSize_.height - yUp);
 }
 
+View::Fit View::fitInto(const Size& output) const {
+    Fit f;
+    if (frameSize_.width <= 0 || frameSize_.height <= 0 || output.width <= 0 || output.height <= 0) return f;
+    f.scale = std::min(output.width / frameSize_.width, output.height / frameSize_.height);
+    f.x = (output.width - frameSize_.width * f.scale) / 2;
+    f.y = (output.height - frameSize_.height * f.scale) / 2;
+    return f;
+}
+
+Vec2 View::outputToFrame(const Vec2& out, const Size& output) const {
+    Fit f = fitInto(output);
+    return Vec2((out.x - f.x) / f.scale, (out.y - f.y) / f.scale);
+}
+
 } // namespace eng

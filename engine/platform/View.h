@@ -37,6 +37,16 @@ public:
     // Design points to pixels with the origin at the top left.
     Vec2 designToPixel(const Vec2& p) const;
 
+    // Where the frame shows on an output of another size (a resized window): scaled evenly to
+    // fit and centred, with bars on the other axis, so the picture keeps its shape. An output
+    // pixel is (x + frameX * scale, y + frameY * scale), top-left origin.
+    struct Fit {
+        float scale = 1, x = 0, y = 0;
+    };
+    Fit fitInto(const Size& output) const;
+    // An output position (top-left origin) back to frame pixels.
+    Vec2 outputToFrame(const Vec2& out, const Size& output) const;
+
 private:
     void update();
 

@@ -35,22 +35,25 @@ const View* SdlPlatform::view() const { return view_ ? view_ : Director::getInst
 Vec2 SdlPlatform::toDesign(float wx, float wy) const {
     const View* v = view();
     if (!v) return Vec2(wx, wy);
-    // Window coordinates can differ from the view's pixels (high-density displays, resizes).
-    float kx = 1, ky = 1;
+    // Window coordinates can differ from the view's pixels (high-density displays, resizes); a
+    // resized window shows the frame evenly scaled between bars.
     if (window_) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
-        if (ww > 0 && wh > 0) {
-            kx = v->getFrameSize().width / static_cast<float>(ww);
-            ky = v->getFrameSize().height / static_cast<float>(wh);
-        }
+        if (ww > 0 && wh > 0)
+            return v->pixelToDesign(v->outputToFrame(Vec2(wx, wy), Size(static_cast<float>(ww), static_cast<float>(wh))));
     }
-    return v->pixelToDesign(Vec2(wx * kx, wy * ky));
+    return v->pixelToDesign(Vec2(wx, wy));
 }
 
 Vec2 SdlPlatform::fingerToDesign(float nx, float ny) const {
     const View* v = view();
     if (!v) return Vec2(nx, ny);
+    if (window_) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (ww > 0 && wh > 0) return toDesign(nx * static_cast<float>(ww), ny * static_cast<float>(wh));
+    }
     return v->pixelToDesign(Vec2(nx * v->getFrameSize().width, ny * v->getFrameSize().height));
 }
 

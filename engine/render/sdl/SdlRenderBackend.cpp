@@ -433,18 +433,19 @@ void SdlRenderBackend::present(const Renderer& r, const View& view) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
 
-    // Design points to viewport-relative output pixels, y down.
+    // Design points to viewport-relative output pixels, y down. An output of another shape than
+    // the frame (a resized window) shows the frame evenly scaled between black bars.
     const Size& frame = view.getFrameSize();
     const Rect& vp = view.getViewport();
-    float kx = frame.width > 0 ? out.width / frame.width : 1.0f;
-    float ky = frame.height > 0 ? out.height / frame.height : 1.0f;
-    int l = pixelEdge(vp.minX() * kx), rr = pixelEdge(vp.maxX() * kx);
-    int t = pixelEdge((frame.height - vp.maxY()) * ky), b = pixelEdge((frame.height - vp.minY()) * ky);
+    const View::Fit fit = view.fitInto(out);
+    const float k = fit.scale;
+    int l = pixelEdge(fit.x + vp.minX() * k), rr = pixelEdge(fit.x + vp.maxX() * k);
+    int t = pixelEdge(fit.y + (frame.height - vp.maxY()) * k), b = pixelEdge(fit.y + (frame.height - vp.minY()) * k);
     map_.viewport = PixelRect{l, t, rr - l, b - t}.intersect({0, 0, outW, outH});
-    map_.sx = view.getScaleX() * kx;
-    map_.sy = view.getScaleY() * ky;
-    map_.ox = vp.minX() * kx - static_cast<float>(map_.viewport.x);
-    map_.oy = (frame.height - vp.minY()) * ky - static_cast<float>(map_.viewport.y);
+    map_.sx = view.getScaleX() * k;
+    map_.sy = view.getScaleY() * k;
+    map_.ox = fit.x + vp.minX() * k - static_cast<float>(map_.viewport.x);
+    map_.oy = fit.y + (frame.height - vp.minY()) * k - static_cast<float>(map_.viewport.y);
 
     const auto& cmds = r.commands();
     stats_.commands = static_cast<uint32_t>(cmds.size());

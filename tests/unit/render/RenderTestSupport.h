@@ -58,7 +58,10 @@ inline std::string str(const Color4B& c) {
 class HeadlessFrame {
 public:
     HeadlessFrame(Size frame, Size design, ResolutionPolicy policy = ResolutionPolicy::SHOW_ALL)
-        : view("test", frame), backend(SdlRenderBackend::createHeadless(frame)) {
+        : HeadlessFrame(frame, design, policy, frame) {}
+    // An output of another size than the view's frame, as a resized window gives.
+    HeadlessFrame(Size frame, Size design, ResolutionPolicy policy, Size output)
+        : view("test", frame), backend(SdlRenderBackend::createHeadless(output)) {
         view.setDesignResolutionSize(design.width, design.height, policy);
     }
     void draw(Node* root) {

@@ -66,6 +66,69 @@ INSTANTIATE_TEST_SUITE_P(
         return "r" + n;
     });
 
+// A 1024 x 768 frame shown on outputs of other shapes (a resized window): the picture scales
+// evenly and sits between black bars, and a tap on the output maps back to the design point
+// drawn under it.
+struct ResizedOutput {
+    const char* name;
+    Size output;
+    // Where a 128 x 96 sprite with its lower-left corner at design (256, 192) lands, in pixels
+    // from the top left of the output.
+    int x0, y0, x1, y1;
+    int barLeft, barTop;
+};
+
+void PrintTo(const ResizedOutput& s, std::ostream* os) { *os << s.name; }
+
+class ResizedOutputs : public RenderTest, public ::testing::WithParamInterface<ResizedOutput> {};
+
+TEST_P(ResizedOutputs, PictureKeepsItsShapeBetweenBars) {
+    const ResizedOutput& s = GetParam();
+    HeadlessFrame f(Size(1024, 768), Size(1024, 768), ResolutionPolicy::SHOW_ALL, s.output);
+    auto tex = solidTexture(128, 96, kRed);
+    Node* root = Node::create();
+    root->addChild(ColorLayer::create(Color4B(255, 255, 255, 255), 3000, 3000), -1);
+    root->getChildren()[0]->setPosition(-1000, -1000);
+    Sprite* sp = Sprite::createWithTexture(tex.get());
+    sp->setAnchorPoint(Vec2(0, 0));
+    sp->setPosition(256, 192);
+    root->addChild(sp);
+    f.draw(root);
+
+    ASSERT_EQ(f.w, static_cast<int>(s.output.width));
+    const int area = (s.x1 - s.x0) * (s.y1 - s.y0);
+    EXPECT_EQ(f.count(s.x0, s.y0, s.x1, s.y1, kRed), area);
+    EXPECT_EQ(f.countAll(kRed), area);
+    if (s.barLeft > 0) {
+        EXPECT_EQ(f.count(0, 0, s.barLeft, f.h, kBlack), s.barLeft * f.h);
+        EXPECT_EQ(f.count(f.w - s.barLeft, 0, f.w, f.h, kBlack), s.barLeft * f.h);
+        EXPECT_TRUE(near(f.px(s.barLeft, f.h / 2), kWhite));
+    }
+    if (s.barTop > 0) {
+        EXPECT_EQ(f.count(0, 0, f.w, s.barTop, kBlack), s.barTop * f.w);
+        EXPECT_EQ(f.count(0, f.h - s.barTop, f.w, f.h, kBlack), s.barTop * f.w);
+        EXPECT_TRUE(near(f.px(f.w / 2, s.barTop), kWhite));
+    }
+    // The centre of the sprite's pixels is the design point (320, 240).
+    Vec2 frame = f.view.outputToFrame(Vec2((s.x0 + s.x1) / 2.0f, (s.y0 + s.y1) / 2.0f), s.output);
+    Vec2 design = f.view.pixelToDesign(frame);
+    EXPECT_NEAR(design.x, 320, 0.01) << s.name;
+    EXPECT_NEAR(design.y, 240, 0.01) << s.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ResizedOutputs,
+    ::testing::Values(ResizedOutput{"same", {1024, 768}, 256, 480, 384, 576, 0, 0},
+                      // twice as wide: scale 1, 512-px bars at the sides
+                      ResizedOutput{"wide", {2048, 768}, 768, 480, 896, 576, 512, 0},
+                      // twice as tall: scale 1, 384-px bars above and below
+                      ResizedOutput{"tall", {1024, 1536}, 256, 864, 384, 960, 0, 384},
+                      // half the size: scale 0.5
+                      ResizedOutput{"half", {512, 384}, 128, 240, 192, 288, 0, 0},
+                      // 768 x 768: scale 0.75, picture 768 x 576 with 96-px bars above and below
+                      ResizedOutput{"square", {768, 768}, 192, 456, 288, 528, 0, 96}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A 2 x 2 checker of distinct colours shown 100 x 100 so each texel is a 50 x 50 block.
 struct FlipCase {
     bool flipX, flipY;
