@@ -166,6 +166,7 @@ void TKB0700_SceneSplash::buildLogo() {
     streakTime = d;
 
     if (Sprite* line = ZeltoRes::createSprite(splashImage("GarisZelto.png"), true)) {
+        line->setName("divider");
         line->setPosition(w / 2 - 165, 684);
         line->setOpacity(0);
         line->setScale(1, 1.2f);
@@ -245,7 +246,8 @@ void TKB0700_SceneSplash::update(float) {
         }
         return;
     }
-    if (statusLabel)
+    // Until the archive is opened there is no count to show; "Initializing..." stays up.
+    if (statusLabel && ZeltoRes::unzTotal.load() > 0)
         statusLabel->setString(std::string(english ? "Preparing for first use " : "Menyiapkan untuk pertama kali pakai") +
                                ZeltoRes::getUnzipProgress());
 }

@@ -32,6 +32,7 @@
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
 #include "engine/storage/UserDefault.h"
 #include "host/desktop/DesktopHost.h"
 #include "zelto_settings/BuildSettings.h"
@@ -72,7 +73,7 @@ protected:
     }
 
     // One launch of the game up to the running splash, as the desktop program does it.
-    void launch(bool network, const fs::path& assets) {
+    void launch(bool network, const fs::path& assets, Size screen = Size(1280, 720)) {
         Director::reset();
         UserDefault::destroyInstance();
         FileUtils::destroyInstance();
@@ -96,7 +97,7 @@ protected:
         EncryptManager::getInstance()->setEncryptEnabled(true, zelto::settings::contentKey(),
                                                          zelto::settings::contentVector(),
                                                          zelto::settings::encryptFlags());
-        Director::getInstance()->setView(std::make_unique<View>("t", Size(1280, 720)));
+        Director::getInstance()->setView(std::make_unique<View>("t", screen));
         GameApp::setupDesignResolution();
         ZeltoUserData::init();
         Director::getInstance()->runWithScene(TKB0700_SceneSplash::scene());
@@ -173,6 +174,8 @@ TEST_F(SplashTest, FirstLaunchExtractsPingsChoosesEnglishAndLaterLaunchesOnlyOpe
     EXPECT_EQ(languageEvents(), 1);
     EXPECT_TRUE(statuses_.count("Initializing..."));
     EXPECT_TRUE(sawStatusStartingWith("Preparing for first use ("));
+    // Before the archive is opened there is no count to show: "Initializing..." stays up.
+    EXPECT_FALSE(statuses_.count("Preparing for first use (0/0)"));
     // Five preloads, the bar in 20 % steps (two of them land in one frame at 60 frames a second).
     for (int p : percents_) EXPECT_EQ(p % 20, 0) << p;
     EXPECT_TRUE(percents_.count(100));
@@ -205,6 +208,30 @@ TEST_F(SplashTest, WithResourcesInPlaceTheLabelMovesDownAndNothingIsExtracted) {
     while (s->statusLabel->getPositionY() == y0 && Director::getInstance()->getTotalTime() < 8) frame();
     EXPECT_FLOAT_EQ(s->statusLabel->getPositionY(), y0 - 40);
     EXPECT_EQ(s->extractionAttempts, 0);
+}
+
+// With the logo in place and the loading bar shown, the bar and the status text stand clear of
+// the logo's divider line, at every screen shape.
+TEST_F(SplashTest, TheLoadingBarAndStatusStayClearOfTheDividerLine) {
+    launch(false, assets_);
+    ASSERT_TRUE(runUntilOpening());
+    for (Size screen : {Size(1024, 768), Size(1280, 720), Size(2340, 1080)}) {
+        percents_.clear();
+        launch(false, assets_, screen);
+        auto* s = splash();
+        ASSERT_NE(s, nullptr);
+        while (!percents_.count(100) && Director::getInstance()->getTotalTime() < 10) frame();
+        ASSERT_TRUE(percents_.count(100)) << screen.width;
+        Node* line = s->getChildByName("divider");
+        ASSERT_NE(line, nullptr);
+        Rect lineBox = line->getWorldBoundingBox();
+        // The line has come down to the logo's middle (684 - 300), 1.2 times its picture's height.
+        EXPECT_FLOAT_EQ(line->getPositionY(), 384);
+        for (Node* n : {static_cast<Node*>(s->loadingPanel), static_cast<Node*>(s->statusLabel)}) {
+            Rect box = n->getWorldBoundingBox();
+            EXPECT_LT(box.maxY(), lineBox.minY()) << screen.width << "x" << screen.height;
+        }
+    }
 }
 
 TEST_F(SplashTest, IndonesianProgressHasNoSpaceBeforeTheCount) {
