@@ -1,0 +1,56 @@
+// What must lie wholly on screen, at the three screen shapes the game is laid out for: a 4:3
+// tablet, a 16:9 phone and a 19.5:9 phone (whose visible width is capped at 1664 design points).
+#include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
+#include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
+#include "scenes/workshop/SceneFixture.h"
+
+using namespace scenetest;
+
+namespace {
+
+struct Shape {
+    const char* name;
+    eng::Size pixels;
+    float visibleWidth; // design points: 768 high, as wide as the screen's shape, at most 1664
+};
+
+const Shape kShapes[] = {
+    {"4:3", {1024, 768}, 1024},
+    {"16:9", {1280, 720}, 1280.0f * 768 / 720},
+    {"19.5:9", {2340, 1080}, 1664},
+};
+
+struct OnScreen {
+    const char* scene;
+    eng::Scene* (*make)();
+    const char* node;
+};
+
+const OnScreen kNodes[] = {
+    {"step 6", [] { return TKB0700_SceneStep6Baterai::scene(); }, "indicatorPanel"},
+    {"step 6", [] { return TKB0700_SceneStep6Baterai::scene(); }, "chargeBar"},
+    {"step 7", [] { return TKB0700_SceneStep7Bermain::scene(); }, "indicatorPanel"},
+    {"step 7", [] { return TKB0700_SceneStep7Bermain::scene(); }, "chargeBar"},
+};
+
+class ScreenShapeTest : public SceneTest {};
+
+TEST_F(ScreenShapeTest, IndicatorsLieWhollyOnScreen) {
+    for (const Shape& shape : kShapes) {
+        for (const OnScreen& c : kNodes) {
+            setScreen(shape.pixels);
+            CustomVar::ID_ROBOT = 9;
+            run(c.make());
+            eng::Node* n = find(c.node);
+            ASSERT_NE(n, nullptr) << c.scene << " " << c.node;
+            const eng::Rect b = n->getWorldBoundingBox();
+            const std::string where = std::string(c.scene) + " " + c.node + " at " + shape.name;
+            EXPECT_GE(b.minX(), 0) << where;
+            EXPECT_LE(b.maxX(), shape.visibleWidth + 0.01f) << where;
+            EXPECT_GE(b.minY(), 0) << where;
+            EXPECT_LE(b.maxY(), 768.01f) << where;
+        }
+    }
+}
+
+} // namespace
