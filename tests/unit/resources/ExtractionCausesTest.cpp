@@ -2,6 +2,8 @@
 // the log keeps), the completion marker that tells a finished folder from a half one, extraction
 // on several workers, and the small resource fixes: a table row each.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <openssl/evp.h>
 #include <zip.h>
 
@@ -97,7 +99,9 @@ Bytes withSizeField(Bytes file, int32_t size) {
 // The bytes of passwordPart() in a settings header generated from `settingsFile`: the two
 // masked arrays of that accessor XORed together.
 bool configuredPart(const fs::path& work, const std::string& settingsLines, Bytes& part, std::string& log) {
-    const fs::path repo = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+    // The test environment names the source tree; __FILE__ may be relative (compiler caches).
+    const char* src = std::getenv("ZELTO_SOURCE_DIR");
+    const fs::path repo = src ? fs::path(src) : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
     fs::remove_all(work);
     fs::create_directories(work / "src");
     std::string dev;
