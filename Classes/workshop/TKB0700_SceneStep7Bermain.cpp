@@ -201,10 +201,8 @@ void TKB0700_SceneStep7Bermain::releaseKeys() {
 
 // ---- robot ----
 
-Rect TKB0700_SceneStep7Bermain::robotHitArea() const {
-    const Rect b = robot->getSkeletonBounds();
-    return Rect(robot->getPositionX() + b.origin.x, robot->getPositionY() + b.origin.y, b.size.width, b.size.height);
-}
+// What the robot draws, in the layer's space (the skeleton's bounds through the node's transform).
+Rect TKB0700_SceneStep7Bermain::robotHitArea() const { return robot->getBoundingBox(); }
 
 void TKB0700_SceneStep7Bermain::trick() {
     robot->setTag(kBusy);

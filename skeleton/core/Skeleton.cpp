@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "skeleton/core/BoneData.h"
+#include "skeleton/core/ClippingAttachment.h"
 #include "skeleton/core/MeshAttachment.h"
 #include "skeleton/core/PathAttachment.h"
 #include "skeleton/core/RegionAttachment.h"
+#include "skeleton/core/SkeletonClipping.h"
 #include "skeleton/core/SkeletonData.h"
 #include "skeleton/core/Skin.h"
 #include "skeleton/core/SlotData.h"
@@ -299,30 +301,64 @@ Skeleton::Bounds Skeleton::getBounds() const {
     float minX = std::numeric_limits<float>::max(), minY = minX;
     float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
     bool any = false;
+    if (!clipper_) clipper_ = std::make_unique<SkeletonClipping>();
+    SkeletonClipping& clipper = *clipper_;
+    static constexpr uint16_t kQuad[6] = {0, 1, 2, 2, 3, 0};
+    // The walk of the draw list: slots of inactive bones draw nothing, a clipping attachment cuts
+    // the slots after it up to its end slot, and a clipped slot counts by what is left of it.
     for (const Slot* slot : drawOrder_) {
         const Attachment* att = slot->getAttachment();
-        if (!att) continue;
+        if (!att || !slot->getBone().active) {
+            clipper.endAt(*slot);
+            continue;
+        }
         size_t n = 0;
+        const float* uvs = nullptr;
+        const uint16_t* triangles = nullptr;
+        size_t triangleIndices = 0;
         if (att->getType() == AttachmentType::Region) {
             scratch_.resize(8);
             auto* region = static_cast<const RegionAttachment*>(att);
             int frame = region->sequence ? region->sequence->frameFor(slot->sequenceIndex) : 0;
             region->computeWorldVertices(slot->getBone(), scratch_.data(), frame);
             n = 8;
+            uvs = region->getUVs(frame);
+            triangles = kQuad;
+            triangleIndices = 6;
         } else if (att->getType() == AttachmentType::Mesh) {
             auto* mesh = static_cast<const MeshAttachment*>(att);
             n = static_cast<size_t>(mesh->getWorldVerticesLength());
             scratch_.resize(n);
             mesh->computeWorldVertices(*slot, scratch_.data());
+            const std::vector<float>& meshUVs = mesh->getUVs(mesh->sequence ? mesh->sequence->frameFor(slot->sequenceIndex) : 0);
+            if (meshUVs.size() >= n) uvs = meshUVs.data();
+            triangles = mesh->triangles.data();
+            triangleIndices = mesh->triangles.size();
+        } else if (att->getType() == AttachmentType::Clipping) {
+            clipper.start(*slot, *static_cast<const ClippingAttachment*>(att));
+            continue;
+        }
+        // Paths, bounding boxes and points draw nothing: n stays 0.
+        const float* points = scratch_.data();
+        if (n > 0 && clipper.isClipping()) {
+            if (uvs) {
+                clipper.clipTriangles(points, uvs, n / 2, triangles, triangleIndices);
+                points = clipper.vertices().data();
+                n = clipper.vertices().size();
+            } else {
+                n = 0; // a mesh without its UVs is not drawn
+            }
         }
         for (size_t i = 0; i + 1 < n; i += 2) {
             any = true;
-            minX = std::min(minX, scratch_[i]);
-            maxX = std::max(maxX, scratch_[i]);
-            minY = std::min(minY, scratch_[i + 1]);
-            maxY = std::max(maxY, scratch_[i + 1]);
+            minX = std::min(minX, points[i]);
+            maxX = std::max(maxX, points[i]);
+            minY = std::min(minY, points[i + 1]);
+            maxY = std::max(maxY, points[i + 1]);
         }
+        clipper.endAt(*slot);
     }
+    clipper.end();
     if (!any) return {};
     return {minX, minY, maxX - minX, maxY - minY};
 }

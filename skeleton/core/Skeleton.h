@@ -20,6 +20,7 @@ namespace skel {
 class Attachment;
 class SkeletonData;
 class Skin;
+class SkeletonClipping;
 
 class Skeleton {
 public:
@@ -72,9 +73,10 @@ public:
     // An empty attachment name clears the slot. False when the slot or attachment is unknown.
     bool setAttachment(std::string_view slotName, const std::string& attachmentName);
 
-    // The smallest rectangle around every region and mesh shown (deformed, posed by the
-    // constraints), in skeleton world space as of the last updateWorldTransform. All zero when
-    // nothing is shown.
+    // The smallest rectangle around what draws: every region and mesh shown (deformed, posed by
+    // the constraints, on active bones), where a clipping attachment cuts it only what is left,
+    // in skeleton world space as of the last updateWorldTransform. Paths, bounding boxes, points
+    // and clipping polygons themselves do not count. All zero when nothing draws.
     Bounds getBounds() const;
 
     float x = 0, y = 0;
@@ -102,6 +104,7 @@ private:
     std::vector<Slot*> drawOrder_;
     const Skin* skin_ = nullptr;
     mutable std::vector<float> scratch_;
+    mutable std::unique_ptr<SkeletonClipping> clipper_; // made on the first getBounds
 };
 
 } // namespace skel

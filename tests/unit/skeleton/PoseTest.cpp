@@ -67,6 +67,65 @@ TEST_F(ArmPose, SetupPose) {
     EXPECT_NEAR(b.height, 10, 1e-4);
 }
 
+// The arm's setup pose with one more slot drawn first, holding an attachment that draws nothing
+// of its own. The bounds are those of what draws: the body box (-5 … 5 square around the root)
+// and the glove (4 x 2 turned upright on the hand at (30, 0): x 29 … 31, y -2 … 2), as far as a
+// clip leaves them.
+struct ExtraSlotCase {
+    const char* what;
+    const char* attachment; // the extra slot's attachment, as exported
+    float x, y, width, height;
+};
+
+void PrintTo(const ExtraSlotCase& c, std::ostream* os) { *os << c.what; }
+
+class ExtraSlot : public ::testing::TestWithParam<ExtraSlotCase> {};
+
+TEST_P(ExtraSlot, BoundsCountOnlyWhatDraws) {
+    std::string json = kArm;
+    const std::string slots = R"("slots": [)";
+    json.insert(json.find(slots) + slots.size(), R"({"name": "extra", "bone": "root", "attachment": "x"}, )");
+    const std::string skin = R"("default": {)";
+    json.insert(json.find(skin) + skin.size(), std::string(R"("extra": {"x": )") + GetParam().attachment + "}, ");
+    auto l = load(json);
+    ASSERT_TRUE(l.data) << l.error;
+    skel::Skeleton sk(l.data.get());
+    ASSERT_NE(sk.findSlot("extra")->getAttachment(), nullptr);
+    sk.updateWorldTransform();
+    auto b = sk.getBounds();
+    EXPECT_NEAR(b.x, GetParam().x, 1e-4);
+    EXPECT_NEAR(b.y, GetParam().y, 1e-4);
+    EXPECT_NEAR(b.width, GetParam().width, 1e-4);
+    EXPECT_NEAR(b.height, GetParam().height, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attachments, ExtraSlot,
+    ::testing::Values(
+        // A path from (100, 100) to (150, 200), far from the body: the box is the body and glove.
+        ExtraSlotCase{"path_far_from_the_body",
+                      R"({"type": "path", "vertexCount": 6, "lengths": [60, 120],
+                          "vertices": [100, 100, 110, 120, 120, 140, 130, 160, 140, 180, 150, 200]})",
+                      -5, -5, 36, 10},
+        ExtraSlotCase{"bounding_box_around_everything",
+                      R"({"type": "boundingbox", "vertexCount": 4, "vertices": [-50, -60, 70, -60, 70, 60, -50, 60]})",
+                      -5, -5, 36, 10},
+        ExtraSlotCase{"point_below_the_hand", R"({"type": "point", "x": 30, "y": -40, "rotation": 0})", -5, -5, 36, 10},
+        // The clip keeps x >= 0 up to the body's slot: the body's right half (0 … 5) and the glove
+        // after the clip's end, whole.
+        ExtraSlotCase{"clip_cuts_the_body_in_half",
+                      R"({"type": "clipping", "end": "body", "vertexCount": 4, "vertices": [0, -20, 20, -20, 20, 20, 0, 20]})",
+                      0, -5, 31, 10},
+        // Without an end slot the same clip reaches the glove too, which lies wholly outside it.
+        ExtraSlotCase{"clip_without_end_cuts_every_slot_after_it",
+                      R"({"type": "clipping", "vertexCount": 4, "vertices": [0, -20, 20, -20, 20, 20, 0, 20]})",
+                      0, -5, 5, 10},
+        // A clip away from the body cuts all of it: the glove is left.
+        ExtraSlotCase{"clip_beside_the_body_leaves_nothing_of_it",
+                      R"({"type": "clipping", "end": "body", "vertexCount": 3, "vertices": [100, 0, 120, 0, 110, 20]})",
+                      29, -2, 2, 4}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(ArmPose, FramesOfAnAnimation) {
     state->setAnimation(0, "turn", false);
     struct Frame {

@@ -302,6 +302,13 @@ TEST_F(SkeletonAnimationTest, DrawListHoldsTheClippedGeometry) {
         EXPECT_NEAR(v.uv.x, (v.pos.x + 5) / 10 * 0.5f, 1e-5);
     }
     EXPECT_NEAR(r.vertices()[cmd.firstVertex + bodyVertices].pos.x, 29, 1e-4); // glove, whole
+    // The node's box is that of the drawn triangles: the body's right half (0 … 5, -5 … 5) and
+    // the glove (29 … 31, -1 … 1), not the whole body nor the visor's polygon.
+    eng::Rect box = node->getBoundingBox();
+    EXPECT_NEAR(box.origin.x, 0, 1e-4);
+    EXPECT_NEAR(box.origin.y, -5, 1e-4);
+    EXPECT_NEAR(box.size.width, 31, 1e-4);
+    EXPECT_NEAR(box.size.height, 10, 1e-4);
 }
 
 } // namespace
