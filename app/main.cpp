@@ -29,7 +29,6 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/TextField.h"
 #include "engine/web/gtk/GtkWebViewBackend.h"
 #include "host/desktop/DesktopHost.h"
 
@@ -156,9 +155,6 @@ int main(int argc, char** argv) {
 
     platform->onFocusLost = [app] { app->applicationDidEnterBackground(); };
     platform->onFocusGained = [app] { app->applicationWillEnterForeground(); };
-    platform->onTextInput = [](const std::string& text) {
-        if (TextField::getFocused()) TextField::handleTextInput(text);
-    };
 
     auto screenshot = [&](const std::string& path) {
         RenderBackend* backend = director->getRenderBackend();

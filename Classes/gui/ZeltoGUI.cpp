@@ -60,6 +60,33 @@ bool markClosing(Node* dialog) {
     return true;
 }
 
+// Closed dialogs whose delayed end (the id reset and the continuation) has not run yet.
+std::vector<WeakRef<Node>>& unsettledDialogs() {
+    static std::vector<WeakRef<Node>> list;
+    return list;
+}
+
+// Takes a dialog off the unsettled list; true when it was on it.
+bool takeUnsettled(Node* dialog) {
+    auto& list = unsettledDialogs();
+    bool found = false;
+    std::erase_if(list, [&](const WeakRef<Node>& w) {
+        found |= w.get() == dialog;
+        return w.get() == nullptr || w.get() == dialog;
+    });
+    return found;
+}
+
+// The current id after a close: the dialog below a stacked one, else none.
+void restoreDialogIdAfterClose() {
+    if (ZeltoGUI::PREV_DIALOG != DLG_NONE) {
+        ZeltoGUI::CURR_DIALOG = ZeltoGUI::PREV_DIALOG;
+        ZeltoGUI::PREV_DIALOG = DLG_NONE;
+    } else {
+        ZeltoGUI::CURR_DIALOG = DLG_NONE;
+    }
+}
+
 // Name of the plain layer that holds one dialog.
 const char* const kDialogHolder = "ZELTO_DIALOG_HOLDER";
 
@@ -289,18 +316,15 @@ void ZeltoGUI::closeDialog(Node* dialog) {
     sDialog = ZeltoAudio::playEffect("sfx/uix/ui_dialog_close");
     ZeltoAudio::resumeBackgroundMusic();
 
+    unsettledDialogs().emplace_back(dialog);
     dialog->runAction(Sequence::create(DelayTime::create(0.15f), CallFunc::create([dialog] {
                                            // Keep the dialog alive to the end of the frame: this action
                                            // belongs to it.
                                            dialog->retain();
                                            dialog->autorelease();
+                                           takeUnsettled(dialog);
                                            removeDialogNode(dialog);
-                                           if (PREV_DIALOG != DLG_NONE) {
-                                               CURR_DIALOG = PREV_DIALOG;
-                                               PREV_DIALOG = DLG_NONE;
-                                           } else {
-                                               CURR_DIALOG = DLG_NONE;
-                                           }
+                                           restoreDialogIdAfterClose();
                                            if (auto cb = takeCallback())
                                                cb();
                                        })));
@@ -308,6 +332,12 @@ void ZeltoGUI::closeDialog(Node* dialog) {
 
 void ZeltoGUI::forgetDialog(Node* dialog) {
     if (!dialog) return;
+    if (takeUnsettled(dialog)) {
+        // Closed, but destroyed (its scene replaced) before the end of its close: the id goes
+        // back all the same, unless a newer dialog has been opened since.
+        if (!_currDialog && !_currDialogAdder) restoreDialogIdAfterClose();
+        return;
+    }
     if (dialog == _currDialogAdder.get()) {
         _currDialogAdder = nullptr;
         CURR_DIALOG = _currDialog ? PREV_DIALOG : DLG_NONE;
@@ -322,6 +352,7 @@ void ZeltoGUI::forgetDialog(Node* dialog) {
 
 void ZeltoGUI::resetState() {
     closingDialogs().clear();
+    unsettledDialogs().clear();
     _currDialogAdder = nullptr;
     _currDialog = nullptr;
     _callback = nullptr;

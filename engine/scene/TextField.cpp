@@ -30,9 +30,10 @@ TextField::~TextField() {
         focused_ = nullptr;
         setPlatformTextInput(false);
     }
-    if (listener_) {
-        EventDispatcher::instance().removeEventListener(listener_);
-        listener_->release();
+    for (EventListener* l : {static_cast<EventListener*>(listener_), static_cast<EventListener*>(keyListener_)}) {
+        if (!l) continue;
+        EventDispatcher::instance().removeEventListener(l);
+        l->release();
     }
 }
 
@@ -69,6 +70,20 @@ bool TextField::initWithPlaceholder(const std::string& placeholder, const std::s
     };
     listener_->onTouchCancelled = [this](Touch*, Event*) { touchInside_ = false; };
     EventDispatcher::instance().addEventListenerWithSceneGraphPriority(listener_, this);
+
+    // Backspace reaches the game as a key (a hardware keyboard and the phone's soft keyboard
+    // alike): while this field has the focus it deletes, and no one else sees the key.
+    keyListener_ = EventListenerKeyboard::create();
+    keyListener_->retain();
+    keyListener_->onKeyPressed = [this](KeyCode code, Event* ev) {
+        if (code != KeyCode::KEY_BACKSPACE || focused_ != this) return;
+        ev->stopPropagation();
+        deleteBackward();
+    };
+    keyListener_->onKeyReleased = [this](KeyCode code, Event* ev) {
+        if (code == KeyCode::KEY_BACKSPACE && focused_ == this) ev->stopPropagation();
+    };
+    EventDispatcher::instance().addEventListenerWithSceneGraphPriority(keyListener_, this);
     refresh();
     return true;
 }

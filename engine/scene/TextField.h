@@ -3,7 +3,7 @@
 // text; with a fixed area size the text wraps inside it. A tap on the field gives it the
 // keyboard focus (one field at a time), a tap elsewhere takes it away. Typed text reaches the
 // focused field through the static entry points the platform layer calls (handleTextInput,
-// handleBackspace, handleEnter). Focus starts and stops the platform's text input, which also brings up the
+// handleBackspace, handleEnter); a Backspace key press deletes in the focused field. Focus starts and stops the platform's text input, which also brings up the
 // on-screen keyboard where the platform has one.
 //
 // With the length limit on, the text never holds more than the limit in characters (code
@@ -17,6 +17,7 @@
 
 namespace eng {
 
+class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 class TextField;
 class Touch;
@@ -118,6 +119,7 @@ private:
 
     Label* label_ = nullptr; // child
     EventListenerTouchOneByOne* listener_ = nullptr; // retained
+    EventListenerKeyboard* keyListener_ = nullptr;   // retained
     TextFieldDelegate* delegate_ = nullptr;
     EventCallback eventCallback_;
     std::string text_, placeholder_, fontFile_;

@@ -9,6 +9,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/TextField.h"
 
 namespace eng {
 
@@ -125,12 +126,16 @@ void SdlPlatform::handleEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (e.type == SDL_KEYDOWN && e.key.repeat) break; // held keys report one press
+        // Held keys report one press, except Backspace while a text field is being edited:
+        // holding it deletes on, as in any text box.
+        bool editing = e.key.keysym.sym == SDLK_BACKSPACE && TextField::getFocused();
+        if (e.type == SDL_KEYDOWN && e.key.repeat && !editing) break;
         KeyCode code = keyCodeFor(e.key.keysym.sym);
         if (code != KeyCode::KEY_NONE) events.dispatchKey(code, e.type == SDL_KEYDOWN);
         break;
     }
     case SDL_TEXTINPUT:
+        TextField::handleTextInput(e.text.text);
         if (onTextInput) onTextInput(std::string(e.text.text));
         break;
     case SDL_QUIT:

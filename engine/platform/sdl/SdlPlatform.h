@@ -6,7 +6,8 @@
 // Input mapping: the mouse is touch 0 (a button press begins it, motion with the button held
 // moves it, releasing that button ends it); touch-screen fingers become touches 1, 2, … (the
 // lowest id free when the finger goes down); keys are mapped to KeyCode, Escape and the
-// Android back key both to KEY_BACK. Positions go from window pixels to design points through
+// Android back key both to KEY_BACK. Typed text goes to the focused text field (Backspace, a
+// key, is taken by the field itself). Positions go from window pixels to design points through
 // the view (the director's view unless one is set).
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,7 @@ public:
     bool isQuitRequested() const { return quit_; }
     void clearQuitRequest() { quit_ = false; }
 
-    // Typed text (UTF-8) from SDL_TEXTINPUT.
+    // Typed text (UTF-8) from SDL_TEXTINPUT, after it went to the focused text field.
     std::function<void(const std::string&)> onTextInput;
     // Window or app focus changes; called once per change.
     std::function<void()> onFocusLost;

@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/scene/Label.h"
 
 using namespace dialogtest;
@@ -176,6 +177,97 @@ TEST_F(FeedbackFormTest, SendingClosesThenThanksWithoutLoggingWhatWasTyped) {
         EXPECT_EQ(l.find("private"), std::string::npos) << l;
     }
     EXPECT_TRUE(loggedSubstring("FEEDBACK : sent"));
+}
+
+TEST_F(FeedbackFormTest, TypedTextCanBeDeletedFromTheKeyboardAndTheEditIsSent) {
+    // As a parent types on the desktop and on the phone's soft keyboard: a tap focuses a field,
+    // SDL reports typed text and Backspace key presses (a held key repeats), and Send sends what
+    // is left.
+    eng::SdlPlatform platform(eng::SdlPlatform::Mode::Headless);
+    auto focus = [&](eng::TextField* f) {
+        eng::Rect b = f->getWorldBoundingBox();
+        tap(eng::Vec2(b.midX(), b.midY()));
+        ASSERT_EQ(eng::TextField::getFocused(), f);
+    };
+    auto type = [&](const std::string& text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, text.c_str(), sizeof(e.text.text));
+        platform.handleEvent(e);
+    };
+    auto backspace = [&](int times) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_BACKSPACE;
+        for (int i = 0; i < times; ++i) {
+            e.key.repeat = i > 0;
+            platform.handleEvent(e);
+        }
+        e.type = SDL_KEYUP;
+        e.key.repeat = 0;
+        platform.handleEvent(e);
+    };
+    TKB0700_DialogFeedback::STAR_COUNT = 2;
+    auto* d = openForm();
+    ASSERT_NE(d, nullptr);
+
+    focus(d->nameField);
+    type("Annx");
+    backspace(1);
+    type("a");
+    EXPECT_EQ(d->nameField->getString(), "Anna");
+
+    focus(d->emailField);
+    type("anna@mail.cm");
+    backspace(2);
+    type("com");
+    EXPECT_EQ(d->emailField->getString(), "anna@mail.com");
+    EXPECT_EQ(d->counterLabel->getString(), "13/999");
+
+    focus(d->suggestionField);
+    type("abcde");
+    EXPECT_TRUE(d->btnSend->isVisible());
+    backspace(1);  // back to four bytes: Send hides again
+    EXPECT_EQ(d->counterLabel->getString(), "4/999");
+    EXPECT_FALSE(d->btnSend->isVisible());
+    EXPECT_FALSE(d->btnSend->isEnabled());
+    backspace(3);
+    EXPECT_EQ(d->suggestionField->getString(), "a");
+    EXPECT_EQ(d->counterLabel->getString(), "1/999");
+    backspace(3);  // more presses than letters: an empty field stays empty
+    EXPECT_EQ(d->counterLabel->getString(), "0/999");
+    type("arm sticks");
+    EXPECT_TRUE(d->btnSend->isVisible());
+
+    httpUrls.clear();
+    tapButton(d->btnSend);
+    ASSERT_EQ(httpUrls.size(), 1u);
+    EXPECT_NE(httpUrls[0].find("&rating=2&name=Anna&email=anna%40mail.com&review=arm%20sticks"), std::string::npos)
+        << httpUrls[0];
+    seconds(0.3f);
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
+    EXPECT_EQ(eng::TextField::getFocused(), nullptr);
+}
+
+TEST_F(FeedbackFormTest, BackspaceWithoutAFocusedFieldIsAnOrdinaryKey) {
+    // A key listener under the form still hears Backspace when no field is being edited, and
+    // never while one is.
+    auto* d = openForm();
+    ASSERT_NE(d, nullptr);
+    int heard = 0;
+    auto* keys = eng::EventListenerKeyboard::create();
+    keys->onKeyPressed = [&](eng::KeyCode k, eng::Event*) { heard += k == eng::KeyCode::KEY_BACKSPACE; };
+    eng::EventDispatcher::instance().addEventListenerWithFixedPriority(keys, 1);
+    d->nameField->setString("Ann");
+    eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACKSPACE, true);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(d->nameField->getString(), "Ann");
+    d->nameField->attachWithIME();
+    eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACKSPACE, true);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(d->nameField->getString(), "An");
+    d->nameField->detachWithIME();
+    eng::EventDispatcher::instance().removeEventListener(keys);
 }
 
 TEST_F(FeedbackFormTest, IndonesianThanks) {

@@ -350,5 +350,69 @@ TEST_F(DialogManager, ADialogLeavingWithItsSceneIsForgotten) {
     EXPECT_NE(ZeltoGUI::_currDialog, nullptr);
 }
 
+TEST_F(DialogManager, TheIdGoesBackWhenTheSceneIsReplacedDuringTheClose) {
+    // The scene goes (a jump, a key that leaves) while a dialog is in its 0.15 s close: the id
+    // returns all the same, to the dialog below a stacked one or to none.
+    struct Case {
+        const char* name;
+        bool stacked;  // the closing dialog sits over another one
+        int framesBeforeReplace;
+        DIALOG_ID expected;
+    };
+    const Case cases[] = {
+        {"replaced in the frame of the close", false, 0, DLG_NONE},
+        {"replaced two frames into the close", false, 2, DLG_NONE},
+        {"replaced just before its end", false, 8, DLG_NONE},
+        {"stacked dialog closing, replaced", true, 2, DLG_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, false);
+        if (c.stacked) ZeltoGUI::showDialog(main, DLG_PARENTAL_GATE, true, true);
+        seconds(0.5f);
+        eng::Node* closing = c.stacked ? ZeltoGUI::_currDialogAdder.get() : ZeltoGUI::_currDialog.get();
+        ASSERT_NE(closing, nullptr);
+        ZeltoGUI::closeDialog(closing);
+        ASSERT_NE(ZeltoGUI::CURR_DIALOG, DLG_NONE);
+        seconds(c.framesBeforeReplace / 60.0f);
+        eng::Scene* next = eng::Scene::create();
+        auto* layer = ProbeLayer::create();
+        layer->setTag(1);
+        next->addChild(layer);
+        eng::Director::getInstance()->replaceScene(next);
+        main = layer;
+        seconds(0.5f);
+        EXPECT_EQ(ZeltoGUI::CURR_DIALOG, c.expected);
+        EXPECT_EQ(ZeltoGUI::PREV_DIALOG, DLG_NONE);
+        // The new scene's dialogs open and close as usual.
+        ZeltoGUI::showDialog(layer, DLG_EXIT, true, false);
+        seconds(0.5f);
+        EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);
+        ZeltoGUI::closeDialog(ZeltoGUI::_currDialog.get());
+        seconds(0.6f);
+        EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
+        ZeltoGUI::_callback = nullptr;
+    }
+}
+
+TEST_F(DialogManager, ADialogOpenedByTheNewSceneKeepsItsId) {
+    // The old scene's dialog, closing, dies after the new scene opened its own: the new id stays.
+    ZeltoGUI::showDialog(main, DLG_FEEDBACK, true, false);
+    seconds(0.5f);
+    eng::Node* closing = ZeltoGUI::_currDialog.get();
+    closing->retain();  // outlives its scene for a moment, as an autoreleased node does
+    ZeltoGUI::closeDialog(closing);
+    eng::Scene* next = eng::Scene::create();
+    auto* layer = ProbeLayer::create();
+    layer->setTag(1);
+    next->addChild(layer);
+    eng::Director::getInstance()->replaceScene(next);
+    main = layer;
+    ZeltoGUI::showDialog(layer, DLG_EXIT, true, false);
+    closing->release();
+    seconds(0.5f);
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);
+}
+
 } // namespace
 } // namespace guitest
