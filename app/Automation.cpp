@@ -35,14 +35,23 @@ void key(JsonWriter& w, const char* k) { w.Key(k); }
 
 } // namespace
 
+std::string sceneBusy() {
+    Node* main = Director::getInstance()->getMainLayer();
+    if (!main) return "no scene is running";
+    std::string name = main->getClassName();
+    auto* scene = dynamic_cast<ZeltoScene*>(main);
+    if (scene && scene->isEntering()) return name + " has not begun its opening";
+    if (scene && scene->frozen) return name + " is still frozen (its opening has not finished)";
+    if (!EventDispatcher::instance().isEnabled()) return name + " has input delivery switched off";
+    return {};
+}
+
 std::string sceneNotReady(const std::string& expected) {
     Node* main = Director::getInstance()->getMainLayer();
     std::string name = main ? main->getClassName() : std::string("no scene");
     if (name != expected) return "the running scene is " + name + ", not " + expected;
-    auto* scene = dynamic_cast<ZeltoScene*>(main);
-    if (scene && scene->frozen) return name + " is still frozen (its opening has not finished)";
+    if (std::string busy = sceneBusy(); !busy.empty()) return busy;
     if (ZeltoGUI::CURR_DIALOG != DLG_NONE) return name + " has dialog " + std::to_string(ZeltoGUI::CURR_DIALOG) + " open";
-    if (!EventDispatcher::instance().isEnabled()) return name + " has input delivery switched off";
     return {};
 }
 
@@ -98,6 +107,13 @@ void Automation::writeState(JsonWriter& w) {
     w.String(main ? main->getClassName().c_str() : "");
     key(w, "frame");
     w.Uint64(frame_);
+    std::string busy = sceneBusy();
+    key(w, "ready");
+    w.Bool(busy.empty());
+    if (!busy.empty()) {
+        key(w, "notReady");
+        w.String(busy.c_str());
+    }
     key(w, "dialog");
     w.StartObject();
     key(w, "current");
@@ -284,8 +300,15 @@ std::string Automation::handle(const std::string& line, bool& quit) {
         }
         const SceneRoute* r = SceneFlow::findByClass(d["scene"].GetString());
         if (!r) return fail(std::string("no scene ") + d["scene"].GetString() + " in this build");
-        ZeltoGUI::shouldShowTransition = false;
-        if (!SceneFlow::replaceWith(r->id)) return fail("the scene could not be made");
+        Scene* next = SceneFlow::create(r->id);
+        if (!next) return fail("the scene could not be made");
+        // The running scene goes at once, with whatever it had under way: a curtain closing
+        // (whose continuation would load its successor in the next frame), a curtain opening or
+        // a dialog closing (whose end would switch input back on). The jump then leaves input
+        // as a finished curtain does.
+        if (Scene* old = director->getRunningScene()) old->cleanup();
+        ZeltoGUI::cancelTransition();
+        director->replaceScene(next);
         step(1);
     } else if (cmd == "quit") {
         quit = true;

@@ -40,6 +40,10 @@ private:
     uint64_t frame_ = 0;
 };
 
+// Empty when the running scene takes input: its opening is over (it is neither entering nor
+// frozen) and input delivery is on; otherwise what stands in the way.
+std::string sceneBusy();
+
 // Empty when the running scene is of class `expected`, open and taking input (no dialog open,
 // not frozen, input delivery on); otherwise what stands in the way, for the run's exit message.
 std::string sceneNotReady(const std::string& expected);

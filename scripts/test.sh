@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, proves the newcomer path (the README's play command on a fresh HOME
 # with no display must reach the menu), builds with the address/undefined-behaviour sanitizers
-# and runs every test; then builds the fuzz targets with clang and runs each briefly.
+# and runs every test and the screenshot script; then builds the fuzz targets with clang and runs
+# each briefly.
 # With CI set (CI runs .ci/run, which sets it), a skipped test fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,10 @@ if [ -n "${CI:-}" ] && grep -E "\(Skipped\)|\*\*\*Skipped" "$ctest_log"; then
   echo "test.sh: the tests above were skipped; under CI every test must run" >&2
   exit 1
 fi
+echo "== screenshots: scripts/screenshots.py on the sanitizer build, into a temporary folder"
+shots_dir="$(mktemp -d)"
+./scripts/screenshots.py --no-store --out "$shots_dir/screenshots" build/asan/app/lorvik-botanza
+rm -rf "$shots_dir"
 if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs" --target fuzzers

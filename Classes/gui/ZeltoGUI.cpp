@@ -468,6 +468,12 @@ void ZeltoGUI::showTransitionOut(Node* layer) {
                                         RemoveSelf::create()}));
 }
 
+void ZeltoGUI::cancelTransition() {
+    shouldShowTransition = false;
+    _callback = nullptr;
+    EventDispatcher::instance().setEnabled(true);
+}
+
 // ---- celebrations ----
 
 void ZeltoGUI::showPartikel(Node* layer, const Vec2& position, float count, const Vec2& spread) {

@@ -53,6 +53,11 @@ public:
 
     static void showTransitionIn(eng::Node* layer, bool flag = false);
     static void showTransitionOut(eng::Node* layer);
+    // Forgets a curtain that is closing or opening, for a jump that replaces the running scene
+    // outright (the automation's goto; the caller stops the old scene's actions, which hold
+    // the curtain's continuation): the flag and the pending continuation go, and input delivery
+    // is on again, as at the end of a curtain.
+    static void cancelTransition();
 
     static void showPartikel(eng::Node* layer, const eng::Vec2& position, float count, const eng::Vec2& spread);
     static void showPopper(eng::Node* layer, int zOrder);

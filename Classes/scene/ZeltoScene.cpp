@@ -47,12 +47,16 @@ bool ZeltoScene::initScene(const std::string& screenName, bool withTouch, bool w
 
 void ZeltoScene::onEnter() {
     eng::Layer::onEnter();
+    entering_ = true;
+    auto open = [this] {
+        entering_ = false;
+        playOpening();
+    };
     if (ZeltoGUI::shouldShowTransition) {
-        ZeltoGUI::_callback = eng::whileAlive(this, [this] { playOpening(); });
+        ZeltoGUI::_callback = eng::whileAlive(this, open);
         ZeltoGUI::showTransitionOut(this);
     } else {
-        runAction(eng::Sequence::create(
-            {eng::DelayTime::create(0.05f), eng::CallFunc::create([this] { playOpening(); })}));
+        runAction(eng::Sequence::create({eng::DelayTime::create(0.05f), eng::CallFunc::create(open)}));
     }
 }
 
@@ -99,6 +103,7 @@ void ZeltoScene::onKeyReleased(eng::KeyCode code, eng::Event*) {
 
 void ZeltoScene::describeMembers(SceneMembers& out) const {
     out.add("frozen", frozen);
+    out.add("entering", entering_);
     out.add("nextTarget", nextTarget);
     out.add("assetPrefix", assetPrefix);
 }

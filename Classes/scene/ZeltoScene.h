@@ -60,6 +60,9 @@ public:
     virtual void btnNextCb(eng::Node* sender);
     void unfreeze() { frozen = false; }
     void onfreeze() { frozen = true; }
+    // True from on-enter until playOpening starts: the 0.05 s delay or the curtain opening.
+    // The scene is not frozen yet then, but its opening has not begun.
+    bool isEntering() const { return entering_; }
 
     virtual bool onTouchBegan(eng::Touch* touch, eng::Event* event) { return !frozen; }
     virtual void onTouchMoved(eng::Touch* touch, eng::Event* event) {}
@@ -92,6 +95,7 @@ protected:
     eng::EventListenerKeyboard* keyListener_ = nullptr;
 
 private:
+    bool entering_ = false;
     SceneId sceneId_ = SceneId::None;
     Kind kind_ = Kind::Frame;
 };

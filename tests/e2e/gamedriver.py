@@ -165,9 +165,9 @@ class Game:
                 time.sleep(step * 0.05)
 
     def wait_ready(self, seconds=20, what="the scene to take input"):
-        """Waits until input is delivered and the scene is not frozen."""
-        return self.wait_for(lambda s: s["globals"].get("inputEnabled") and not s["members"].get("frozen"),
-                             seconds, what=what)
+        """Waits until the scene's opening is over (neither entering nor frozen) and input is
+        delivered."""
+        return self.wait_for(lambda s: s.get("ready"), seconds, what=what)
 
     def wait_scene(self, name, seconds=60):
         return self.wait_for(lambda s: s.get("scene") == name, seconds, what="scene " + name)

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The automation interface answers every line with one JSON reply: bad JSON and unknown
-commands get ok:false and the program goes on; the node tree, state and screenshots work."""
+commands get ok:false and the program goes on; the node tree, state and screenshots work. A goto
+reports its scene ready only once the scene's opening is over, and a goto while a curtain closes
+or opens leaves the new scene taking input."""
 import argparse
 import json
 import os
@@ -15,6 +17,52 @@ from gamedriver import Game, GameError, find  # noqa: E402
 def check(cond, message):
     if not cond:
         raise AssertionError(message)
+
+
+STEP3_OPENING_FRAMES = 4 * 60  # the components ride in for 4 s before the step takes touches
+
+
+def takes_the_tool(g, what):
+    """Step 4 takes touches: a finger on the iron picks it up."""
+    s = g.wait_ready(10, what=what)
+    check(s["scene"] == "TKB0700_SceneStep4Solder", "%s: the scene is %s" % (what, s["scene"]))
+    m = s["members"]
+    g.touch("down", m["tool.x"], m["tool.y"])
+    g.advance(frames=1)
+    check(g.state()["members"].get("holdingTool"), "%s: the iron was not taken" % what)
+    g.touch("up", m["tool.x"], m["tool.y"])
+    g.advance(frames=1)
+
+
+def goto_cases(g):
+    # Right after a goto the scene waits 0.05 s before its opening freezes it; ready comes only
+    # once that opening is over, and the scene stays open from then on.
+    start = g.state()["frame"]
+    g.ok("goto", scene="TKB0700_SceneStep3Komponen")
+    g.wait_ready(10, what="step 3 after a goto")
+    check(g.frame - start >= STEP3_OPENING_FRAMES,
+          "step 3 reported ready %d frames after the goto, before its opening ended" % (g.frame - start))
+    for _ in range(20):
+        g.advance(frames=1)
+        s = g.state()
+        check(s["ready"] and not s["members"]["frozen"], "step 3 froze again after it was ready: %s" % s["members"])
+
+    # A goto while the curtain closes over step 3 (its menu button): the jump wins, the old
+    # curtain's continuation does not take the game to the menu afterwards.
+    g.key(6)
+    g.advance(frames=10)
+    check(g.state()["scene"] == "TKB0700_SceneStep3Komponen", "the curtain is still closing")
+    g.ok("goto", scene="TKB0700_SceneStep4Solder", board=0)
+    takes_the_tool(g, "step 4 after a goto during a closing curtain")
+    g.advance(seconds=2)
+    check(g.state()["scene"] == "TKB0700_SceneStep4Solder", "the cancelled curtain still led on")
+
+    # A goto while the curtain opens over the menu, with input delivery off until it is open.
+    g.key(6)
+    s = g.wait_for(lambda s: s["scene"] == "TKB0700_SceneMenu", 5, step=1 / 60.0, what="the menu behind the curtain")
+    check(not s["globals"]["inputEnabled"], "the curtain is opening over the menu")
+    g.ok("goto", scene="TKB0700_SceneStep4Solder", board=1)
+    takes_the_tool(g, "step 4 after a goto during an opening curtain")
 
 
 def main():
@@ -62,6 +110,7 @@ def main():
             check(n["bbox"][2] > 10 and n["bbox"][3] > 10, "skeleton %r reports its posed box: %s" % (n["name"], n["bbox"]))
         r = g.send("text", value="x")
         check(r.get("ok") is False, "text without a focused field fails: %s" % r)
+        goto_cases(g)
         rc = g.quit()
         check(rc == 0, "quit ends the program cleanly: %s" % rc)
     except Exception:

@@ -91,8 +91,7 @@ def choose_robot(g, number, on_panel=None):
     tree = g.nodes()
     play = node_named(tree, "btnPlay")
     g.tap(*centre(play))
-    g.wait_for(lambda s: s["members"].get("panelOpen") == 1 and not s["members"].get("frozen")
-               and s["globals"].get("inputEnabled"), 10, what="the robot panel")
+    g.wait_for(lambda s: s["members"].get("panelOpen") == 1 and s["ready"], 10, what="the robot panel")
     if on_panel:
         on_panel()
     for _ in range(12):

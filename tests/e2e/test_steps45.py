@@ -20,13 +20,11 @@ DLG_NONE, DLG_MINI_RESULT = 0, 15
 
 def opened(g, scene, what):
     g.wait_scene(scene, 10)
-    return g.wait_for(lambda s: s["members"].get("hintShown") and not s["members"].get("frozen")
-                      and s["globals"].get("inputEnabled"), 10, step=1 / 30.0, what=what)
+    return g.wait_for(lambda s: s["members"].get("hintShown") and s["ready"], 10, step=1 / 30.0, what=what)
 
 
 def tap_next(g):
-    g.wait_for(lambda s: s["dialog"]["current"] == DLG_NONE and not s["members"].get("frozen")
-               and s["globals"].get("inputEnabled"), 10, what="the dialog to close")
+    g.wait_for(lambda s: s["dialog"]["current"] == DLG_NONE and s["ready"], 10, what="the dialog to close")
     g.advance(seconds=1.0)
     g.tap(*centre(node_named(g.nodes(), "btnNext")))
 
