@@ -11,6 +11,10 @@
 #include "engine/events/Touch.h"
 #include "engine/platform/View.h"
 #include "engine/platform/sdl/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/sdl/SdlRenderBackend.h"
+#include "engine/scene/Sprite.h"
 
 using namespace eng;
 
@@ -274,3 +278,50 @@ TEST(PlatformModes, WindowModeReadsQueuedEvents) {
 }
 
 } // namespace
+
+// A real window (SDL's dummy video driver in tests) made 1024 x 768 and then resized twice as
+// wide: the frame shows at its own shape between 512-pixel bars, and a click or a finger on the
+// sprite's pixels is the design point drawn there.
+TEST_F(Platform, AResizedWindowLetterboxesAndInputMapsThroughTheBars) {
+    auto backend = SdlRenderBackend::createWindow("resize", Size(1024, 768));
+    ASSERT_NE(backend, nullptr) << "no window under the test video driver";
+    SDL_SetWindowSize(backend->getWindow(), 2048, 768);
+    SDL_PumpEvents();
+    View v("resize", Size(1024, 768));
+    v.setDesignResolutionSize(1024, 768, ResolutionPolicy::SHOW_ALL);
+
+    std::vector<uint8_t> pixels(128 * 96 * 4, 255);
+    for (size_t i = 1; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = 0; // red
+    RefPtr<Texture2D> tex(Texture2D::createWithPixels(128, 96, std::move(pixels)));
+    Sprite* sp = Sprite::createWithTexture(tex.get());
+    sp->setAnchorPoint(Vec2(0, 0));
+    sp->setPosition(256, 192);
+    Renderer renderer;
+    sp->visit(renderer, Affine::identity(), false);
+    backend->present(renderer, v);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(backend->readPixels(px, w, h));
+    ASSERT_EQ(w, 2048);
+    auto red = [&](int x, int y) {
+        const uint8_t* p = px.data() + (static_cast<size_t>(y) * w + x) * 4;
+        return p[0] > 200 && p[1] < 50 && p[2] < 50;
+    };
+    // Scale 1: the sprite covers x 768..896, y 480..576, not stretched to 256 pixels wide.
+    EXPECT_TRUE(red(770, 482));
+    EXPECT_TRUE(red(893, 573));
+    EXPECT_FALSE(red(899, 500));
+    EXPECT_FALSE(red(765, 500));
+
+    SdlPlatform windowed(SdlPlatform::Mode::Window);
+    windowed.setWindow(backend->getWindow());
+    windowed.setView(&v);
+    windowed.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 832, 528));
+    windowed.handleEvent(mouse(SDL_MOUSEBUTTONUP, 832, 528));
+    windowed.handleEvent(finger(SDL_FINGERDOWN, 5, 832.0f / 2048, 528.0f / 768));
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& s : seen) {
+        EXPECT_NEAR(s.at.x, 320, 0.5) << s.phase;
+        EXPECT_NEAR(s.at.y, 240, 0.5) << s.phase;
+    }
+}
