@@ -46,3 +46,9 @@ set(ZELTO_MERCH_STORE_URL        "http://127.0.0.1:18084/merch")
 # release file like every address).
 set(ZELTO_BRAND_PAGE_URL         "http://127.0.0.1:18084/brand")
 set(ZELTO_MORE_APPS_EXIT_URL     "http://127.0.0.1:18084/brand/done")
+
+# Children's category (ON or OFF; ON when a settings file leaves it out). On: every way out of
+# the game (store and rating pages, the share sheet, web pages, other apps) passes the parental
+# gate first, and the gate gives a limited number of challenges in a span of time. Off: the
+# game's plain behaviour, with the gate only in front of the settings.
+set(ZELTO_KIDS_CATEGORY          ON)

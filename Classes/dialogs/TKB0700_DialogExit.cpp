@@ -1,6 +1,7 @@
 #include "Classes/dialogs/TKB0700_DialogExit.h"
 
 #include "Classes/audio/ZeltoAudio.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
@@ -109,10 +110,14 @@ void TKB0700_DialogExit::playOpening() {
 
 void TKB0700_DialogExit::ButtonReviewCallback(Node* sender) {
     if (frozen) return;
-    ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::DIALOG_EXIT);
-    ZeltoAnalytics::logEvent(AnalyticsEvent::OPEN_REVIEW);
+    // The rating page leaves the game: behind the parental gate in the children's category (the
+    // event counts a page opened). The dialog stays either way.
+    TKB0700_DialogParentalGate::guardWayOut(this, eng::whileAlive(this, [] {
+        ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::DIALOG_EXIT);
+        ZeltoAnalytics::logEvent(AnalyticsEvent::OPEN_REVIEW);
+        GlobalVar::jniShowRate();
+    }));
     playEffect("sfx/touch");
-    GlobalVar::jniShowRate();
 }
 
 void TKB0700_DialogExit::ButtonCloseCallback(Node* sender) {

@@ -3,6 +3,7 @@
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/crossads/ZeltoCrossAds.h"
 #include "Classes/dialogs/TKB0700_DialogExit.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
@@ -101,9 +102,13 @@ void TKB0700_DialogExitAds::playOpening() {
 }
 
 void TKB0700_DialogExitAds::openPromotion() {
-    ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::DIALOG_EXIT_ADS);
-    ZeltoAnalytics::logEvent(AnalyticsEvent::CLICKED_EXIT_AD);
-    ZeltoCrossAds::open(placement);
+    // The promoted app is a way out of the game: behind the parental gate in the children's
+    // category.
+    TKB0700_DialogParentalGate::guardWayOut(this, eng::whileAlive(this, [this] {
+        ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::DIALOG_EXIT_ADS);
+        ZeltoAnalytics::logEvent(AnalyticsEvent::CLICKED_EXIT_AD);
+        ZeltoCrossAds::open(placement);
+    }));
 }
 
 void TKB0700_DialogExitAds::ButtonOpenCallback(Node* sender) {

@@ -4,6 +4,7 @@
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/dialogs/FeedbackSystem.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/ZeltoRes.h"
@@ -146,19 +147,31 @@ void TKB0700_DialogInfoAwal::DefaultCb(Node* sender) {
     if (frozen) return;
     keepOpen = false;
     if (sender && sender == btnAction) {
-        ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::CURRENT_SCREEN);
-        if (invitationType == FeedbackSystem::kShare) {
-            ZeltoAnalytics::logEvent(AnalyticsEvent::SHARE_APP);
-            ZeltoUserData::SaveBoolData("share", true);
-            GlobalVar::jniShareApp();
-        } else {
-            ZeltoAnalytics::logEvent(AnalyticsEvent::OPEN_REVIEW);
-            ZeltoUserData::SaveBoolData("review", true);
-            GlobalVar::jniShowRate();
-        }
+        // The store page and the share sheet leave the game: in the children's category they wait
+        // for the parental gate, and the invitation stays (and asks nothing) until it has gone.
+        // Accepting is stored only when the way out goes.
+        TKB0700_DialogParentalGate::guardWayOut(this, eng::whileAlive(this, [this] {
+            accept();
+            playClosing();
+        }));
+        playEffect("sfx/touch");
+        return;
     }
     playClosing();
     playEffect("sfx/touch");
+}
+
+void TKB0700_DialogInfoAwal::accept() {
+    ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::CURRENT_SCREEN);
+    if (invitationType == FeedbackSystem::kShare) {
+        ZeltoAnalytics::logEvent(AnalyticsEvent::SHARE_APP);
+        ZeltoUserData::SaveBoolData("share", true);
+        GlobalVar::jniShareApp();
+    } else {
+        ZeltoAnalytics::logEvent(AnalyticsEvent::OPEN_REVIEW);
+        ZeltoUserData::SaveBoolData("review", true);
+        GlobalVar::jniShowRate();
+    }
 }
 
 void TKB0700_DialogInfoAwal::playClosing() {

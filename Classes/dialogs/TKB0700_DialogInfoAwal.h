@@ -27,6 +27,8 @@ public:
 
     // Both buttons.
     void DefaultCb(eng::Node* sender);
+    // Accepting: the event, the stored choice, and the host's rating page or share sheet.
+    void accept();
     // Now and then a random idle animation of the mascot.
     void animIdle();
 

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "Classes/audio/ZeltoAudio.h"
+#include "Classes/dialogs/ParentalGateLock.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/KidsCategory.h"
 #include "engine/base/Create.h"
 #include "engine/actions/ActionColor.h"
 #include "engine/actions/ActionComposite.h"
@@ -25,6 +27,16 @@ const char* const kWordsIn[10] = {"Nol",  "Satu", "Dua",   "Tiga",    "Empat",
 const char* const kWordsEn[10] = {"Zero", "One", "Two",   "Three", "Four",
                                   "Five", "Six", "Seven", "Eight", "Nine"};
 
+// What open() hands to the gate it builds besides ZeltoGUI::_callback.
+struct Handover {
+    bool waiting = false;
+    std::function<void()> refused;
+};
+Handover& handover() {
+    static Handover h;
+    return h;
+}
+
 Label* gateLabel(const std::string& text, float size, const Size& box) {
     Label* l = ZeltoRes::createLabelTTF(text, "fonts/milkrun.ttf", size, box, 1, 1);
     l->setOverflow(Label::Overflow::SHRINK);
@@ -34,6 +46,60 @@ Label* gateLabel(const std::string& text, float size, const Size& box) {
 
 TKB0700_DialogParentalGate* TKB0700_DialogParentalGate::create() {
     return eng::createAndInit<TKB0700_DialogParentalGate>();
+}
+
+bool TKB0700_DialogParentalGate::open(Node* over, std::function<void()> onPassed,
+                                      std::function<void()> onRefused) {
+    if (KidsCategory::enabled() && ParentalGateLock::isLocked()) {
+        if (onRefused)
+            onRefused();
+        return false;
+    }
+    // A dialog under the gate takes no tap or key until the gate has gone.
+    if (auto* opener = dynamic_cast<ZeltoDialog*>(over)) {
+        const bool wasFrozen = opener->frozen;
+        opener->frozen = true;
+        auto thaw = [weak = WeakRef<ZeltoDialog>(opener), wasFrozen] {
+            if (ZeltoDialog* d = weak.get())
+                d->frozen = wasFrozen;
+        };
+        onPassed = [thaw, f = std::move(onPassed)] {
+            thaw();
+            if (f)
+                f();
+        };
+        onRefused = [thaw, f = std::move(onRefused)] {
+            thaw();
+            if (f)
+                f();
+        };
+    }
+    const bool stacked = ZeltoGUI::CURR_DIALOG != DLG_NONE && ZeltoGUI::_currDialog;
+    ZeltoGUI::challengeTarget = 0;
+    ZeltoGUI::_callback = std::move(onPassed);
+    handover() = {true, std::move(onRefused)};
+    ZeltoGUI::showDialog(over, DLG_PARENTAL_GATE, true, stacked);
+    if (handover().waiting) {
+        // No gate was built: nothing passes.
+        Handover left = std::move(handover());
+        handover() = {};
+        ZeltoGUI::_callback = nullptr;
+        if (left.refused)
+            left.refused();
+        return false;
+    }
+    return true;
+}
+
+void TKB0700_DialogParentalGate::guardWayOut(Node* over, std::function<void()> wayOut,
+                                             std::function<void()> onRefused) {
+    if (!KidsCategory::enabled()) {
+        if (wayOut)
+            wayOut();
+        return;
+    }
+    open(
+        over, [f = std::move(wayOut)] { KidsCategory::runPassed(f); }, std::move(onRefused));
 }
 
 std::string TKB0700_DialogParentalGate::numberWord(int digit, int language) {
@@ -47,6 +113,10 @@ bool TKB0700_DialogParentalGate::init() {
         return false;
     successStep_ = std::move(ZeltoGUI::_callback);
     ZeltoGUI::_callback = nullptr;
+    if (handover().waiting) {
+        refusedStep_ = std::move(handover().refused);
+        handover() = {};
+    }
     frozen = false;
     const float rx = GlobalVar::relativeSize.x;
     const bool indonesian = GlobalVar::getLanguage() == LANG_IN;
@@ -104,7 +174,9 @@ bool TKB0700_DialogParentalGate::init() {
 
 void TKB0700_DialogParentalGate::playOpening() {
     frozen = true;
+    opening_ = true;
     generateSoal();
+    opening_ = false;
     runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([this] { afterOpening(); })));
 }
 
@@ -129,13 +201,18 @@ void TKB0700_DialogParentalGate::generateSoal() {
     challengeLabel_->setOpacity(0);
     challengeLabel_->runAction(FadeTo::create(0.35f, 255));
 
-    challenge[0] = Random::intInRange(0, 9);
-    do
-        challenge[1] = Random::intInRange(0, 9);
-    while (challenge[1] == challenge[0]);
-    do
-        challenge[2] = Random::intInRange(0, 9);
-    while (challenge[2] == challenge[0] || challenge[2] == challenge[1]);
+    const bool counted = KidsCategory::enabled();
+    if (!(counted && opening_ && ParentalGateLock::waitingChallenge(challenge))) {
+        challenge[0] = Random::intInRange(0, 9);
+        do
+            challenge[1] = Random::intInRange(0, 9);
+        while (challenge[1] == challenge[0]);
+        do
+            challenge[2] = Random::intInRange(0, 9);
+        while (challenge[2] == challenge[0] || challenge[2] == challenge[1]);
+        if (counted)
+            ParentalGateLock::challengeGiven(challenge);
+    }
 
     const int lang = GlobalVar::getLanguage();
     challengeLabel_->setString(numberWord(challenge[0], lang) + ", " + numberWord(challenge[1], lang) + ", " +
@@ -161,6 +238,14 @@ void TKB0700_DialogParentalGate::writeAnswer(int digit) {
     if (entered == 3) {
         keypad->setEnabled(false);
         if (answer[0] == challenge[0] && answer[1] == challenge[1] && answer[2] == challenge[2]) {
+            if (KidsCategory::enabled())
+                ParentalGateLock::passed();
+            frozen = true;
+            afterClosing();
+        } else if (KidsCategory::enabled() && ParentalGateLock::answeredWrong()) {
+            // The round is spent: the gate closes as if closed, and stays shut a while.
+            ZeltoGUI::_callback = nullptr;
+            successStep_ = nullptr;
             frozen = true;
             afterClosing();
         } else {
@@ -193,15 +278,21 @@ void TKB0700_DialogParentalGate::afterClosing() {
     if (isClosing())
         return;
     stopAllActions();
+    bool passes = false;
     if (ZeltoGUI::challengeTarget == 10) {
         ZeltoGUI::_callback = nullptr;
         successStep_ = nullptr;
     } else {
         ZeltoGUI::challengeTarget = 10;
-        if (successStep_)
+        if (successStep_) {
             ZeltoGUI::_callback = std::move(successStep_);
+            passes = true;
+        }
         successStep_ = nullptr;
     }
+    if (!passes && refusedStep_)
+        ZeltoGUI::_callback = std::move(refusedStep_);
+    refusedStep_ = nullptr;
     closeSelf();
 }
 
@@ -215,4 +306,5 @@ void TKB0700_DialogParentalGate::describeMembers(SceneMembers& out) const {
     out.add("keypadEnabled", isKeypadEnabled());
     out.add("challengeText", challengeLabel_ ? challengeLabel_->getString() : std::string());
     out.add("answerText", answerLabel_ ? answerLabel_->getString() : std::string());
+    out.add("shutFor", KidsCategory::enabled() ? ParentalGateLock::secondsLeft() : 0.0);
 }

@@ -4,6 +4,7 @@
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
@@ -171,7 +172,12 @@ void TKB0700_DialogRating::ratingStep() {
         ZeltoGUI::showDialog(layer ? layer : getParent(), DLG_FEEDBACK, true, false);
         return;
     }
-    ZeltoGUI::_callback = [] { GlobalVar::jniShowRate(); };
+    // The rating page opens once this dialog has gone; in the children's category only through
+    // the parental gate, which then opens over the scene below.
+    ZeltoGUI::_callback = [] {
+        TKB0700_DialogParentalGate::guardWayOut(Director::getInstance()->getMainLayer(),
+                                                [] { GlobalVar::jniShowRate(); });
+    };
     frozen = true;
     stopAllActions();
     GlobalVar::layerCleanup(this);

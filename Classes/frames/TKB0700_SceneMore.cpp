@@ -1,9 +1,11 @@
 #include "Classes/frames/TKB0700_SceneMore.h"
 
 #include "Classes/audio/ZeltoAudio.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/KidsCategory.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "Classes/frames/TKB0700_SceneTokoZelto.h"
 #include "engine/actions/ActionComposite.h"
@@ -89,9 +91,29 @@ bool TKB0700_SceneMore::shouldStartLoading(const std::string& url) {
         if (loader) loader->setVisible(true);
         return true;
     }
-    GlobalVar::jniShowUrl(url);
-    SceneFlow::replaceWith(SceneId::More);
-    leaving_ = true;
+    if (!KidsCategory::enabled()) {
+        GlobalVar::jniShowUrl(url);
+        SceneFlow::replaceWith(SceneId::More);
+        leaving_ = true;
+        return false;
+    }
+    // The maker's other apps leave the game: only through the parental gate, the page hidden
+    // while the gate asks (the web view lies over the scene). One gate at a time.
+    if (ZeltoGUI::CURR_DIALOG == DLG_PARENTAL_GATE) return false;
+    if (webView) webView->setVisible(false);
+    auto showPage = eng::whileAlive(this, [this] {
+        if (!leaving_ && webView) webView->setVisible(true);
+    });
+    TKB0700_DialogParentalGate::guardWayOut(
+        this,
+        eng::whileAlive(this,
+                        [this, url] {
+                            GlobalVar::jniShowUrl(url);
+                            if (leaving_) return;
+                            leaving_ = true;
+                            SceneFlow::replaceWith(SceneId::More);
+                        }),
+        showPage);
     return false;
 }
 
@@ -128,7 +150,8 @@ void TKB0700_SceneMore::exit() {
 }
 
 void TKB0700_SceneMore::onKeyReleased(KeyCode code, Event*) {
-    if (code == KeyCode::KEY_BACK) exit();
+    // With the parental gate open the back key is the gate's.
+    if (code == KeyCode::KEY_BACK && ZeltoGUI::CURR_DIALOG != DLG_PARENTAL_GATE) exit();
 }
 
 void TKB0700_SceneMore::describeMembers(SceneMembers& out) const {

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "Classes/audio/ZeltoAudio.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/KidsCategory.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
@@ -167,8 +169,29 @@ bool TKB0700_SceneTokoZelto::shouldStartLoading(const std::string& url) {
         showLoading();
         return true;
     }
-    GlobalVar::jniShowUrl(url);
+    openInBrowser(url);
     return false;
+}
+
+void TKB0700_SceneTokoZelto::openInBrowser(const std::string& url) {
+    if (!KidsCategory::enabled()) {
+        GlobalVar::jniShowUrl(url);
+        return;
+    }
+    // One gate at a time: addresses the page asks for while it is open go nowhere.
+    if (ZeltoGUI::CURR_DIALOG == DLG_PARENTAL_GATE) return;
+    // The web view lies over everything the scene draws: hidden while the gate asks.
+    if (webView) webView->setVisible(false);
+    auto showPage = eng::whileAlive(this, [this] {
+        if (!frozen && pageLoaded && webView) webView->setVisible(true);
+    });
+    TKB0700_DialogParentalGate::guardWayOut(
+        this,
+        [url, showPage] {
+            GlobalVar::jniShowUrl(url);
+            showPage();
+        },
+        showPage);
 }
 
 void TKB0700_SceneTokoZelto::didFinishLoading(const std::string&) {
@@ -227,6 +250,8 @@ void TKB0700_SceneTokoZelto::finish() {
 
 void TKB0700_SceneTokoZelto::onKeyReleased(KeyCode code, Event*) {
     if (code != KeyCode::KEY_BACK) return;
+    // The back key then belongs to the parental gate over the page.
+    if (ZeltoGUI::CURR_DIALOG == DLG_PARENTAL_GATE) return;
     log("ZELTOLOG : ~~A");
     if (firstLoad) {
         log("ZELTOLOG : A");

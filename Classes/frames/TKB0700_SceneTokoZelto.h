@@ -52,6 +52,9 @@ public:
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 
     bool shouldStartLoading(const std::string& url);
+    // Another site goes to the system browser; in the children's category only through the
+    // parental gate, the page hidden while the gate is open.
+    void openInBrowser(const std::string& url);
     void didFinishLoading(const std::string& url);
     void didFailLoading(const std::string& url);
 

@@ -4,6 +4,7 @@
 #include "Classes/host/HostBridge.h"
 #include "Classes/host/backend/UrlOpener.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/KidsCategory.h"
 #include "engine/scene/Director.h"
 #include "zelto_settings/BuildSettings.h"
 
@@ -22,6 +23,7 @@ bool GlobalVar::jniIsTablet() { return ::isTablet(); }
 void GlobalVar::jniOpenOtherApps(const std::string& packageName) { ::openOtherApps(packageName.c_str()); }
 
 void GlobalVar::jniShareApp() {
+    if (!KidsCategory::wayOutAllowed("shareText")) return;
     std::string text = zelto::settings::storeWebUrl() + "/store/apps/details?id=" + jniGetPackageName();
     callVoid(kCreativeWrapper, "shareText", "(Ljava/lang/String;)V", {text});
 }
@@ -30,7 +32,9 @@ void GlobalVar::jniShowRate() { ::showRate(); }
 
 bool GlobalVar::isHMSServiceAvailable() { return callBool(kCreativeWrapper, "isHMSServiceAvailable", "()Z"); }
 
-void GlobalVar::jniShowUrl(const std::string& url) { openUrlInBrowser(url); }
+void GlobalVar::jniShowUrl(const std::string& url) {
+    if (KidsCategory::wayOutAllowed("openURL")) openUrlInBrowser(url);
+}
 
 void GlobalVar::jniExitApp() {
     audioEnd();

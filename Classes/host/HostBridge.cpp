@@ -1,6 +1,7 @@
 #include "Classes/host/HostBridge.h"
 
 #include "Classes/host/backend/HostBackend.h"
+#include "Classes/shell/KidsCategory.h"
 
 using namespace zelto::host;
 
@@ -77,15 +78,27 @@ std::string getStringFromURL(const char* url) {
 }
 
 void displayToast(const char* text) { callVoid(kCreativeWrapper, "displayToast", kSV, {str(text)}); }
-void showMore() { callVoid(kCreativeWrapper, "showMore", kV); }
-void showRate() { callVoid(kCreativeWrapper, "showRate", kV); }
+void showMore() {
+    if (KidsCategory::wayOutAllowed("showMore")) callVoid(kCreativeWrapper, "showMore", kV);
+}
+void showRate() {
+    if (KidsCategory::wayOutAllowed("showRate")) callVoid(kCreativeWrapper, "showRate", kV);
+}
 void showMail(const char* address, const char* subject, const char* body) {
+    if (!KidsCategory::wayOutAllowed("showMail")) return;
     callVoid(kCreativeWrapper, "showMail", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
              {str(address), str(subject), str(body)});
 }
-void openOtherApps(const char* packageName) { callVoid(kCreativeWrapper, "openOtherApp", kSV, {str(packageName)}); }
-void shareFB(const char* text) { callVoid(kFacebookWrapper, "share", kSV, {str(text)}); }
-void loginFB() { callVoid(kFacebookWrapper, "login", kV); }
+void openOtherApps(const char* packageName) {
+    if (KidsCategory::wayOutAllowed("openOtherApp"))
+        callVoid(kCreativeWrapper, "openOtherApp", kSV, {str(packageName)});
+}
+void shareFB(const char* text) {
+    if (KidsCategory::wayOutAllowed("share")) callVoid(kFacebookWrapper, "share", kSV, {str(text)});
+}
+void loginFB() {
+    if (KidsCategory::wayOutAllowed("login")) callVoid(kFacebookWrapper, "login", kV);
+}
 void showLoadingDialog() { callVoid(kCreativeWrapper, "showLoadingDialog", kV); }
 void hideLoadingDialog() { callVoid(kCreativeWrapper, "hideLoadingDialog", kV); }
 void clearAllNotification() { callVoid(kCreativeWrapper, "clearAllNotification", kV); }
@@ -99,6 +112,7 @@ void exitApp() { callVoid(kCreativeWrapper, "exitApp", kV); }
 
 bool isGPGSignedIn() { return callBool(kGPGWrapper, "isSignedIn", kZ); }
 void GPGOpenLeaderboard(const char* leaderboardId) {
+    if (!KidsCategory::wayOutAllowed("openLeaderboard")) return;
     callVoid(kGPGWrapper, "openLeaderboard", kSV, {str(leaderboardId)});
 }
 void GPGSubmitScore(const char* leaderboardId, int score) {

@@ -7,6 +7,7 @@
 #include "Classes/crossads/ZeltoCrossAdsInterstitial.h"
 #include "Classes/crossads/ZeltoCrossAdsSide.h"
 #include "Classes/dialogs/FeedbackSystem.h"
+#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
@@ -576,13 +577,13 @@ void TKB0700_SceneMenu::ButtonNextPrevCb(Node* sender) {
 void TKB0700_SceneMenu::ButtonSettingCallback(Node*) {
     if (frozen)
         return;
-    ZeltoGUI::challengeTarget = 0;
     // The gate's success runs this once the gate has closed; a menu replaced meanwhile is gone.
-    ZeltoGUI::_callback = eng::whileAlive(this, [this] {
-        nextTarget = 0;
-        playClosing();
-    });
-    ZeltoGUI::showDialog(this, DLG_PARENTAL_GATE, true, false);
+    // A gate shut for a while (children's category) does nothing, not even the tap sound.
+    if (!TKB0700_DialogParentalGate::open(this, eng::whileAlive(this, [this] {
+                                              nextTarget = 0;
+                                              playClosing();
+                                          })))
+        return;
     ZeltoAudio::playEffect("sfx/touch");
 }
 

@@ -12,6 +12,7 @@
 #include "Classes/crossads/ZeltoCrossAdsDialog.h"
 #include "Classes/host/backend/HostCallLog.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/KidsCategory.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"
@@ -61,6 +62,7 @@ protected:
     void TearDown() override {
         release = true;
         ZeltoCrossAds::reset();
+        KidsCategory::reset();
         // Sprites and textures made by the look-ups, as the director's frame would free them.
         eng::AutoreleasePool::instance().drain();
         eng::TextureCache::instance().removeAllTextures();
@@ -288,8 +290,14 @@ TEST_F(CrossAdsTest, LookupsImpressionsAndClicksUseTheLastUnitOfAName) {
                                                std::string("GET /cross/v2/ads_view/23/") + kPackage + "/android"}));
 
     zelto::host::HostCallLog::clear();
+    // In the children's category a click opens nothing unless the parental gate let it through.
+    KidsCategory::setEnabled(true);
     ZeltoCrossAds::open("dup");
-    ZeltoCrossAds::open("nobody");
+    EXPECT_TRUE(zelto::host::HostCallLog::take().empty());
+    KidsCategory::runPassed([] {
+        ZeltoCrossAds::open("dup");
+        ZeltoCrossAds::open("nobody");
+    });
     auto recs = zelto::host::HostCallLog::take();
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0].method, "openURL");

@@ -10,6 +10,7 @@
 #include "Classes/host/HostBridge.h"
 #include "Classes/host/backend/HostCallLog.h"
 #include "Classes/host/ZeltoAds.h"
+#include "Classes/shell/KidsCategory.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/shell/GlobalVar.h"
 #include "TestJvm.h"
@@ -44,15 +45,19 @@ private:
     int id_;
 };
 
+// Every call as the plain game makes it (children's category off: the category's refusals are
+// the bridge's own, tested with the desktop host).
 class JniHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KidsCategory::setEnabled(false);
         REQUIRE_JVM();
         takeJavaCalls();
         testjvm::setThrowOn("");
         zelto::host::HostCallLog::clear();
     }
     void TearDown() override {
+        KidsCategory::reset();
         if (testjvm::vm()) testjvm::setThrowOn("");
     }
 };

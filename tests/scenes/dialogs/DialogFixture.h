@@ -83,6 +83,17 @@ inline const Picture kPictures[] = {
     {"TKB0700_DialogReview/EN_ButtonBagikan.png", 160, 70},
     {"TKB0700_DialogExit/ButtonKosongan.png", 199, 70},
     {"internal/PanelIconAds.png", 100, 60},
+    {"TKB0700_DialogParentalGate/PanelValidasi.png", 600, 600},
+    {"TKB0700_DialogParentalGate/ButtonAngka0.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka1.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka2.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka3.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka4.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka5.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka6.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka7.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka8.png", 90, 80},
+    {"TKB0700_DialogParentalGate/ButtonAngka9.png", 90, 80},
 };
 
 // Every sound the dialogs, the dialog manager and the farewell scene play.

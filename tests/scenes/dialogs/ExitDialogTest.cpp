@@ -1,3 +1,4 @@
+#include "Classes/shell/KidsCategory.h"
 #include "Classes/dialogs/TKB0700_DialogExit.h"
 #include "Classes/dialogs/TKB0700_DialogExitAds.h"
 #include "Classes/frames/TKB0700_SceneBye.h"
@@ -72,6 +73,7 @@ TEST_F(ExitTest, OpeningBringsEverythingInAfterHalfASecond) {
 }
 
 TEST_F(ExitTest, ReviewButtonWorksEveryTimeAndKeepsTheDialog) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     auto* d = openExit();
     ASSERT_NE(d, nullptr);
     settle();
@@ -128,6 +130,7 @@ TEST_F(ExitTest, CloseButtonResumesTheMusic) {
 }
 
 TEST_F(ExitTest, PromotionVariantOpensTheAppOrLeaves) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     auto* d = open<TKB0700_DialogExitAds>(DLG_EXIT_ADS);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->placement, "exit_ads_en");

@@ -1,3 +1,4 @@
+#include "Classes/shell/KidsCategory.h"
 #include "Classes/dialogs/TKB0700_DialogInfoAwal.h"
 #include "DialogFixture.h"
 #include "zelto_settings/BuildSettings.h"
@@ -28,6 +29,7 @@ protected:
 } // namespace
 
 TEST_F(InvitationTest, AcceptingTheReviewStoresItAndOpensTheRatingPage) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     launchUntil(5);
     auto* d = openInvitation();
     ASSERT_NE(d, nullptr);
@@ -55,6 +57,7 @@ TEST_F(InvitationTest, AcceptingTheReviewStoresItAndOpensTheRatingPage) {
 }
 
 TEST_F(InvitationTest, AcceptingTheShareOpensTheShareSheet) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     ZeltoUserData::SaveBoolData("review", true);
     launchUntil(10);
     auto* d = openInvitation();
@@ -115,6 +118,7 @@ TEST_F(InvitationTest, InputIgnoredForHalfASecond) {
 }
 
 TEST_F(InvitationTest, InvitationsOverTwentyLaunches) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     // What the user does with each invitation: accept or decline.
     struct Launch {
         int usage;

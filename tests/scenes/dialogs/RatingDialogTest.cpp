@@ -1,3 +1,4 @@
+#include "Classes/shell/KidsCategory.h"
 #include "Classes/dialogs/TKB0700_DialogRating.h"
 #include "DialogFixture.h"
 #include "engine/scene/Menu.h"
@@ -118,6 +119,7 @@ TEST_F(RatingTest, ThreeStarsOpenTheFeedbackFormAfterOneSecond) {
 }
 
 TEST_F(RatingTest, FourStarsCloseThenOpenTheRatingPage) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     auto* d = openRating();
     ASSERT_NE(d, nullptr);
     tap(star(3));

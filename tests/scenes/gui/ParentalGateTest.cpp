@@ -1,8 +1,11 @@
 // The parental gate, driven by taps on its keypad and the back key: the challenge rules, every
-// wrong order, repeated digits, the locks, success with and without the reset, the back key.
+// wrong order, repeated digits, the locks, success with and without the reset, the back key. The
+// plain gate (children's category off) gives any number of challenges; the category's limit has
+// its own tests (KidsGateTest.cpp).
 #include <set>
 
 #include "Classes/dialogs/TKB0700_DialogParentalGate.h"
+#include "Classes/shell/KidsCategory.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuButton.h"
 #include "scenes/gui/GuiFixture.h"
@@ -12,6 +15,10 @@ namespace {
 
 class Gate : public GuiTest {
 protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        KidsCategory::setEnabled(false);
+    }
     // Opens the gate the way the menu does and waits until it takes digits.
     TKB0700_DialogParentalGate* open(bool waitForKeypad = true) {
         ZeltoGUI::challengeTarget = 0;

@@ -16,11 +16,13 @@
 #include "Classes/app/GameApp.h"
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/dialogs/FeedbackSystem.h"
+#include "Classes/dialogs/ParentalGateLock.h"
 #include "Classes/dialogs/TKB0700_DialogFeedback.h"
 #include "Classes/gui/MessageOverlay.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/KidsCategory.h"
 #include "Classes/workshop/WorkshopStep.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/render/Texture2D.h"
@@ -58,6 +60,8 @@ inline void resetGameState() {
     TKB0700_DialogFeedback::STAR_COUNT = 0;
     TKB0700_DialogFeedback::maxLength = 999;
     WorkshopStep::seedForTests.reset();
+    KidsCategory::reset();
+    ParentalGateLock::reset();
     eng::EventDispatcher::instance().setEnabled(true);
     GameApp::installRoutes();
 }

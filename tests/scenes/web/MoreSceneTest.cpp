@@ -5,6 +5,7 @@
 // that redirect at once to the exit address or to another site, one with frames of its own site
 // and of another one, and one that cannot be reached. The loader, the exit through the curtain to
 // the robot menu, the system browser with a fresh scene, the message box and the back key.
+#include "Classes/shell/KidsCategory.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -222,6 +223,7 @@ TEST_F(MoreSceneTest, BeforeAPageHasLoadedARedirectToAnotherSiteLoadsInPlace) {
 }
 
 TEST_F(MoreSceneTest, AnyOtherAddressAfterThePageLoadedGoesToTheSystemBrowserAndAFreshScene) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     const auto hrefs = links();
     const std::pair<int, std::string> cases[] = {{2, server->url("/brand/robots")},
                                                  {3, hrefs[3]},

@@ -3,6 +3,7 @@
 // store page that cannot be reached; store pages with frames of the store and of other sites. The
 // link policy, history and the back key, the failed load (the native message box, asked for
 // through the platform services), reload and close.
+#include "Classes/shell/KidsCategory.h"
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -75,6 +76,7 @@ protected:
 };
 
 TEST_F(StoreTest, TheFirstPageShowsAfterTheLoaderThenOnlyTheStoresOwnHostStaysInside) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     TKB0700_SceneTokoZelto* s = openStore();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->webView->hasBackend()) << "the browser engine starts on the virtual display";
@@ -118,6 +120,7 @@ TEST_F(StoreTest, TheFirstPageShowsAfterTheLoaderThenOnlyTheStoresOwnHostStaysIn
 }
 
 TEST_F(StoreTest, FramesOfStorePagesLoadInPlaceAndNeverReachTheSystemBrowser) {
+    KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     framedPages = true;
     TKB0700_SceneTokoZelto* s = openStore();
     ASSERT_NE(s, nullptr);

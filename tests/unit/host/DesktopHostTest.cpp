@@ -8,6 +8,7 @@
 #include "Classes/host/backend/UrlOpener.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/KidsCategory.h"
 #include "HostTestSupport.h"
 #include "unit/audio/OggTestFiles.h"
 #include "engine/base/Log.h"
@@ -22,9 +23,15 @@ using zelto::desktop::DesktopHostSettings;
 
 namespace {
 
+// The host calls as the plain game makes them (children's category off); the category's refusals
+// have their own test below.
 class DesktopHostTest : public ::testing::Test {
 protected:
-    void TearDown() override { zelto::host::setHostBackend(nullptr); }
+    void SetUp() override { KidsCategory::setEnabled(false); }
+    void TearDown() override {
+        zelto::host::setHostBackend(nullptr);
+        KidsCategory::reset();
+    }
     ScratchDir dir;
 };
 
@@ -158,6 +165,61 @@ TEST_F(DesktopHostTest, OnlyWebAddressesAreHandedToTheSystem) {
         GlobalVar::jniShowUrl(c.url);
         EXPECT_EQ(takeCalls(), std::vector<std::string>{"system.openURL(" + c.url + ")=" + c.result}) << c.url;
     }
+}
+
+// In the children's category every host call that leaves the game (a page, a store page, the
+// share sheet, mail, another app, a social or games service) reaches the host only from inside a
+// way out that the parental gate let through; otherwise it is logged and nothing is called.
+TEST_F(DesktopHostTest, WayOutsReachTheHostOnlyThroughThePassedGate) {
+    DesktopHostSettings s;
+    s.packageName = "com.zeltostudio.robot";
+    installHost(dir, s);
+    struct Case {
+        const char* hostCall;
+        std::function<void()> call;
+        const char* method; // the host method recorded when it goes
+    };
+    const Case cases[] = {
+        {"openURL", [] { GlobalVar::jniShowUrl("https://example.com/"); }, "openURL"},
+        {"shareText", [] { GlobalVar::jniShareApp(); }, "shareText"},
+        {"showRate", [] { GlobalVar::jniShowRate(); }, "showRate"},
+        {"openOtherApp", [] { GlobalVar::jniOpenOtherApps("com.other.app"); }, "openOtherApp"},
+        {"showMore", [] { showMore(); }, "showMore"},
+        {"showMail", [] { showMail("a@example.com", "s", "b"); }, "showMail"},
+        {"share", [] { shareFB("text"); }, "share"},
+        {"login", [] { loginFB(); }, "login"},
+        {"openLeaderboard", [] { GPGOpenLeaderboard("board"); }, "openLeaderboard"},
+    };
+    auto methods = [] {
+        std::vector<std::string> out;
+        for (auto& r : zelto::host::HostCallLog::take()) out.push_back(r.method);
+        return out;
+    };
+    std::vector<std::string> lines;
+    int hook = eng::addLogHook([&](const std::string& l) { lines.push_back(l); });
+    for (bool on : {true, false}) {
+        KidsCategory::setEnabled(on);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.hostCall) + (on ? " (category on)" : " (category off)"));
+            zelto::host::HostCallLog::clear();
+            lines.clear();
+            c.call();
+            auto called = methods();
+            const bool reached = std::find(called.begin(), called.end(), c.method) != called.end();
+            EXPECT_EQ(reached, !on);
+            if (on) {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_NE(lines[0].find(std::string("refused ") + c.hostCall), std::string::npos) << lines[0];
+                // What the refused call would have opened is not logged.
+                EXPECT_EQ(lines[0].find("example.com"), std::string::npos);
+            }
+            KidsCategory::setEnabled(on);
+            KidsCategory::runPassed(c.call);
+            called = methods();
+            EXPECT_NE(std::find(called.begin(), called.end(), c.method), called.end()) << "through the gate";
+        }
+    }
+    eng::removeLogHook(hook);
 }
 
 TEST_F(DesktopHostTest, WithoutABackEndEveryCallIsNeutralAndStillRecorded) {
