@@ -295,8 +295,10 @@ bool TKB0700_SceneStep1Rakit::init() {
     addCaption("PanelText1.png", Vec2(512 + rx, 100),
                "Oh Tidak...! Sirkuit Robot menghilang!! Dapatkah kamu membantu membuat sebuah Sirkuit",
                "Oh No...! The Circuit is Missing!! Can you help to make a Circuit");
-    // It starts below the bottom edge and rises when the step is done.
+    // It starts below the bottom edge and rises when the step is done. A plate lower than 200
+    // would still show its top edge there, so it stays hidden until it rises.
     captionPanel->setPositionY(100 - captionPanel->getBoundingBox().size.height);
+    captionPanel->setVisible(false);
 
     dragProxy = sprite("RobotA1.png");
     dragProxy->setScale(0.4f);
@@ -497,6 +499,7 @@ void TKB0700_SceneStep1Rakit::Finish() {
         CallFunc::create([this] {
             frozen = false;
             ZeltoAudio::playNaration("sfx/quest_bermain1b");
+            captionPanel->setVisible(true);
             captionPanel->runAction(EaseSineOut::create(
                 MoveBy::create(0.5f, Vec2(0, captionPanel->getBoundingBox().size.height))));
             circuitImage->runAction(

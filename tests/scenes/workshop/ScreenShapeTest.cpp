@@ -1,5 +1,6 @@
 // What must lie wholly on screen, at the three screen shapes the game is laid out for: a 4:3
 // tablet, a 16:9 phone and a 19.5:9 phone (whose visible width is capped at 1664 design points).
+#include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
 #include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 #include "scenes/workshop/SceneFixture.h"
@@ -50,6 +51,21 @@ TEST_F(ScreenShapeTest, IndicatorsLieWhollyOnScreen) {
             EXPECT_GE(b.minY(), 0) << where;
             EXPECT_LE(b.maxY(), 768.01f) << where;
         }
+    }
+}
+
+// Step 1's caption plate waits below the bottom edge until the robot is built: nothing of it
+// shows during the step, at any shape.
+TEST_F(ScreenShapeTest, StepOneCaptionShowsNothingBeforeTheRobotIsBuilt) {
+    for (const Shape& shape : kShapes) {
+        setScreen(shape.pixels);
+        CustomVar::ID_ROBOT = 9;
+        run(TKB0700_SceneStep1Rakit::scene());
+        seconds(5); // past the opening
+        eng::Node* plate = find("captionPanel");
+        ASSERT_NE(plate, nullptr);
+        bool shows = plate->isVisible() && plate->getOpacity() > 0 && plate->getWorldBoundingBox().maxY() > 0;
+        EXPECT_FALSE(shows) << shape.name << ": the plate's top at " << plate->getWorldBoundingBox().maxY();
     }
 }
 
