@@ -8,8 +8,9 @@
 // shown: a shut gate does not open, without a word.
 //
 // The count, the lock and the waiting challenge live in the user-data store, so leaving the
-// scene or the app clears none of them. The lock runs down with the game's own clock, so
-// changing the device's clock does not shorten it; a restart resumes the time that was left.
+// scene or the app clears none of them. While the game runs the lock runs down with the game's
+// own clock; between two runs, by the device's clock since the time left was last stored (a
+// clock set back adds nothing).
 class ParentalGateLock {
 public:
     static constexpr int kChallengesPerRound = 3;
@@ -21,6 +22,7 @@ public:
     static constexpr const char* kLocksKey = "gateLocks";
     static constexpr const char* kLockLeftKey = "gateLockLeft";
     static constexpr const char* kWaitingKey = "gateWaiting";
+    static constexpr const char* kLockStampKey = "gateLockStamp"; // device time of kLockLeftKey
 
     static bool isLocked();
     static double secondsLeft();
@@ -33,6 +35,8 @@ public:
     static bool answeredWrong();
     // The gate was passed: no count, no lock.
     static void passed();
+    // Challenges drawn since the program started (diagnostics and tests).
+    static long long challengesDrawn();
     // Forgets what it read from the store (the next question reads it again).
     static void reset();
 };

@@ -50,6 +50,9 @@ TKB0700_DialogParentalGate* TKB0700_DialogParentalGate::create() {
 
 bool TKB0700_DialogParentalGate::open(Node* over, std::function<void()> onPassed,
                                       std::function<void()> onRefused) {
+    // One gate at a time: a second one would stack over the first.
+    if (ZeltoGUI::CURR_DIALOG == DLG_PARENTAL_GATE)
+        return false;
     if (KidsCategory::enabled() && ParentalGateLock::isLocked()) {
         if (onRefused)
             onRefused();
