@@ -1,5 +1,7 @@
 #include "Classes/frames/TKB0700_SceneSettings.h"
 
+#include <initializer_list>
+
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAnalytics.h"
@@ -54,6 +56,21 @@ void hangCaption(Label* caption, MenuButton* button) {
     const Size s = button->getContentSize();
     caption->setPosition(s.width / 2, s.height / 2 - 150);
     button->addChild(caption);
+}
+
+// The three captions under the buttons each shrink to their box; they are then all drawn at
+// the smallest of those sizes, so a short caption does not stand out larger than its neighbours.
+void sameCaptionSize(std::initializer_list<Label*> captions) {
+    float smallest = 0;
+    for (Label* l : captions)
+        if (l && (smallest == 0 || l->getRenderedFontSize() < smallest)) smallest = l->getRenderedFontSize();
+    if (smallest <= 0) return;
+    for (Label* l : captions) {
+        if (!l) continue;
+        TTFConfig c = l->getTTFConfig();
+        c.fontSize = smallest;
+        l->setTTFConfig(c);
+    }
 }
 
 } // namespace
@@ -164,6 +181,8 @@ bool TKB0700_SceneSettings::init() {
         labelVersion->setPosition(win.width - s.width / 2 - s.height / 2, s.height / 2);
         addChild(labelVersion);
     }
+
+    sameCaptionSize({labelMusik, labelBahasa, labelMerch});
 
     frozen = false;
     dispatcher.setEnabled(true);
