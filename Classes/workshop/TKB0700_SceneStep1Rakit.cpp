@@ -1,7 +1,6 @@
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
@@ -209,9 +208,7 @@ bool TKB0700_SceneStep1Rakit::init() {
 
     initRobot();
     placedCount = 0;
-    dragging = false;
     finished = false;
-    activeTouchId = -1;
 
     background = sprite("BGSceneMenyusunBodyRobots.png");
     background->setPosition(512 + rx, 384);
@@ -300,12 +297,7 @@ bool TKB0700_SceneStep1Rakit::init() {
     captionPanel->setPositionY(100 - captionPanel->getBoundingBox().size.height);
     captionPanel->setVisible(false);
 
-    dragProxy = sprite("RobotA1.png");
-    dragProxy->setScale(0.4f);
-    dragProxy->setVisible(false);
-    dragProxy->setTag(-1);
-    dragProxy->setName("");
-    addChild(dragProxy, 99);
+    addDragProxy("RobotA1.png", 0.4f);
 
     addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png");
     addHintFinger("JariPenunjuk.png");
@@ -353,90 +345,47 @@ void TKB0700_SceneStep1Rakit::stopOutlineBlink() {
     }
 }
 
-bool TKB0700_SceneStep1Rakit::onTouchBegan(Touch* touch, Event*) {
-    hideHint();
-    if (frozen || finished || activeTouchId != -1)
-        return false;
-    activeTouchId = touch->getId();
-    if (dragging)
-        return true;
+Sprite* TKB0700_SceneStep1Rakit::pieceAt(const Vec2& world) { return pieceUnder(conveyorPieces, world); }
 
-    const Vec2 at = convertToNodeSpace(touch->getLocation());
-    Sprite* piece = nullptr;
-    for (Sprite* p : conveyorPieces)
-        if (p->isVisible() && p->getBoundingBox().containsPoint(at)) {
-            piece = p;
-            break;
-        }
-    if (!piece)
-        return true;
-
+void TKB0700_SceneStep1Rakit::pickUp(Sprite* piece, const Vec2& at) {
     std::string image = piece->getName();
     if (image == kEye)
         image = "Robot" + robotLetter + "Mata1.png";
     else if (image == kEyelid)
         image = "Robot" + robotLetter + "Mata2.png";
     piece->setVisible(false);
-    ZeltoRes::initSprite(dragProxy, assetPrefix + image);
-    dragProxy->setPosition(at);
-    dragProxy->setVisible(true);
-    dragProxy->setScale(1.0f);
-    dragProxy->setName(piece->getName());
-    dragProxy->setTag(piece->getTag());
-    ZeltoAudio::playEffect("sfx/cekluk");
+    liftProxy(image, at, piece->getName(), piece->getTag(), false);
     for (Sprite* outline : outlines)
         if (outline->getName() == dragProxy->getName())
             outline->runAction(RepeatForever::create(Sequence::create(
                 TintTo::create(0.4f, Color3B(255, 0, 0)), TintTo::create(0.4f, Color3B::white()))));
-    dragging = true;
-    return true;
 }
 
-void TKB0700_SceneStep1Rakit::onTouchMoved(Touch* touch, Event*) {
-    if (dragging)
-        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
+Sprite* TKB0700_SceneStep1Rakit::draggedPiece() const {
+    const int index = dragProxy->getTag();
+    return index >= 0 && index < static_cast<int>(conveyorPieces.size()) ? conveyorPieces[static_cast<size_t>(index)]
+                                                                         : nullptr;
 }
 
-void TKB0700_SceneStep1Rakit::onTouchEnded(Touch*, Event*) {
-    activeTouchId = -1;
-    if (!dragging)
-        return;
-    frozen = true;
-
-    const int pieceIndex = dragProxy->getTag();
-    Sprite* piece = pieceIndex >= 0 && pieceIndex < static_cast<int>(conveyorPieces.size())
-                        ? conveyorPieces[static_cast<size_t>(pieceIndex)]
-                        : nullptr;
-    const Rect proxyBox = dragProxy->getBoundingBox();
-    const std::string& name = dragProxy->getName();
-
-    Sprite* match = nullptr;
-    for (Sprite* image : partImages)
-        if (image->getName() == name && image->getBoundingBox().intersectsRect(proxyBox)) {
-            match = image;
-            break;
-        }
-    if (match && name == kEyelid) {
-        bool eyeUnder = false;
+Node* TKB0700_SceneStep1Rakit::dropTarget() {
+    if (!draggedPiece())
+        return nullptr;
+    Sprite* match = targetUnderProxy(partImages);
+    // An eyelid goes only on a placed eye.
+    if (match && dragProxy->getName() == kEyelid) {
+        const Rect proxyBox = dragProxy->getBoundingBox();
         for (Sprite* image : partImages)
-            if (image->getName() == "DONE_MATA" && image->isVisible() &&
-                image->getBoundingBox().intersectsRect(proxyBox)) {
-                eyeUnder = true;
-                break;
-            }
-        if (!eyeUnder)
-            match = nullptr;
+            if (image->getName() == "DONE_MATA" && image->isVisible() && image->getBoundingBox().intersectsRect(proxyBox))
+                return match;
+        return nullptr;
     }
-
-    if (match && piece)
-        dropAccepted(piece, match);
-    else
-        dropRejected(piece);
-    stopOutlineBlink();
-    dragging = false;
+    return match;
 }
 
-void TKB0700_SceneStep1Rakit::dropAccepted(Sprite* piece, Sprite* image) {
+void TKB0700_SceneStep1Rakit::acceptDrop(Node* target) {
+    stopOutlineBlink();
+    auto* image = static_cast<Sprite*>(target);
+    Sprite* piece = draggedPiece();
     ++placedCount;
     image->setName(doneName(dragProxy->getName()));
 
@@ -444,43 +393,32 @@ void TKB0700_SceneStep1Rakit::dropAccepted(Sprite* piece, Sprite* image) {
     for (size_t j = static_cast<size_t>(piece->getTag()) + 1; j < conveyorPieces.size(); ++j)
         conveyorPieces[j]->runAction(MoveBy::create(0.3f, Vec2(0, gap)));
 
-    dragProxy->runAction(Sequence::create(
-        EaseSineInOut::create(MoveTo::create(0.3f, image->getPosition())), CallFunc::create([this, image] {
-            outlines[static_cast<size_t>(image->getTag())]->setVisible(false);
-            dragProxy->setScale(0.4f);
-            dragProxy->setVisible(false);
-            dragProxy->setTag(-1);
-            dragProxy->setName("");
-            image->setVisible(true);
-            image->runAction(Sequence::create(EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)),
-                                              CallFunc::create([this] {
-                                                  frozen = false;
-                                                  ZeltoAudio::playEffect("sfx/tempel_robot");
-                                                  if (placedCount == partCount)
-                                                      Finish();
-                                              })));
-        })));
+    glideProxy(image->getPosition(), 0.3f, false, [this, image] {
+        outlines[static_cast<size_t>(image->getTag())]->setVisible(false);
+        dragProxy->setScale(0.4f);
+        dragProxy->setVisible(false);
+        dragProxy->setTag(-1);
+        dragProxy->setName("");
+        image->setVisible(true);
+        image->runAction(Sequence::create(EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)), CallFunc::create([this] {
+                                              frozen = false;
+                                              ZeltoAudio::playEffect("sfx/tempel_robot");
+                                              if (placedCount == partCount)
+                                                  complete();
+                                          })));
+    });
 }
 
-void TKB0700_SceneStep1Rakit::dropRejected(Sprite* piece) {
-    dragProxy->runAction(Sequence::create(
-        EaseBackIn::create(ScaleTo::create(0.15f, 0)), CallFunc::create([piece] {
-            if (!piece)
-                return;
-            const float own = piece->getScale();
-            piece->setScale(0);
-            piece->setVisible(true);
-            piece->runAction(Spawn::create(EaseBackOut::create(ScaleTo::create(0.15f, own)),
-                                           EaseSineOut::create(JumpBy::create(0.15f, Vec2(0, 0), 10, 1))));
-        }),
-        DelayTime::create(0.15f), CallFunc::create([this] { frozen = false; })));
+void TKB0700_SceneStep1Rakit::rejectDrop() {
+    stopOutlineBlink();
+    Sprite* piece = draggedPiece();
+    returnPiece(piece, piece ? piece->getScale() : 1.0f);
 }
 
-void TKB0700_SceneStep1Rakit::Finish() {
+void TKB0700_SceneStep1Rakit::complete() {
     frozen = true;
     finished = true;
-    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
-    ZeltoAudio::playEffect("sfx/cring");
+    celebrate([this] { Finish(); });
     ZeltoAudio::playEffect("sfx/Robot_Rangkai");
 
     const float away = conveyorPanel->getBoundingBox().size.width + 20;
@@ -491,22 +429,16 @@ void TKB0700_SceneStep1Rakit::Finish() {
     robotSkeleton->runAction(FadeIn::create(0.2f));
     for (Sprite* image : partImages)
         image->runAction(FadeOut::create(0.3f));
+}
 
-    runAction(Sequence::create({
-        DelayTime::create(1.6f),
-        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
-        DelayTime::create(2.3f),
-        CallFunc::create([this] {
-            frozen = false;
-            ZeltoAudio::playNaration("sfx/quest_bermain1b");
-            captionPanel->setVisible(true);
-            captionPanel->runAction(EaseSineOut::create(
-                MoveBy::create(0.5f, Vec2(0, captionPanel->getBoundingBox().size.height))));
-            circuitImage->runAction(
-                RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.2f))));
-            revealNextButton();
-        }),
-    }));
+void TKB0700_SceneStep1Rakit::Finish() {
+    frozen = false;
+    ZeltoAudio::playNaration("sfx/quest_bermain1b");
+    captionPanel->setVisible(true);
+    captionPanel->runAction(
+        EaseSineOut::create(MoveBy::create(0.5f, Vec2(0, captionPanel->getBoundingBox().size.height))));
+    circuitImage->runAction(RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.2f))));
+    revealNextButton();
 }
 
 void TKB0700_SceneStep1Rakit::onKeyPressed(KeyCode code, Event*) {

@@ -57,10 +57,7 @@ public:
     // hintFinger, buttonMenu — from WorkshopStep) ----
     int partCount = 0;
     int placedCount = 0;
-    int activeTouchId = -1;
     float robotShift = 0;
-    bool dragging = false;
-    bool finished = false;
     std::string robotLetter;
     eng::Vec2 circuitPosition;
     std::vector<stPartRobot> parts; // shuffled after the outlines are built
@@ -70,7 +67,6 @@ public:
     std::vector<eng::Sprite*> outlines;       // table order; tag = table index
     eng::Sprite* background = nullptr;
     eng::Sprite* circuitImage = nullptr;
-    eng::Sprite* dragProxy = nullptr;
     eng::Sprite* conveyorPanel = nullptr;
     eng::Sprite* panelFrame = nullptr;
     skel::SkeletonAnimation* robotSkeleton = nullptr;
@@ -78,11 +74,10 @@ public:
     void onEnter() override;
     void playOpening() override;
     void afterOpening() override;
+    // The robot comes alive, 3.9 s after the last part: the caption rises, the circuit
+    // blinks, the next button appears.
     void Finish();
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     void onKeyPressed(eng::KeyCode code, eng::Event* event) override;
 
     // frozen, nextTarget, partCount, placedCount, activeTouchId, dragging, finished, robotLetter,
@@ -93,7 +88,14 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
+    // The drag (the kit's): pieces on the conveyor, dropped on the outline of their part.
+    eng::Sprite* pieceAt(const eng::Vec2& world) override;
+    void pickUp(eng::Sprite* piece, const eng::Vec2& at) override;
+    eng::Node* dropTarget() override;
+    void acceptDrop(eng::Node* target) override;
+    void rejectDrop() override;
+    // The conveyor piece on the proxy (by its tag), or none.
+    eng::Sprite* draggedPiece() const;
     void stopOutlineBlink();
-    void dropAccepted(eng::Sprite* piece, eng::Sprite* image);
-    void dropRejected(eng::Sprite* piece);
+    void complete();
 };

@@ -317,14 +317,7 @@ void TKB0700_SceneStep2Sirkuit::completeLine(stGarisSirkuit& line) {
                 finished = false;
     if (finished) {
         frozen = true;
-        ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
-        ZeltoAudio::playEffect("sfx/cring");
-        runAction(Sequence::create({
-            DelayTime::create(1.6f),
-            CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
-            DelayTime::create(2.3f),
-            CallFunc::create([this] { Finish(); }),
-        }));
+        celebrate([this] { Finish(); });
     }
     endStroke();
 }

@@ -52,9 +52,7 @@ public:
     // from the kit) ----
     int currentLine = -1;
     int solderSoundId = -1;
-    int activeTouchId = -1;
     bool drawing = false;
-    bool finished = false;
     std::vector<std::vector<stDataSirkuit>> boards;
     std::vector<stGarisSirkuit> lines;
     eng::DrawNode* trail = nullptr;

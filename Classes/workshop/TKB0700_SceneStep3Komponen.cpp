@@ -143,11 +143,7 @@ bool TKB0700_SceneStep3Komponen::init() {
         n->runAction(EaseSineOut::create(MoveBy::create(4.0f, Vec2(-stripW, 0))));
     ZeltoAudio::playEffect("sfx/conveyor");
 
-    dragProxy = sprite("Component1.png");
-    dragProxy->setName("");
-    dragProxy->setVisible(false);
-    dragProxy->setScale(0);
-    addChild(dragProxy, 99);
+    addDragProxy("Component1.png", 0);
 
     addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
     addHintFinger("JariPenunjuk.png");
@@ -199,65 +195,26 @@ bool TKB0700_SceneStep3Komponen::pickable(const Sprite* piece) const {
            inWindow(piece->getPosition());
 }
 
-bool TKB0700_SceneStep3Komponen::onTouchBegan(Touch* touch, Event*) {
-    hideHint();
-    if (frozen || activeTouchId != -1)
-        return false;
-    activeTouchId = touch->getId();
-
+Sprite* TKB0700_SceneStep3Komponen::pieceAt(const Vec2& world) {
     // Only what shows in the window can be picked up: pieces waiting past its edge are hidden.
-    const Vec2 onBelt = belt->convertToNodeSpace(touch->getLocation());
-    if (!inWindow(onBelt))
-        return true;
-    Sprite* piece = nullptr;
-    for (Sprite* p : conveyorPieces)
-        if (p->getBoundingBox().containsPoint(onBelt) && p->getScale() != 0 && p->getNumberOfRunningActions() == 0 &&
-            p->getName() != kDone) {
-            piece = p;
-            break;
-        }
-    if (!piece)
-        return true;
+    if (!inWindow(belt->convertToNodeSpace(world)))
+        return nullptr;
+    return pieceUnder(conveyorPieces, world, [](const Sprite* p) {
+        return p->getScale() != 0 && p->getNumberOfRunningActions() == 0 && p->getName() != kDone;
+    });
+}
 
-    ZeltoRes::initSprite(dragProxy, assetPrefix + piece->getName() + ".png");
-    dragProxy->setName(piece->getName());
-    dragProxy->setTag(piece->getTag());
-    dragProxy->setVisible(true);
-    dragProxy->setScale(1.0f);
-    dragProxy->setPosition(convertToNodeSpace(belt->convertToWorldSpace(piece->getPosition())));
+void TKB0700_SceneStep3Komponen::pickUp(Sprite* piece, const Vec2&) {
+    liftProxy(piece->getName() + ".png", convertToNodeSpace(belt->convertToWorldSpace(piece->getPosition())),
+              piece->getName(), piece->getTag(), false);
     draggedPiece = piece;
     piece->setScale(0);
     for (Sprite* outline : plugOutlines)
         if (outline->getName() == piece->getName())
             outline->runAction(RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.4f))));
-    ZeltoAudio::playEffect("sfx/cekluk");
-    dragging = true;
-    return true;
 }
 
-void TKB0700_SceneStep3Komponen::onTouchMoved(Touch* touch, Event*) {
-    if (dragging)
-        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
-}
-
-void TKB0700_SceneStep3Komponen::onTouchEnded(Touch*, Event*) {
-    activeTouchId = -1;
-    if (!dragging)
-        return;
-    const Rect proxyBox = dragProxy->getBoundingBox();
-    Sprite* match = nullptr;
-    for (Sprite* image : componentImages)
-        if (image->getName() == dragProxy->getName() && image->getBoundingBox().intersectsRect(proxyBox)) {
-            match = image;
-            break;
-        }
-    if (match && draggedPiece)
-        dropAccepted(match);
-    else
-        dropRejected();
-    stopOutlineBlink();
-    dragging = false;
-}
+Node* TKB0700_SceneStep3Komponen::dropTarget() { return draggedPiece ? targetUnderProxy(componentImages) : nullptr; }
 
 void TKB0700_SceneStep3Komponen::stopOutlineBlink() {
     for (Sprite* outline : plugOutlines) {
@@ -266,27 +223,23 @@ void TKB0700_SceneStep3Komponen::stopOutlineBlink() {
     }
 }
 
-void TKB0700_SceneStep3Komponen::dropAccepted(Sprite* image) {
+void TKB0700_SceneStep3Komponen::acceptDrop(Node* target) {
+    stopOutlineBlink();
+    auto* image = static_cast<Sprite*>(target);
     ++placedCount;
-    frozen = true;
     image->setName(kDone);
     draggedPiece->setName(kDone);
 
     proxyBusy_ = true;
-    dragProxy->runAction(Sequence::create({
-        EaseSineInOut::create(MoveTo::create(0.3f, image->getPosition())),
-        EaseSineInOut::create(ScaleTo::create(0.5f, 1.2f)),
-        EaseBackOut::create(ScaleTo::create(0.3f, 1.0f)),
-        CallFunc::create([this, image] {
-            ZeltoAudio::playEffect("sfx/tempel_komponen");
-            image->setVisible(true);
-            dragProxy->setVisible(false);
-            dragProxy->setScale(0);
-            dragProxy->setPositionY(-100);
-            proxyBusy_ = false;
-            dropSettled();
-        }),
-    }));
+    glideProxy(image->getPosition(), 0.3f, true, [this, image] {
+        ZeltoAudio::playEffect("sfx/tempel_komponen");
+        image->setVisible(true);
+        dragProxy->setVisible(false);
+        dragProxy->setScale(0);
+        dragProxy->setPositionY(-100);
+        proxyBusy_ = false;
+        dropSettled();
+    });
 
     // The pieces behind close the gap; the completion test waits 0.3 s per piece that moved.
     const float gap = kBeltScale * draggedPiece->getContentSize().width + 50;
@@ -307,35 +260,17 @@ void TKB0700_SceneStep3Komponen::dropSettled() {
         frozen = false;
 }
 
-void TKB0700_SceneStep3Komponen::dropRejected() {
-    frozen = true;
-    dragProxy->runAction(Sequence::create(
-        Spawn::create(EaseSineInOut::create(JumpBy::create(0.25f, Vec2(0, 0), 20, 1)),
-                      EaseBackIn::create(ScaleTo::create(0.15f, 0))),
-        CallFunc::create([this] {
-            frozen = false;
-            dragProxy->setVisible(false);
-            dragProxy->setPositionY(-100);
-            for (Sprite* piece : conveyorPieces)
-                if (piece->getScale() == 0 && piece->getName() != kDone)
-                    piece->runAction(Spawn::create(EaseSineInOut::create(JumpBy::create(0.25f, Vec2(0, 0), 20, 1)),
-                                                   EaseBackOut::create(ScaleTo::create(0.15f, kBeltScale))));
-        })));
+void TKB0700_SceneStep3Komponen::rejectDrop() {
+    stopOutlineBlink();
+    returnPiece(draggedPiece, kBeltScale);
 }
 
 void TKB0700_SceneStep3Komponen::complete() {
     completed_ = true;
-    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
-    ZeltoAudio::playEffect("sfx/cring");
+    celebrate([this] { Finish(); });
     const Vec2 down(0, -(100 + beltFrame->getBoundingBox().size.height / 2));
     beltFrame->runAction(EaseSineInOut::create(MoveBy::create(0.4f, down)));
     belt->runAction(EaseSineInOut::create(MoveBy::create(0.4f, down)));
-    runAction(Sequence::create({
-        DelayTime::create(1.6f),
-        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
-        DelayTime::create(2.3f),
-        CallFunc::create([this] { Finish(); }),
-    }));
 }
 
 void TKB0700_SceneStep3Komponen::Finish() {
@@ -346,7 +281,7 @@ void TKB0700_SceneStep3Komponen::Finish() {
 }
 
 void TKB0700_SceneStep3Komponen::onKeyReleased(KeyCode code, Event* event) {
-    ZeltoScene::onKeyReleased(code, event);
+    WorkshopStep::onKeyReleased(code, event);
     // A layout aid for developers with a hardware keyboard; left alone while a dialog is open.
     if (code != KeyCode::KEY_ENTER || ZeltoGUI::CURR_DIALOG != DLG_NONE)
         return;

@@ -44,8 +44,6 @@ public:
     // ---- state (frozen, nextTarget: 0 menu, 1 step 4, rx, buttonMenu, hintFinger — from the
     // kit) ----
     int placedCount = 0;
-    int activeTouchId = -1;
-    bool dragging = false;
     std::vector<stDataKomponen> panels;
     std::vector<eng::Sprite*> componentImages; // board order, hidden until plugged in
     std::vector<eng::Sprite*> plugOutlines;    // board order, opacity 0 except while blinking
@@ -54,7 +52,6 @@ public:
     eng::ClippingNode* belt = nullptr;
     eng::Sprite* background = nullptr;
     eng::Sprite* pcbBoard = nullptr;
-    eng::Sprite* dragProxy = nullptr;
     eng::Sprite* beltFrame = nullptr;
     eng::Sprite* draggedPiece = nullptr;
 
@@ -63,9 +60,6 @@ public:
     void afterOpening() override;
     void Finish();
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 
     // frozen, nextTarget, board, placedCount, pieceCount, activeTouchId, dragging, completed,
@@ -75,9 +69,13 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
+    // The drag (the kit's): pieces in the belt's window, dropped on their place on the board.
+    eng::Sprite* pieceAt(const eng::Vec2& world) override;
+    void pickUp(eng::Sprite* piece, const eng::Vec2& at) override;
+    eng::Node* dropTarget() override;
+    void acceptDrop(eng::Node* target) override;
+    void rejectDrop() override;
     void stopOutlineBlink();
-    void dropAccepted(eng::Sprite* image);
-    void dropRejected();
     void dropSettled();
     void complete();
     // Whether a point in the belt's coordinates lies inside the window.

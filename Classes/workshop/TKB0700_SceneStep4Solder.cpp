@@ -376,14 +376,7 @@ void TKB0700_SceneStep4Solder::phaseDone(void (TKB0700_SceneStep4Solder::*then)(
             tool->setScale(0);
             tool->setPosition(toolHome);
         })));
-    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
-    ZeltoAudio::playEffect("sfx/cring");
-    runAction(Sequence::create({
-        DelayTime::create(1.6f),
-        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
-        DelayTime::create(2.3f),
-        CallFunc::create([this, then] { (this->*then)(); }),
-    }));
+    celebrate([this, then] { (this->*then)(); });
 }
 
 void TKB0700_SceneStep4Solder::onTouchEnded(Touch*, Event*) {

@@ -42,10 +42,8 @@ public:
     // hintFinger, buttonMenu — from WorkshopStep) ----
     int boardIndex = 0;
     int solderSoundId = -1;
-    int activeTouchId = -1;
     bool holdingTool = false;
     bool cutAnimating = false;
-    bool finished = false;
     eng::Vec2 toolHome;
     int phase = 0; // 0 soldering, 1 cutting
     std::vector<std::vector<stDataSolder>> solderBoards;

@@ -1,7 +1,6 @@
 #include "Classes/workshop/TKB0700_SceneStep5Chip.h"
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
@@ -104,12 +103,8 @@ bool TKB0700_SceneStep5Chip::init() {
 
     addStepButtons("ButtonMenu.png", "ButtonBack.png", CustomVar::offsetY);
 
-    dragProxy = sprite("PosisiChip1.png");
+    addDragProxy("PosisiChip1.png", 0.4f);
     dragProxy->setName("dragProxy");
-    dragProxy->setVisible(false);
-    dragProxy->setScale(0.4f);
-    dragProxy->setTag(-1);
-    addChild(dragProxy, 99);
 
     addHintFinger("JariPenunjuk.png");
     return true;
@@ -155,89 +150,34 @@ void TKB0700_SceneStep5Chip::afterOpening() {
     showHint(beltFrame->getPosition(), chipSocket->getPosition());
 }
 
-std::vector<Sprite*> TKB0700_SceneStep5Chip::beltChips() const {
-    std::vector<Sprite*> out;
-    for (Node* c : belt->getChildren())
-        if (c->getName() == kChip)
-            if (auto* s = dynamic_cast<Sprite*>(c))
-                out.push_back(s);
-    return out;
+std::vector<Sprite*> TKB0700_SceneStep5Chip::beltChips() const { return childrenNamed(belt, kChip); }
+
+Sprite* TKB0700_SceneStep5Chip::pieceAt(const Vec2& world) { return pieceUnder(beltChips(), world); }
+
+void TKB0700_SceneStep5Chip::pickUp(Sprite* chip, const Vec2& at) {
+    const int n = chip->getTag();
+    liftProxy("Chip" + std::to_string(n) + ".png", at, "dragProxy", n, true);
+    chip->setVisible(false);
+    chip->removeFromParent();
 }
 
-bool TKB0700_SceneStep5Chip::onTouchBegan(Touch* touch, Event*) {
-    hideHint();
-    if (frozen || chipPlaced || activeTouchId != -1)
-        return false;
-    activeTouchId = touch->getId();
-    if (dragging)
-        return true;
-    const Vec2 onBelt = belt->convertToNodeSpace(touch->getLocation());
-    for (Node* c : belt->getChildren()) {
-        if (c->getName() != kChip || !c->isVisible() || !c->getBoundingBox().containsPoint(onBelt))
-            continue;
-        const int n = c->getTag();
-        ZeltoRes::initSprite(dragProxy, assetPrefix + "Chip" + std::to_string(n) + ".png");
-        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
-        dragProxy->setVisible(true);
-        dragProxy->setOpacity(255);
-        dragProxy->setTag(n);
-        c->setVisible(false);
-        c->removeFromParent(); // leaves the loop: the belt's child list has changed
-        dragProxy->setScale(0.4f);
-        dragProxy->runAction(EaseSineInOut::create(ScaleTo::create(0.3f, 1.0f)));
-        ZeltoAudio::playEffect("sfx/cekluk");
-        dragging = true;
-        break;
-    }
-    return true;
-}
-
-void TKB0700_SceneStep5Chip::onTouchMoved(Touch* touch, Event*) {
-    if (dragging)
-        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
-}
-
-void TKB0700_SceneStep5Chip::onTouchEnded(Touch*, Event*) {
-    activeTouchId = -1;
-    if (!dragging)
-        return;
-    frozen = true;
+Node* TKB0700_SceneStep5Chip::dropTarget() {
     const bool right = chipSocket->getBoundingBox().intersectsRect(dragProxy->getBoundingBox()) &&
                        chipSocket->getTag() == dragProxy->getTag();
-    if (right) {
-        dragProxy->runAction(Sequence::create(EaseSineInOut::create(MoveTo::create(0.4f, chipSocket->getPosition())),
-                                              EaseSineInOut::create(ScaleTo::create(0.4f, 1.2f)),
-                                              EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)),
-                                              CallFunc::create([this] { placed(); })));
-    } else {
-        // The chip falls away and is lost; new chips keep coming.
-        dragProxy->stopAllActions();
-        dragProxy->setOpacity(255);
-        dragProxy->runAction(Sequence::create(
-            Spawn::create(EaseSineInOut::create(RotateTo::create(0.4f, 45)),
-                          EaseSineInOut::create(MoveBy::create(0.5f, Vec2(0, -100))), FadeOut::create(0.4f)),
-            CallFunc::create([this] {
-                dragProxy->setVisible(false);
-                dragProxy->setTag(-1);
-                dragProxy->setScale(0.4f);
-                dragProxy->setRotation(0);
-                frozen = false;
-            })));
-    }
-    dragging = false;
+    return right ? chipSocket : nullptr;
 }
+
+void TKB0700_SceneStep5Chip::acceptDrop(Node*) {
+    glideProxy(chipSocket->getPosition(), 0.4f, true, [this] { placed(); });
+}
+
+// The chip falls away and is lost; new chips keep coming.
+void TKB0700_SceneStep5Chip::rejectDrop() { dropFallAway(0.4f); }
 
 void TKB0700_SceneStep5Chip::placed() {
     chipPlaced = true;
     ZeltoAudio::playEffect("sfx/tempel_komponen");
-    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
-    ZeltoAudio::playEffect("sfx/cring");
-    runAction(Sequence::create({
-        DelayTime::create(1.6f),
-        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
-        DelayTime::create(2.3f),
-        CallFunc::create([this] { Finish(); }),
-    }));
+    celebrate([this] { Finish(); });
 }
 
 void TKB0700_SceneStep5Chip::Finish() {

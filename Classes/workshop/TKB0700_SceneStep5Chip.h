@@ -43,15 +43,12 @@ public:
     int lampOutIndex = 4;
     int lampInIndex = 0;
     int conveyorSoundId = -1;
-    int activeTouchId = -1;
-    bool dragging = false;
     bool chipPlaced = false;
     float panelWidth = 0;
     std::vector<eng::Sprite*> lamps;
     eng::ConveyorBelt* belt = nullptr;
     eng::Sprite* beltFrame = nullptr;
     eng::Sprite* chipSocket = nullptr;
-    eng::Sprite* dragProxy = nullptr;
 
     void onEnter() override;
     void playOpening() override;
@@ -60,16 +57,19 @@ public:
     void generateChip();
     void Finish();
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
-
     // The chips riding on the belt now (children named "CHIP"), in child order.
     std::vector<eng::Sprite*> beltChips() const;
 
     void describeMembers(SceneMembers& out) const override;
 
 private:
+    // The drag (the kit's): chips off the belt, dropped on the socket of their shape.
+    bool dragLocked() const override { return frozen || chipPlaced; }
+    eng::Sprite* pieceAt(const eng::Vec2& world) override;
+    void pickUp(eng::Sprite* piece, const eng::Vec2& at) override;
+    eng::Node* dropTarget() override;
+    void acceptDrop(eng::Node* target) override;
+    void rejectDrop() override;
     // A picture shared between steps (outside the step's folder); empty when missing.
     static eng::Sprite* shared(const std::string& file);
     void lampTick();

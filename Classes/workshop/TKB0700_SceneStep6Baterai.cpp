@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "Classes/audio/ZeltoAudio.h"
-#include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
@@ -14,7 +13,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
-#include "engine/scene/ClippingNode.h"
+#include "engine/scene/ConveyorBelt.h"
 #include "engine/scene/MenuButton.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
@@ -147,12 +146,7 @@ bool TKB0700_SceneStep6Baterai::init() {
 
     addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
 
-    dragProxy = sprite("Battery1.png");
-    dragProxy->setName("");
-    dragProxy->setVisible(false);
-    dragProxy->setTag(-1);
-    dragProxy->setScale(kBeltScale);
-    addChild(dragProxy, 99);
+    addDragProxy("Battery1.png", kBeltScale);
 
     addHintFinger("JariPenunjuk.png");
     return true;
@@ -166,7 +160,7 @@ void TKB0700_SceneStep6Baterai::buildBelt() {
     beltFrame->setPosition(512 + rx, beltFrame->getBoundingBox().size.height / 2);
     addChild(beltFrame, 99);
 
-    belt = ClippingNode::create(sprite("PanelRakit.png"));
+    belt = ConveyorBelt::create(sprite("PanelRakit.png"));
     belt->setName("belt");
     belt->setAlphaThreshold(0);
     belt->setPosition(beltFrame->getPosition());
@@ -177,13 +171,7 @@ void TKB0700_SceneStep6Baterai::buildBelt() {
     panelWidth = a->getBoundingBox().size.width;
     Sprite* b = sprite("PanelRakit.png");
     GlobalVar::addChildFromParent(b, belt, panelWidth, 0.0f);
-    const float w = panelWidth;
-    a->runAction(RepeatForever::create(Sequence::create({MoveBy::create(6.0f, Vec2(-w, 0)),
-                                                         Place::create(Vec2(w, a->getPositionY())),
-                                                         MoveBy::create(6.0f, Vec2(-w, 0))})));
-    b->runAction(RepeatForever::create(Sequence::create({MoveBy::create(6.0f, Vec2(-w, 0)),
-                                                         MoveBy::create(6.0f, Vec2(-w, 0)),
-                                                         Place::create(Vec2(w, b->getPositionY()))})));
+    belt->startTiles(a, b, 6.0f);
 }
 
 void TKB0700_SceneStep6Baterai::putOnBelt(Sprite* battery) {
@@ -191,7 +179,7 @@ void TKB0700_SceneStep6Baterai::putOnBelt(Sprite* battery) {
     // edge at the belt's speed.
     GlobalVar::addChildFromParent(battery, belt, 0.0f, -5.0f);
     battery->setPositionX(battery->getPositionX() + panelWidth / 2);
-    battery->runAction(Sequence::create(MoveBy::create(6.0f, Vec2(-panelWidth, 0)), RemoveSelf::create()));
+    belt->addRider(battery, panelWidth);
 }
 
 void TKB0700_SceneStep6Baterai::slideBeltOut() {
@@ -240,100 +228,40 @@ void TKB0700_SceneStep6Baterai::afterOpening() {
 
 // ---- touches ----
 
-bool TKB0700_SceneStep6Baterai::onTouchBegan(Touch* touch, Event*) {
-    hideHint();
-    if (frozen || finished || activeTouchId != -1)
-        return false;
-    activeTouchId = touch->getId();
-    if (!dragging) {
-        const Vec2 at = convertToNodeSpace(touch->getLocation());
-        const Vec2 inBelt = belt->convertToNodeSpace(convertToWorldSpace(at));
-        Sprite* picked = nullptr;
-        for (Node* child : belt->getChildren()) {
-            if (child->getName() != kBatteryName || !child->isVisible() ||
-                !child->getBoundingBox().containsPoint(inBelt))
-                continue;
-            picked = dynamic_cast<Sprite*>(child);
-            if (picked)
-                break;
-        }
-        if (picked) {
-            const int kind = picked->getTag();
-            const std::string image = "Battery" + std::to_string(kind) + ".png";
-            ZeltoRes::initSprite(dragProxy, assetPrefix + image);
-            dragProxy->setPosition(at);
-            dragProxy->setVisible(true);
-            dragProxy->setOpacity(255);
-            dragProxy->setTag(kind);
-            dragProxy->setName(image);
-            picked->setVisible(false);
-            picked->removeFromParent();
-            dragProxy->runAction(EaseSineInOut::create(ScaleTo::create(0.3f, 1.0f)));
-            ZeltoAudio::playEffect("sfx/cekluk");
-            dragging = true;
-        }
-    }
-    return true;
+Sprite* TKB0700_SceneStep6Baterai::pieceAt(const Vec2& world) {
+    return pieceUnder(childrenNamed(belt, kBatteryName), world);
 }
 
-void TKB0700_SceneStep6Baterai::onTouchMoved(Touch* touch, Event*) {
-    if (dragging)
-        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
+void TKB0700_SceneStep6Baterai::pickUp(Sprite* battery, const Vec2& at) {
+    const int kind = battery->getTag();
+    const std::string image = "Battery" + std::to_string(kind) + ".png";
+    liftProxy(image, at, image, kind, true);
+    battery->setVisible(false);
+    battery->removeFromParent();
 }
 
-void TKB0700_SceneStep6Baterai::onTouchEnded(Touch*, Event*) {
-    activeTouchId = -1;
-    if (!dragging)
-        return;
-    frozen = true;
-    const Rect proxyBox = dragProxy->getBoundingBox();
-    Sprite* target = nullptr;
-    for (Sprite* slot : slots)
-        if (slot->getTag() != kFilled && slot->getName() == dragProxy->getName() &&
-            slot->getBoundingBox().intersectsRect(proxyBox)) {
-            target = slot;
-            break;
-        }
-    if (target)
-        dropInto(target);
-    else
-        dropLost();
-    dragging = false;
+Node* TKB0700_SceneStep6Baterai::dropTarget() {
+    return targetUnderProxy(slots, [](const Sprite* slot) { return slot->getTag() != kFilled; });
 }
 
-void TKB0700_SceneStep6Baterai::dropInto(Sprite* slot) {
+void TKB0700_SceneStep6Baterai::acceptDrop(Node* target) {
+    auto* slot = static_cast<Sprite*>(target);
     ++insertedCount;
     slot->setTag(kFilled);
-    dragProxy->runAction(Sequence::create({
-        EaseSineInOut::create(MoveTo::create(0.4f, slot->getPosition())),
-        CallFunc::create([slot] {
-            slot->setVisible(true);
-            slot->runAction(Sequence::create(EaseSineInOut::create(ScaleTo::create(0.4f, 1.2f)),
-                                             EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f))));
-        }),
-        Hide::create(),
-        Place::create(Vec2(512 + rx, -100)),
-        DelayTime::create(0.6f),
-        CallFunc::create([this] { insertionStep(); }),
-    }));
+    glideProxy(slot->getPosition(), 0.4f, false, [this, slot] {
+        slot->setVisible(true);
+        slot->runAction(Sequence::create(EaseSineInOut::create(ScaleTo::create(0.4f, 1.2f)),
+                                         EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f))));
+        dragProxy->setVisible(false);
+        dragProxy->setPosition(512 + rx, -100);
+        dragProxy->runAction(
+            Sequence::create(DelayTime::create(0.6f), CallFunc::create([this] { insertionStep(); })));
+    });
     const float share = static_cast<float>(insertedCount) / static_cast<float>(batteryCount) * 100.0f;
     chargeBar->runAction(EaseSineInOut::create(ProgressTo::create(1.0f, share)));
 }
 
-void TKB0700_SceneStep6Baterai::dropLost() {
-    dragProxy->stopAllActions();
-    dragProxy->setOpacity(255);
-    dragProxy->runAction(Sequence::create(
-        Spawn::create({EaseSineInOut::create(RotateTo::create(0.4f, 45)),
-                       EaseSineInOut::create(MoveBy::create(0.5f, Vec2(0, -100))), FadeOut::create(0.4f)}),
-        CallFunc::create([this] {
-            dragProxy->setVisible(false);
-            dragProxy->setTag(-1);
-            dragProxy->setScale(kBeltScale);
-            dragProxy->setRotation(0);
-            frozen = false;
-        })));
-}
+void TKB0700_SceneStep6Baterai::rejectDrop() { dropFallAway(kBeltScale); }
 
 void TKB0700_SceneStep6Baterai::resetProxy() {
     dragProxy->setVisible(false);
@@ -351,14 +279,7 @@ void TKB0700_SceneStep6Baterai::insertionStep() {
         return;
     }
     finished = true;
-    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
-    ZeltoAudio::playEffect("sfx/cring");
-    runAction(Sequence::create({
-        DelayTime::create(1.6f),
-        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
-        DelayTime::create(2.3f),
-        CallFunc::create([this] { Finish(); }),
-    }));
+    celebrate([this] { Finish(); });
 }
 
 void TKB0700_SceneStep6Baterai::Finish() {

@@ -16,9 +16,9 @@
 
 #include "Classes/workshop/WorkshopStep.h"
 #include "engine/base/Types.h"
+#include "engine/scene/ConveyorBelt.h" // a full type: callers walk the belt's children
 
 namespace eng {
-class ClippingNode;
 class ProgressTimer;
 class Sprite;
 } // namespace eng
@@ -55,17 +55,13 @@ public:
     int batteryCount = 0;
     int insertedCount = 0;
     int conveyorSoundId = -1;
-    int activeTouchId = -1;
-    bool dragging = false;
-    bool finished = false;
     float panelWidth = 0;
     int layoutIndex = 0;
     std::vector<std::vector<stDataBaterai>> layouts;
     std::vector<eng::Sprite*> slots; // layout order; named after the image; tag 99 when filled
-    eng::ClippingNode* belt = nullptr;
+    eng::ConveyorBelt* belt = nullptr;
     eng::ProgressTimer* chargeBar = nullptr;
     eng::Sprite* batteryHolder = nullptr;
-    eng::Sprite* dragProxy = nullptr;
     eng::Sprite* beltFrame = nullptr;
 
     void onEnter() override;
@@ -73,9 +69,6 @@ public:
     void afterOpening() override;
     void playClosing() override;
 
-    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
-    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
-    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 
     // frozen, nextTarget, layoutIndex, batteryCount, insertedCount, dragging, finished,
@@ -85,13 +78,17 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    // The belt: a window with two panels looping right to left, one panel width every 6 s, and
-    // the batteries that ride on it.
+    // The belt (the engine's conveyor): two panels looping right to left, one panel width
+    // every 6 s, and the batteries that ride on it.
     void buildBelt();
     void putOnBelt(eng::Sprite* battery);
     void slideBeltOut();
-    void dropInto(eng::Sprite* slot);
-    void dropLost();
+    // The drag (the kit's): batteries off the belt, dropped into an empty place of their kind.
+    eng::Sprite* pieceAt(const eng::Vec2& world) override;
+    void pickUp(eng::Sprite* piece, const eng::Vec2& at) override;
+    eng::Node* dropTarget() override;
+    void acceptDrop(eng::Node* target) override;
+    void rejectDrop() override;
     void insertionStep();
     void resetProxy();
 

@@ -2,11 +2,15 @@
 
 #include <fstream>
 
+#include "Classes/audio/ZeltoAudio.h"
+#include "Classes/gui/ZeltoGUI.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/events/Touch.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
@@ -130,6 +134,159 @@ void WorkshopStep::revealNextButton() {
                 DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
                 EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f), DelayTime::create(1.0f),
                 ScaleTo::create(0.15f, 0.8f, 1.2f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
+        })));
+}
+
+void WorkshopStep::celebrate(std::function<void()> then) {
+    ZeltoGUI::showPartikel(this, Vec2(512 + rx, 384), 50, Vec2(300, 300));
+    ZeltoAudio::playEffect("sfx/cring");
+    runAction(Sequence::create({
+        DelayTime::create(1.6f),
+        CallFunc::create([this] { ZeltoGUI::showDialog(this, DLG_MINI_RESULT, true, false); }),
+        DelayTime::create(2.3f),
+        CallFunc::create(std::move(then)),
+    }));
+}
+
+// ---- the drag from a belt ----
+
+bool WorkshopStep::onTouchBegan(Touch* touch, Event*) {
+    hideHint();
+    if (dragLocked() || activeTouchId != -1)
+        return false;
+    activeTouchId = touch->getId();
+    if (dragging)
+        return true;
+    if (Sprite* piece = pieceAt(touch->getLocation())) {
+        pickUp(piece, convertToNodeSpace(touch->getLocation()));
+        ZeltoAudio::playEffect("sfx/cekluk");
+        dragging = true;
+    }
+    return true;
+}
+
+void WorkshopStep::onTouchMoved(Touch* touch, Event*) {
+    if (dragging)
+        dragProxy->setPosition(convertToNodeSpace(touch->getLocation()));
+}
+
+void WorkshopStep::onTouchEnded(Touch*, Event*) {
+    activeTouchId = -1;
+    if (!dragging)
+        return;
+    dragging = false;
+    frozen = true;
+    if (Node* target = dropTarget())
+        acceptDrop(target);
+    else
+        rejectDrop();
+}
+
+void WorkshopStep::onTouchCancelled(Touch* touch, Event* event) {
+    // Nothing on the proxy: the same as a release (a step with a game of its own ends its
+    // stroke there).
+    if (!dragging) {
+        onTouchEnded(touch, event);
+        return;
+    }
+    // The system took the finger: whatever lies under the proxy, the piece is not dropped.
+    activeTouchId = -1;
+    dragging = false;
+    frozen = true;
+    rejectDrop();
+}
+
+void WorkshopStep::addDragProxy(const std::string& file, float scale) {
+    dragProxy = sprite(file);
+    dragProxy->setName("");
+    dragProxy->setVisible(false);
+    dragProxy->setScale(scale);
+    dragProxy->setTag(-1);
+    addChild(dragProxy, 99);
+}
+
+void WorkshopStep::liftProxy(const std::string& image, const Vec2& at, const std::string& name, int tag, bool grow) {
+    ZeltoRes::initSprite(dragProxy, assetPrefix + image);
+    dragProxy->setPosition(at);
+    dragProxy->setVisible(true);
+    dragProxy->setOpacity(255);
+    dragProxy->setName(name);
+    dragProxy->setTag(tag);
+    if (grow)
+        dragProxy->runAction(EaseSineInOut::create(ScaleTo::create(0.3f, 1.0f)));
+    else
+        dragProxy->setScale(1.0f);
+}
+
+Sprite* WorkshopStep::pieceUnder(const std::vector<Sprite*>& pieces, const Vec2& world,
+                                 const std::function<bool(const Sprite*)>& ok) {
+    for (Sprite* p : pieces) {
+        if (!p->isVisible() || (ok && !ok(p)))
+            continue;
+        const Vec2 at = p->getParent() ? p->getParent()->convertToNodeSpace(world) : world;
+        if (p->getBoundingBox().containsPoint(at))
+            return p;
+    }
+    return nullptr;
+}
+
+std::vector<Sprite*> WorkshopStep::childrenNamed(const Node* belt, const std::string& name) {
+    std::vector<Sprite*> out;
+    for (Node* c : belt->getChildren())
+        if (c->getName() == name)
+            if (auto* s = dynamic_cast<Sprite*>(c))
+                out.push_back(s);
+    return out;
+}
+
+Sprite* WorkshopStep::targetUnderProxy(const std::vector<Sprite*>& targets,
+                                       const std::function<bool(const Sprite*)>& ok) const {
+    const Rect proxyBox = dragProxy->getBoundingBox();
+    for (Sprite* t : targets)
+        if (t->getName() == dragProxy->getName() && (!ok || ok(t)) && t->getBoundingBox().intersectsRect(proxyBox))
+            return t;
+    return nullptr;
+}
+
+void WorkshopStep::glideProxy(const Vec2& to, float time, bool settle, std::function<void()> then) {
+    dragProxy->runAction(Sequence::create({
+        EaseSineInOut::create(MoveTo::create(time, to)),
+        settle ? EaseSineInOut::create(ScaleTo::create(0.4f, 1.2f)) : nullptr,
+        settle ? EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)) : nullptr,
+        CallFunc::create(std::move(then)),
+    }));
+}
+
+void WorkshopStep::returnPiece(Sprite* piece, float scale) {
+    dragProxy->runAction(Sequence::create(
+        Spawn::create(EaseSineInOut::create(JumpBy::create(0.25f, Vec2(0, 0), 20, 1)),
+                      EaseBackIn::create(ScaleTo::create(0.15f, 0))),
+        CallFunc::create([this, piece, scale] {
+            frozen = false;
+            dragProxy->setVisible(false);
+            dragProxy->setName("");
+            dragProxy->setTag(-1);
+            if (!piece)
+                return;
+            piece->setScale(0);
+            piece->setVisible(true);
+            piece->runAction(Spawn::create(EaseSineInOut::create(JumpBy::create(0.25f, Vec2(0, 0), 20, 1)),
+                                           EaseBackOut::create(ScaleTo::create(0.15f, scale))));
+        })));
+}
+
+void WorkshopStep::dropFallAway(float restScale) {
+    dragProxy->stopAllActions();
+    dragProxy->setOpacity(255);
+    dragProxy->runAction(Sequence::create(
+        Spawn::create(EaseSineInOut::create(RotateTo::create(0.4f, 45)),
+                      EaseSineInOut::create(MoveBy::create(0.5f, Vec2(0, -100))), FadeOut::create(0.4f)),
+        CallFunc::create([this, restScale] {
+            dragProxy->setVisible(false);
+            dragProxy->setTag(-1);
+            dragProxy->setScale(restScale);
+            dragProxy->setRotation(0);
+            frozen = false;
         })));
 }
 

@@ -13,10 +13,17 @@
 // - the seedable random seam: each step seeds its own MT19937 once (stepRng) from /dev/urandom,
 //   or from seedForTests when a test set it; shuffleForward is the forward Fisher–Yates pass;
 // - revealNextButton: the next button jumps in, turns to 180° and then wobbles every second;
+// - the drag from a belt (steps 1, 3, 5, 6): one finger at a time picks a piece (pieceAt), a
+//   proxy follows the finger, the release drops it on what dropTarget finds (acceptDrop) or
+//   nowhere (rejectDrop); a cancelled touch is a refused drop; the accept and reject
+//   animations of the proxy;
+// - celebrate: sparkles, "cring", the mini result dialog at +1.6 s, the step's finish 2.3 s
+//   after that;
 // - describeMembers: the common members plus "hintShown".
 //
 // See Classes/workshop/README.md for adding a step.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -31,6 +38,7 @@ namespace eng {
 class FiniteTimeAction;
 class Label;
 class Menu;
+class Node;
 class Sprite;
 } // namespace eng
 
@@ -57,8 +65,21 @@ public:
     eng::Sprite* captionPanel = nullptr;
     eng::Label* captionLabel = nullptr;
     eng::Sprite* hintFinger = nullptr;
+    bool finished = false; // the step's game is won (no more drags)
+
+    // The drag from a belt: the finger that holds the proxy (-1: none), whether a piece is on
+    // the proxy, and the proxy itself (name and tag those of the piece while dragging).
+    int activeTouchId = -1;
+    bool dragging = false;
+    eng::Sprite* dragProxy = nullptr;
 
     void describeMembers(SceneMembers& out) const override;
+
+    // The drag's touch handlers; a step with a game of its own overrides them.
+    bool onTouchBegan(eng::Touch* touch, eng::Event* event) override;
+    void onTouchMoved(eng::Touch* touch, eng::Event* event) override;
+    void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
+    void onTouchCancelled(eng::Touch* touch, eng::Event* event) override;
 
 protected:
     // The common part of a step's build: the scene's own (ZeltoScene::initScene with touches
@@ -92,6 +113,47 @@ protected:
 
     // The next button jumps in, grows to full size, turns to 180° and then wobbles every second.
     void revealNextButton();
+
+    // The praise when a step is done: sparkles over the middle, "cring", the mini result
+    // dialog 1.6 s later and `then` (the step's Finish) 2.3 s after the dialog.
+    void celebrate(std::function<void()> then);
+
+    // ---- the drag from a belt ----
+    // The hooks a dragging step fills in. No press is taken while dragLocked (frozen or
+    // finished by default). pieceAt: the piece under the finger (world point), or none. pickUp: the
+    // piece leaves the belt and the proxy shows it (liftProxy). dropTarget: where the proxy
+    // lies when released, or none. acceptDrop / rejectDrop: the outcome, frozen already set.
+    virtual bool dragLocked() const { return frozen || finished; }
+    virtual eng::Sprite* pieceAt(const eng::Vec2& world) { return nullptr; }
+    virtual void pickUp(eng::Sprite* piece, const eng::Vec2& at) {}
+    virtual eng::Node* dropTarget() { return nullptr; }
+    virtual void acceptDrop(eng::Node* target) {}
+    virtual void rejectDrop() {}
+
+    // The proxy (a picture of the step's folder): hidden, at `scale`, tag -1, name "", z 99.
+    void addDragProxy(const std::string& file, float scale);
+    // The proxy shows `image` (of the step's folder) at `at`, named and tagged as the piece;
+    // at full size at once, or growing there from its own scale in 0.3 s.
+    void liftProxy(const std::string& image, const eng::Vec2& at, const std::string& name, int tag, bool grow);
+    // The first of `pieces` that shows, that `ok` accepts (no test: all) and whose box holds
+    // `world`.
+    static eng::Sprite* pieceUnder(const std::vector<eng::Sprite*>& pieces, const eng::Vec2& world,
+                                   const std::function<bool(const eng::Sprite*)>& ok = nullptr);
+    // The children of `belt` named `name`, in child order.
+    static std::vector<eng::Sprite*> childrenNamed(const eng::Node* belt, const std::string& name);
+    // The first of `targets` named as the proxy whose box meets the proxy's and that `ok`
+    // accepts (no test: all).
+    eng::Sprite* targetUnderProxy(const std::vector<eng::Sprite*>& targets,
+                                  const std::function<bool(const eng::Sprite*)>& ok = nullptr) const;
+    // Accepted: the proxy glides to `to` in `time`, then (with `settle`) swells to 1.2 and
+    // settles back to full size, then `then` runs.
+    void glideProxy(const eng::Vec2& to, float time, bool settle, std::function<void()> then);
+    // Refused, piece kept: the proxy hops and shrinks away; then the frozen rule is lifted and
+    // `piece` (when there is one) pops back at `scale`.
+    void returnPiece(eng::Sprite* piece, float scale);
+    // Refused, piece lost: the proxy falls away turning and fades; it is then hidden at
+    // `restScale`, tag -1, unturned, and the frozen rule is lifted.
+    void dropFallAway(float restScale);
 
 private:
     std::mt19937 rng_;
