@@ -68,19 +68,25 @@ void ZeltoScene::playOpening() {
 void ZeltoScene::afterOpening() { frozen = false; }
 
 void ZeltoScene::playClosing() {
+    closing_ = true;
     frozen = true;
     GlobalVar::layerCleanup(this);
     ZeltoAudio::stopAllEffects();
     if ((kind_ == Kind::Workshop || kind_ == Kind::WorkshopLate) && nextTarget == 0)
         ZeltoAudio::stopBackgroundMusic();
-    ZeltoGUI::_callback = eng::whileAlive(this, [this] { afterClosing(); });
+    // Closing lasts until the curtain has closed and the continuation runs.
+    ZeltoGUI::_callback = eng::whileAlive(this, [this] {
+        closing_ = false;
+        afterClosing();
+    });
     ZeltoGUI::showTransitionIn(this, false);
 }
 
 void ZeltoScene::afterClosing() { SceneFlow::leave(sceneId_, nextTarget); }
 
 void ZeltoScene::btnMenuCb(eng::Node*) {
-    if (kind_ == Kind::WorkshopLate && frozen) return;
+    // A second tap (or the back key) while the curtain closes does nothing.
+    if (closing_ || (kind_ == Kind::WorkshopLate && frozen)) return;
     frozen = true;
     nextTarget = 0;
     playClosing();
@@ -88,7 +94,7 @@ void ZeltoScene::btnMenuCb(eng::Node*) {
 }
 
 void ZeltoScene::btnNextCb(eng::Node*) {
-    if (kind_ == Kind::Workshop && frozen) return;
+    if (closing_ || (kind_ == Kind::Workshop && frozen)) return;
     frozen = true;
     nextTarget = 1;
     playClosing();

@@ -59,6 +59,9 @@ public:
     virtual void btnMenuCb(eng::Node* sender);
     virtual void btnNextCb(eng::Node* sender);
     void unfreeze() { frozen = false; }
+    // From playClosing until the closed curtain hands over to afterClosing: the scene is on its
+    // way out and its buttons do nothing more.
+    bool isClosing() const { return closing_; }
     void onfreeze() { frozen = true; }
     // True from on-enter until playOpening starts: the 0.05 s delay or the curtain opening.
     // The scene is not frozen yet then, but its opening has not begun.
@@ -96,6 +99,7 @@ protected:
 
 private:
     bool entering_ = false;
+    bool closing_ = false;
     SceneId sceneId_ = SceneId::None;
     Kind kind_ = Kind::Frame;
 };

@@ -24,6 +24,7 @@ Sprite* makeSolderSpark(Sprite* spark, const std::string& particleTexture) {
     spark->setVisible(false);
     spark->setCascadeOpacityEnabled(true);
     ParticleSun* sun = ParticleSun::createWithTotalParticles(12);
+    sun->setName("sparks");
     ZeltoRes::setParticleTexture(sun, particleTexture);
     sun->setLife(0.25f);
     sun->setLifeVar(0.35f);
@@ -32,9 +33,9 @@ Sprite* makeSolderSpark(Sprite* spark, const std::string& particleTexture) {
     sun->setPosVar(Vec2(50, 50));
     sun->setStartSpinVar(360);
     sun->setStartColor(Color4F(1, 1, 1, 1));
-    sun->setStartColorVar(Color4F(0, 0, 0, 0));
+    sun->setStartColorVar(Color4F(0, 0, 0, 1));
     sun->setEndColor(Color4F(1, 1, 1, 1));
-    sun->setEndColorVar(Color4F(0, 0, 0, 0));
+    sun->setEndColorVar(Color4F(0, 0, 0, 1));
     sun->setBlendAdditive(false);
     sun->setAutoRemoveOnFinish(true);
     sun->setScale(0.5f);
@@ -45,6 +46,15 @@ Sprite* makeSolderSpark(Sprite* spark, const std::string& particleTexture) {
                                                             EaseSineInOut::create(ScaleTo::create(0.25f, 1.0f)))));
     spark->runAction(RepeatForever::create(RotateBy::create(1.0f, 15)));
     return spark;
+}
+
+void showSpark(Sprite* spark, const Vec2& at) {
+    spark->setPosition(at);
+    if (spark->isVisible())
+        return;
+    spark->setVisible(true);
+    if (auto* sun = dynamic_cast<ParticleSystem*>(spark->getChildByName("sparks")))
+        sun->resetSystem();
 }
 
 } // namespace circuitboard

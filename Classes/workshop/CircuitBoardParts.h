@@ -3,6 +3,8 @@
 // the soldering spark with its particle emitter.
 #include <string>
 
+#include "engine/base/Types.h"
+
 namespace eng {
 class Sprite;
 } // namespace eng
@@ -15,8 +17,13 @@ void addHandles(eng::Sprite* board, eng::Sprite* left, eng::Sprite* right);
 
 // Makes `spark` the soldering spark: hidden, opacity cascading to its child, a sun emitter of
 // 12 particles with the given texture at half scale on its centre (life 0.25 ± 0.35, speed
-// 150 ± 125, spread 50 × 50, any start spin, white, not additive), pulsing (0.85 ↔ 1.0 every
-// 0.25 s) and turning 15° a second for ever. Returns `spark`, named "solderSpark".
+// 150 ± 125, spread 50 × 50, any start spin, white with black variation (only the opacity
+// varies), not additive), pulsing (0.85 ↔ 1.0 every 0.25 s) and turning 15° a second for ever.
+// Returns `spark`, named "solderSpark"; its emitter is named "sparks".
 eng::Sprite* makeSolderSpark(eng::Sprite* spark, const std::string& particleTexture);
+
+// Moves the spark to `at` and shows it. Coming out of hiding, its emitter starts afresh: the
+// particles it gave off while hidden, where it rested, are dropped.
+void showSpark(eng::Sprite* spark, const eng::Vec2& at);
 
 } // namespace circuitboard

@@ -8,6 +8,7 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/workshop/CircuitBoardParts.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -16,7 +17,6 @@
 #include "engine/events/Touch.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/MenuButton.h"
-#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 
 using namespace eng;
@@ -123,13 +123,7 @@ bool TKB0700_SceneStep2Sirkuit::init() {
     pcbBoard->setName("pcbBoard");
     pcbBoard->setPosition(512 + rx, 425);
     addChild(pcbBoard);
-    const float boardW = pcbBoard->getBoundingBox().size.width;
-    Sprite* handle = sprite("GagangPCBKiri.png");
-    const float handleW = handle->getBoundingBox().size.width;
-    GlobalVar::addChildFromParent(handle, pcbBoard, -boardW / 2 - handleW / 2 + 40, 80.0f);
-    Sprite* mirrored = sprite("GagangPCBKiri.png");
-    mirrored->setFlippedX(true);
-    GlobalVar::addChildFromParent(mirrored, pcbBoard, boardW / 2 + handleW / 2 - 40, 170.0f);
+    circuitboard::addHandles(pcbBoard, sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
 
     addCaption("PanelText1.png", Vec2(512 + rx, 100), "Hubungkan semua titik untuk membuat garis sirkuit",
                "Connect all white dot to make circuit line");
@@ -169,34 +163,9 @@ bool TKB0700_SceneStep2Sirkuit::init() {
 
     addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
 
-    solderSpark = sprite("PartikelSolder.png");
-    solderSpark->setName("solderSpark");
+    solderSpark = circuitboard::makeSolderSpark(sprite("PartikelSolder.png"), assetPrefix + "PartikelSolder.png");
     solderSpark->setPosition(512 + rx, 384);
-    solderSpark->setVisible(false);
-    solderSpark->setCascadeOpacityEnabled(true);
     addChild(solderSpark, 99);
-    if (ParticleSun* sparks = ParticleSun::createWithTotalParticles(12)) {
-        ZeltoRes::setParticleTexture(sparks, assetPrefix + "PartikelSolder.png");
-        sparks->setLife(0.25f);
-        sparks->setLifeVar(0.35f);
-        sparks->setSpeed(150);
-        sparks->setSpeedVar(125);
-        sparks->setPosVar(Vec2(50, 50));
-        sparks->setStartSpinVar(360);
-        sparks->setStartColor(Color4F(1, 1, 1, 1));
-        sparks->setStartColorVar(Color4F(0, 0, 0, 1));
-        sparks->setEndColor(Color4F(1, 1, 1, 1));
-        sparks->setEndColorVar(Color4F(0, 0, 0, 1));
-        sparks->setBlendAdditive(false);
-        sparks->setAutoRemoveOnFinish(true);
-        sparks->setScale(0.5f);
-        const Size s = solderSpark->getContentSize();
-        sparks->setPosition(s.width / 2, s.height / 2);
-        solderSpark->addChild(sparks);
-    }
-    solderSpark->runAction(RepeatForever::create(Sequence::create(EaseSineInOut::create(ScaleTo::create(0.25f, 0.85f)),
-                                                                  EaseSineInOut::create(ScaleTo::create(0.25f, 1.0f)))));
-    solderSpark->runAction(RepeatForever::create(RotateBy::create(1.0f, 15)));
 
     addHintFinger("JariPenunjuk.png");
     return true;
@@ -264,8 +233,7 @@ bool TKB0700_SceneStep2Sirkuit::onTouchBegan(Touch* touch, Event*) {
             if (!circleTouchesRect(at, kFingertip, dot->getBoundingBox()))
                 continue;
             // Every unfinished line with a dot under the finger lights; the last one is drawn.
-            solderSpark->setPosition(at);
-            solderSpark->setVisible(true);
+            circuitboard::showSpark(solderSpark, at);
             ZeltoAudio::stop(solderSoundId);
             solderSoundId = ZeltoAudio::playEffect("sfx/solder", 1.0f, true);
             currentLine = static_cast<int>(k);

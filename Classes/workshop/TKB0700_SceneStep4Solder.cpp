@@ -29,6 +29,13 @@ constexpr int kSoldered = 99;
 constexpr int kCut = -1;
 constexpr int kCutRestoreTag = 0x4354;
 
+bool allTagged(const std::vector<Sprite*>& blobs, int tag) {
+    for (const Sprite* b : blobs)
+        if (b->getTag() != tag)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::vector<std::vector<TKB0700_SceneStep4Solder::stDataSolder>> TKB0700_SceneStep4Solder::boardTable() {
@@ -280,18 +287,18 @@ bool TKB0700_SceneStep4Solder::onTouchBegan(Touch* touch, Event*) {
 }
 
 void TKB0700_SceneStep4Solder::onTouchMoved(Touch* touch, Event*) {
-    if (!holdingTool)
+    // Frozen (the phase is done and the tool has flown off): the finger moves nothing.
+    if (!holdingTool || frozen)
         return;
     if (phase == 0)
         solderMove();
     else
         cutMove();
-    if (!cutAnimating)
+    if (holdingTool && !cutAnimating)
         tool->setPosition(convertToNodeSpace(touch->getLocation()));
 }
 
 void TKB0700_SceneStep4Solder::solderMove() {
-    hideSpark();
     const Rect spot = hotSpot();
     Sprite* sparkAt = nullptr;
     for (Sprite* blob : solderBlobs)
@@ -300,11 +307,11 @@ void TKB0700_SceneStep4Solder::solderMove() {
             break;
         }
     if (sparkAt) {
-        solderSpark->setPosition(sparkAt->getPosition());
-        solderSpark->setVisible(true);
+        circuitboard::showSpark(solderSpark, sparkAt->getPosition());
         if (solderSoundId == -1)
             solderSoundId = ZeltoAudio::playEffect("sfx/solder", 1.0f, true, false);
     } else {
+        hideSpark();
         stopSolderSound();
     }
 
@@ -316,13 +323,9 @@ void TKB0700_SceneStep4Solder::solderMove() {
             solderedNow = true;
             break; // one joint per move event
         }
-    // Completion fires on the move that solders the last joint; passing over finished joints
-    // afterwards has no effect.
-    if (!solderedNow)
+    // Completion fires on the move that solders the last joint.
+    if (!solderedNow || !allTagged(solderBlobs, kSoldered))
         return;
-    for (Sprite* blob : solderBlobs)
-        if (blob->getTag() != kSoldered)
-            return;
     phaseDone(&TKB0700_SceneStep4Solder::changeCutting);
 }
 
@@ -358,15 +361,17 @@ void TKB0700_SceneStep4Solder::cutMove() {
     reopen->setTag(kCutRestoreTag);
     runAction(reopen);
 
-    for (Sprite* blob : solderBlobs)
-        if (blob->getTag() != kCut)
-            return;
+    if (!allTagged(solderBlobs, kCut))
+        return;
     finished = true;
     phaseDone(&TKB0700_SceneStep4Solder::Finish);
 }
 
 void TKB0700_SceneStep4Solder::phaseDone(void (TKB0700_SceneStep4Solder::*then)()) {
+    // The tool flies off out of the child's hand: lifting the finger neither brings it back
+    // nor unfreezes the scene; it stays away until the cutter comes in or the step ends.
     frozen = true;
+    holdingTool = false;
     hideSpark();
     stopSolderSound();
     tool->stopAllActions();

@@ -175,6 +175,10 @@ void TKB0700_SceneStep5Chip::acceptDrop(Node*) {
 void TKB0700_SceneStep5Chip::rejectDrop() { dropFallAway(0.4f); }
 
 void TKB0700_SceneStep5Chip::placed() {
+    // The chip settles on the proxy, whose actions the closing clean-up leaves running: a scene
+    // already leaving does not celebrate.
+    if (isClosing())
+        return;
     chipPlaced = true;
     ZeltoAudio::playEffect("sfx/tempel_komponen");
     celebrate([this] { Finish(); });
@@ -182,6 +186,9 @@ void TKB0700_SceneStep5Chip::placed() {
 
 void TKB0700_SceneStep5Chip::Finish() {
     frozen = false;
+    // The belt stands still from here: its sound ends with it (closing the praise dialog has
+    // already stopped every effect).
+    ZeltoAudio::stop(conveyorSoundId);
     belt->stop();
     for (Sprite* chip : beltChips())
         chip->setVisible(false);

@@ -95,8 +95,9 @@ TEST_P(DialogMusic, OpeningFollowsTheMusicRules) {
         effectStopped |= r.id == effect;
     EXPECT_EQ(musicPaused, !c.keepsMusic);
     EXPECT_EQ(effectStopped, !c.keepsMusic);
-    if (c.keepsMusic)
+    if (c.keepsMusic) {
         EXPECT_NE(ZeltoGUI::sDialog, -1) << "the opening sound is left playing";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DialogMusic,

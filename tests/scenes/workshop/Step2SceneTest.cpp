@@ -7,6 +7,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/MenuButton.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "scenes/workshop/SceneFixture.h"
 
@@ -276,6 +277,42 @@ TEST_F(Step2Test, OneTouchLightsEveryUnfinishedLineUnderTheFinger) {
     touch(TouchPhase::BEGAN, between);
     EXPECT_EQ(s->currentLine, static_cast<int>(lineE));
     touch(TouchPhase::ENDED, between);
+}
+
+TEST_F(Step2Test, TheSparkComesFromTheFingerNotFromWhereItWaited) {
+    // Hidden, the spark rests at the board's centre giving off particles; a stroke shows it under
+    // the finger with none of those. Its emitter is the soldering step's: only the opacity varies.
+    Step* s = start(0);
+    auto* sparks = dynamic_cast<eng::ParticleSystem*>(s->solderSpark->getChildByName("sparks"));
+    ASSERT_NE(sparks, nullptr);
+    const eng::Color4F none(0, 0, 0, 1);
+    for (const eng::Color4F& var : {sparks->getStartColorVar(), sparks->getEndColorVar()}) {
+        EXPECT_EQ(var.r, none.r);
+        EXPECT_EQ(var.g, none.g);
+        EXPECT_EQ(var.b, none.b);
+        EXPECT_EQ(var.a, none.a);
+    }
+    EXPECT_EQ(sparks->getTotalParticles(), 12);
+    for (size_t line : {size_t(0), size_t(4)}) {
+        seconds(1.0f);
+        const Vec2 at = dot(s, line, 0);
+        touch(TouchPhase::BEGAN, at);
+        ASSERT_TRUE(s->solderSpark->isVisible());
+        const Vec2 spark = centre(s->solderSpark);
+        EXPECT_LT((spark - at).length(), 1.0f);
+        // A particle every 1/12 s, each living a random while: over 40 frames some are seen.
+        int seen = 0;
+        for (int f = 0; f < 40; ++f) {
+            frames(1);
+            for (const auto& p : sparks->particles()) {
+                ++seen;
+                EXPECT_LT((p.origin - spark).length(), 2.0f) << "a particle from (" << p.origin.x << ", " << p.origin.y << ")";
+            }
+        }
+        EXPECT_GT(seen, 0);
+        touch(TouchPhase::ENDED, at);
+        frames(1);
+    }
 }
 
 TEST_F(Step2Test, ASecondFingerIsRefusedWhileDrawing) {

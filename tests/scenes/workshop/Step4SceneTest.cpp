@@ -5,6 +5,7 @@
 #include "engine/events/KeyCode.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/MenuButton.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "scenes/workshop/SceneFixture.h"
 
@@ -29,8 +30,21 @@ protected:
         return s;
     }
     static Vec2 joint(Step* s, size_t k) { return centre(s->solderBlobs[k]); }
-    // Where the finger must be so that the held tool's hot spot is centred on joint k.
-    static Vec2 aim(Step* s, size_t k) { return joint(s, k) - s->hotSpotOffset(); }
+    // The hot spot of the held tool (scale 1, upright) standing at `at`: the iron's tip is the
+    // 10 x 10 square whose lower-left corner is (x - w/2, y + h/2 - 20), the cutter's jaws the
+    // 30 x 30 square at (x - w/2, y + h/2 - 25).
+    static eng::Rect spotAt(Step* s, const Vec2& at) {
+        const eng::Size t = s->tool->getContentSize();
+        if (s->phase == 0)
+            return eng::Rect(at.x - t.width / 2, at.y + t.height / 2 - 20, 10, 10);
+        return eng::Rect(at.x - t.width / 2, at.y + t.height / 2 - 25, 30, 30);
+    }
+    // Where the finger must be so that the held tool's hot spot is centred on `p`.
+    static Vec2 aimAt(Step* s, const Vec2& p) {
+        const eng::Rect r = spotAt(s, Vec2(0, 0));
+        return p - Vec2(r.midX(), r.midY());
+    }
+    static Vec2 aim(Step* s, size_t k) { return aimAt(s, joint(s, k)); }
     // Finger down on the tool where it rests; true when the tool was taken.
     bool pickTool(Step* s) {
         touch(TouchPhase::BEGAN, centre(s->tool));
@@ -237,7 +251,7 @@ TEST_F(Step4Test, JointsUnderTheHotSpotTogetherAreTakenOnePerMoveInListOrder) {
     const Vec2 between = (joint(s, 0) + joint(s, 3)) * 0.5f + Vec2(0, 0);
     ASSERT_TRUE(s->solderBlobs[0]->getWorldBoundingBox().intersectsRect(s->solderBlobs[3]->getWorldBoundingBox()));
     ASSERT_TRUE(pickTool(s));
-    const Vec2 at = between - s->hotSpotOffset();
+    const Vec2 at = aimAt(s, between);
     touch(TouchPhase::MOVED, at);
     touch(TouchPhase::MOVED, at);
     EXPECT_EQ(s->solderBlobs[0]->getTag(), 99);
@@ -253,8 +267,152 @@ TEST_F(Step4Test, JointsUnderTheHotSpotTogetherAreTakenOnePerMoveInListOrder) {
     touch(TouchPhase::MOVED, joint(s, 5));
     touch(TouchPhase::MOVED, joint(s, 5));
     EXPECT_EQ(s->solderBlobs[5]->getTag(), 1);
-    EXPECT_LT(s->hotSpotOffset().x, -50);
-    EXPECT_GT(s->hotSpotOffset().y, 50);
+    letGo();
+}
+
+TEST_F(Step4Test, TheHotSpotIsTheToolsUpperLeftSquareOfItsPhase) {
+    // The hot spot placed just beside a joint works nothing; overlapping its box by one unit on
+    // any side works it. In both phases, on each side of the joint.
+    struct Side {
+        const char* name;
+        Vec2 dir;  // from the joint's box towards the hot spot
+    };
+    const Side sides[] = {{"left", Vec2(-1, 0)}, {"right", Vec2(1, 0)}, {"below", Vec2(0, -1)}, {"above", Vec2(0, 1)}};
+    for (int phase : {0, 1}) {
+        for (const Side& side : sides) {
+            for (float overlap : {-1.5f, 1.0f}) {
+                SCOPED_TRACE(std::string(phase ? "cutter " : "iron ") + side.name + (overlap > 0 ? " touching" : " beside"));
+                Step* s = start(0);
+                if (phase == 1)
+                    solderAll(s);
+                const size_t k = 6;  // line D's joint, far from the others
+                const eng::Rect box = s->solderBlobs[k]->getWorldBoundingBox();
+                const eng::Rect spot0 = spotAt(s, Vec2(0, 0));
+                // The spot's lower-left corner that puts its near edge `overlap` inside the box.
+                Vec2 corner(box.midX() - spot0.size.width / 2, box.midY() - spot0.size.height / 2);
+                if (side.dir.x < 0) corner.x = box.minX() - spot0.size.width + overlap;
+                if (side.dir.x > 0) corner.x = box.maxX() - overlap;
+                if (side.dir.y < 0) corner.y = box.minY() - spot0.size.height + overlap;
+                if (side.dir.y > 0) corner.y = box.maxY() - overlap;
+                const Vec2 finger = corner - spot0.origin;
+                ASSERT_TRUE(pickTool(s));
+                const int before = s->solderBlobs[k]->getTag();
+                touch(TouchPhase::MOVED, finger);
+                touch(TouchPhase::MOVED, finger);
+                frames(1);
+                const int expected = overlap > 0 ? (phase == 0 ? 99 : -1) : before;
+                EXPECT_EQ(s->solderBlobs[k]->getTag(), expected);
+                letGo();
+                eng::Director::reset();
+                setScreen(kScreen16x9);
+            }
+        }
+    }
+}
+
+TEST_F(Step4Test, AfterTheLastJointTheToolHasFlownOffAndTheFingerMovesNothing) {
+    // The finger stays on the last joint, moves a little, and lifts at some moment: no spark or
+    // soldering sound comes back, the tool finishes its flight (no half-faded tool left on the
+    // tray) and cannot be taken again until the cutter comes in, which appears on the tray.
+    struct Case {
+        const char* name;
+        int phase;
+        float liftAfter;  // seconds after the last joint
+    };
+    const Case cases[] = {
+        {"iron, lifted at once", 0, 0.05f},
+        {"iron, lifted within the fly-off", 0, 0.2f},
+        {"iron, lifted during the praise", 0, 2.0f},
+        {"cutter, lifted within the fly-off", 1, 0.2f},
+        {"cutter, lifted during the praise", 1, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Step* s = start(0);
+        if (c.phase == 1)
+            solderAll(s);
+        ASSERT_TRUE(pickTool(s));
+        const int doneTag = c.phase == 0 ? 99 : -1;
+        size_t last = 0;
+        for (int guard = 0; guard < 60 && count(s, doneTag) < static_cast<int>(s->solderBlobs.size()); ++guard) {
+            last = 0;
+            while (s->solderBlobs[last]->getTag() == doneTag)
+                ++last;
+            workJoint(s, last);
+            if (c.phase == 1 && count(s, doneTag) < static_cast<int>(s->solderBlobs.size()))
+                frames(8);  // the jaws reopen
+        }
+        ASSERT_EQ(count(s, doneTag), static_cast<int>(s->solderBlobs.size()));
+        ASSERT_TRUE(s->frozen);
+        started();
+        const Vec2 finger = aim(s, last);
+        const int moves = static_cast<int>(c.liftAfter * 60);
+        for (int i = 0; i < moves; ++i) {
+            touch(TouchPhase::MOVED, finger + Vec2(i % 2 ? 2.0f : -2.0f, 1.0f));
+            frames(1);
+            EXPECT_FALSE(s->solderSpark->isVisible());
+            EXPECT_EQ(s->solderSoundId, -1);
+        }
+        letGo(finger);
+        EXPECT_FALSE(contains(started(), "sfx/solder.ogg"));
+        seconds(0.6f);
+        EXPECT_TRUE(s->frozen);
+        EXPECT_EQ(s->tool->getOpacity(), 0) << "no half-faded tool";
+        EXPECT_EQ(s->tool->getScale(), 0);
+        EXPECT_NEAR(s->tool->getPositionX(), s->toolHome.x, 0.01);
+        EXPECT_NEAR(s->tool->getPositionY(), s->toolHome.y, 0.01);
+        // The tray is empty: a finger there takes nothing.
+        touch(TouchPhase::BEGAN, s->toolHome, 2);
+        frames(1);
+        EXPECT_FALSE(s->holdingTool);
+        touch(TouchPhase::ENDED, s->toolHome, 2);
+        if (c.phase == 0) {
+            ASSERT_TRUE(until([s] { return s->phase == 1 && !s->frozen; }, 5));
+            frames(20);
+            EXPECT_EQ(s->tool->getOpacity(), 255);
+            EXPECT_NEAR(s->tool->getPositionX(), s->toolHome.x, 0.01) << "the cutter comes in on the tray";
+            EXPECT_NEAR(s->tool->getPositionY(), s->toolHome.y, 0.01);
+        } else {
+            ASSERT_TRUE(until([s] { return s->btnNext->getScaleX() > 0.5f; }, 5));
+            EXPECT_EQ(s->tool->getOpacity(), 0);
+        }
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
+}
+
+TEST_F(Step4Test, TheSparkShowsOnlyWhereTheIronWorks) {
+    // The spark's particles come from where it is shown, never from where it waited hidden.
+    Step* s = start(0);
+    auto* sparks = dynamic_cast<eng::ParticleSystem*>(s->solderSpark->getChildByName("sparks"));
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->getStartColorVar().a, 1.0f) << "as in the drawing step: the opacity varies";
+    EXPECT_EQ(sparks->getStartColorVar().r + sparks->getStartColorVar().g + sparks->getStartColorVar().b, 0.0f);
+    EXPECT_EQ(sparks->getEndColorVar().a, 1.0f);
+    seconds(1.0f);  // hidden at rest, it has been giving off particles where it rests
+    ASSERT_TRUE(pickTool(s));
+    for (size_t k : {size_t(4), size_t(11)}) {
+        workJoint(s, k);
+        ASSERT_TRUE(s->solderSpark->isVisible());
+        const Vec2 at = centre(s->solderSpark);
+        EXPECT_NEAR(at.x, joint(s, k).x, 1.0f);
+        EXPECT_NEAR(at.y, joint(s, k).y, 1.0f);
+        // A particle every 1/12 s, each living a random while: over 40 frames some are seen.
+        int seen = 0;
+        for (int f = 0; f < 40; ++f) {
+            frames(1);
+            for (const auto& p : sparks->particles()) {
+                ++seen;
+                EXPECT_LT((p.origin - at).length(), 2.0f) << "a particle from (" << p.origin.x << ", " << p.origin.y << ")";
+            }
+        }
+        EXPECT_GT(seen, 0);
+        // Off the joints it hides again.
+        touch(TouchPhase::MOVED, Vec2(600, 700));
+        touch(TouchPhase::MOVED, Vec2(600, 700));
+        frames(20);
+        ASSERT_FALSE(s->solderSpark->isVisible());
+    }
     letGo();
 }
 

@@ -219,6 +219,101 @@ TEST_F(Step5Test, TouchesWhileFrozenOrWithASecondFingerAreRefused) {
     ASSERT_TRUE(until([] { return runningClass() == "TKB0700_SceneMenu"; }, 3));
 }
 
+TEST_F(Step5Test, LeavingWhileTheRightChipSettlesDoesNotCelebrate) {
+    // The right chip takes 0.4 + 0.4 + 0.25 s to settle; the menu button or the back key in
+    // that time leaves without the success step: no sounds, no praise over the menu.
+    struct Case {
+        const char* name;
+        bool byKey;
+        float after;  // seconds after the drop
+    };
+    const Case cases[] = {
+        {"menu button at once", false, 0.1f},
+        {"menu button as it snaps", false, 1.0f},
+        {"back key at once", true, 0.1f},
+        {"back key as it snaps", true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Step* s = start(2);
+        eng::Sprite* chip = waitForChip(s, 2);
+        ASSERT_NE(chip, nullptr);
+        dragChip(chip, centre(s->chipSocket));
+        ASSERT_TRUE(s->frozen);
+        seconds(c.after);
+        ASSERT_FALSE(s->chipPlaced);
+        started();
+        if (c.byKey) {
+            eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, true);
+            eng::EventDispatcher::instance().dispatchKey(eng::KeyCode::KEY_BACK, false);
+        } else {
+            tap(s->btnMenu);
+        }
+        EXPECT_EQ(s->nextTarget, 0);
+        std::vector<std::string> sounds;
+        bool praised = false;
+        for (int f = 0; f < 5 * 60; ++f) {
+            frames(1);
+            for (auto& p : started())
+                sounds.push_back(p);
+            praised |= ZeltoGUI::CURR_DIALOG == DLG_MINI_RESULT;
+        }
+        EXPECT_EQ(runningClass(), "TKB0700_SceneMenu");
+        EXPECT_FALSE(contains(sounds, "sfx/tempel_komponen.ogg"));
+        EXPECT_FALSE(contains(sounds, "sfx/cring.ogg"));
+        EXPECT_FALSE(praised);
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
+}
+
+TEST_F(Step5Test, TimingsFromTheSnapAndTheConveyorSound) {
+    // From the frame the chip snaps in: the praise at +1.6 s and the Next button at +3.9 s, each
+    // within a frame. The conveyor loops from the start until the belt stops with the praise
+    // over; leaving earlier stops it too.
+    Step* s = start(1);
+    const int conveyor = s->conveyorSoundId;
+    ASSERT_NE(conveyor, -1);
+    EXPECT_EQ(eng::AudioEngine::getState(conveyor), eng::AudioEngine::State::PLAYING);
+    eng::Sprite* chip = waitForChip(s, 1);
+    ASSERT_NE(chip, nullptr);
+    dragChip(chip, centre(s->chipSocket));
+    ASSERT_TRUE(until([s] { return s->chipPlaced; }, 2));
+    int dialogAt = -1, nextAt = -1;
+    for (int f = 1; f <= 5 * 60 && nextAt < 0; ++f) {
+        frames(1);
+        if (dialogAt < 0 && ZeltoGUI::CURR_DIALOG == DLG_MINI_RESULT) {
+            dialogAt = f;
+            EXPECT_EQ(eng::AudioEngine::getState(conveyor), eng::AudioEngine::State::PLAYING)
+                << "the praise opens over the running belt";
+        }
+        if (nextAt < 0 && s->btnNext->getScaleX() > 0)
+            nextAt = f;
+    }
+    EXPECT_NEAR(dialogAt, 1.6 * 60, 1.0);
+    EXPECT_NEAR(nextAt, 3.9 * 60, 1.0);
+    EXPECT_NE(eng::AudioEngine::getState(conveyor), eng::AudioEngine::State::PLAYING);
+    eng::Director::reset();
+    setScreen(kScreen16x9);
+
+    // Leaving before the chip is placed stops the conveyor with the scene, by either button.
+    for (bool next : {false, true}) {
+        SCOPED_TRACE(next ? "next" : "menu");
+        ZeltoGUI::shouldShowTransition = false;
+        Step* t = start(3);
+        const int id = t->conveyorSoundId;
+        ASSERT_EQ(eng::AudioEngine::getState(id), eng::AudioEngine::State::PLAYING);
+        if (next)
+            t->btnNextCb(t->btnNext);  // as the next button does once it acts (frozen aside)
+        else
+            tap(t->btnMenu);
+        frames(1);
+        EXPECT_NE(eng::AudioEngine::getState(id), eng::AudioEngine::State::PLAYING);
+        eng::Director::reset();
+        setScreen(kScreen16x9);
+    }
+}
+
 TEST_F(Step5Test, BeltRunsForMinutesWithoutGrowing) {
     Step* s = start(5, {1, 2, 3, 4});
     size_t most = 0, least = 100;

@@ -264,8 +264,9 @@ TEST_F(Step6Test, BeltBringsABatteryEverySecondAndLetsItGo) {
                 EXPECT_LE(c->getPositionX(), right + 0.5f);
             }
         }
-        if (second >= 7)
+        if (second >= 7) {
             EXPECT_TRUE(riding == 6 || riding == 7) << riding << " at " << second << " s";
+        }
         seconds(1);
     }
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6}));

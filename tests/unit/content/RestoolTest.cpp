@@ -115,7 +115,9 @@ TEST_F(RestoolFixture, CheckFindsEveryKindOfNameOrReportsTheMissingOne) {
         write(dir / "Classes" / "menu" / "TKB0700_SceneMenu.cpp", std::string("void f() {\n  ") + c.code + "\n}\n");
         const std::string out = check();
         EXPECT_EQ(last.status, c.found ? 0 : 1) << c.code << "\n" << out;
-        if (!c.found) EXPECT_NE(out.find("TKB0700_SceneMenu.cpp:2"), std::string::npos) << out;
+        if (!c.found) {
+            EXPECT_NE(out.find("TKB0700_SceneMenu.cpp:2"), std::string::npos) << out;
+        }
     }
 }
 

@@ -236,7 +236,9 @@ TEST_F(ExtractionTest, WrongPasswordFails) {
         EXPECT_FALSE(ZeltoRes::unzipFile((root / "arch/p.zip").string(), false, "not-the-password")) << deflate;
         EXPECT_TRUE(ZeltoRes::getUnzIsFailed());
         for (const auto& e : entries)
-            if (!e.data.empty()) EXPECT_FALSE(fs::exists(root / "arch" / e.name)) << e.name;
+            if (!e.data.empty()) {
+                EXPECT_FALSE(fs::exists(root / "arch" / e.name)) << e.name;
+            }
     }
 }
 

@@ -47,7 +47,9 @@ TEST_F(RestoolTest, EncryptDecryptRoundTripThroughTheGameReader) {
         ASSERT_EQ(restool(restoolEncrypt, args), 0) << c.label;
         Bytes enc = readFile(assets / "enc.bin");
         EXPECT_NE(enc, c.data) << c.label;
-        if (c.compress && !c.data.empty()) EXPECT_LT(enc.size(), c.data.size() / 2) << c.label;
+        if (c.compress && !c.data.empty()) {
+            EXPECT_LT(enc.size(), c.data.size() / 2) << c.label;
+        }
         EXPECT_EQ(eng::FileUtils::getInstance()->getDataFromFile("enc.bin"), c.data) << c.label;
         ASSERT_EQ(restool(restoolDecrypt, {"decrypt", (assets / "enc.bin").string(), (root / "out.bin").string()}), 0);
         EXPECT_EQ(readFile(root / "out.bin"), c.data) << c.label;

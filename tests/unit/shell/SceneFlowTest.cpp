@@ -22,8 +22,9 @@ TEST_F(SceneFlowTable, EveryRouteLeadsToASceneThatHasARowAndAFactory) {
         SCOPED_TRACE(r.className);
         EXPECT_NE(r.make, nullptr);
         for (SceneId to : {r.next, r.menu, r.store})
-            if (to != SceneId::None)
+            if (to != SceneId::None) {
                 EXPECT_NE(SceneFlow::find(to), nullptr);
+            }
     }
 }
 

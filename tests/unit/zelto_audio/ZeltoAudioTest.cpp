@@ -180,7 +180,9 @@ TEST_F(ZeltoAudioTest, EffectPathsFollowTheLanguageFolderRule) {
         }
         EXPECT_EQ(id >= 0, c.starts);
         EXPECT_EQ(salahLines(), c.salah ? 1 : 0);
-        if (c.starts) EXPECT_EQ(ZeltoAudio::_effectsId.back(), id);
+        if (c.starts) {
+            EXPECT_EQ(ZeltoAudio::_effectsId.back(), id);
+        }
         ZeltoAudio::stopAllEffects();
     }
 }
