@@ -7,6 +7,8 @@ const char* usageText() {
     return "usage: lorvik-botanza [options]\n"
            "  --data-dir DIR     writable folder (default: ~/.local/share/lorvik-botanza)\n"
            "  --assets DIR       packaged assets folder (default: the build's assets)\n"
+           "  --package FILE     packaged assets read from an APK-format package's assets/\n"
+           "                     (the build makes lorvik-botanza.apk)\n"
            "  --frame WxH        device screen size in pixels (default 1280x720)\n"
            "  --seed N           seed of the shared random engine\n"
            "  --headless         no window; frames are stepped at 1/60 s\n"
@@ -37,6 +39,8 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             if (!value(o.dataDir)) return false;
         } else if (a == "--assets") {
             if (!value(o.assetsDir)) return false;
+        } else if (a == "--package") {
+            if (!value(o.package)) return false;
         } else if (a == "--frame") {
             if (!value(v)) return false;
             int w = 0, h = 0;
@@ -85,6 +89,10 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             error = "unknown option: " + a;
             return false;
         }
+    }
+    if (!o.assetsDir.empty() && !o.package.empty()) {
+        error = "--assets and --package both name the packaged assets: give one";
+        return false;
     }
     return true;
 }

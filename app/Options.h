@@ -6,6 +6,7 @@
 struct AppOptions {
     std::string dataDir;
     std::string assetsDir;
+    std::string package; // an APK-format package whose assets/ are the packaged assets
     int frameWidth = 1280, frameHeight = 720;
     std::optional<uint32_t> seed;
     bool headless = false;

@@ -25,6 +25,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/PackageAssetSource.h"
 #include "engine/platform/View.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
@@ -81,9 +82,20 @@ int main(int argc, char** argv) {
 
     auto* fu = FileUtils::getInstance();
     fu->setWritablePath(o.dataDir.empty() ? defaultDataDir() : o.dataDir);
-    std::string assets = o.assetsDir.empty() ? std::string(ZELTO_DEFAULT_ASSETS_DIR) : o.assetsDir;
-    fu->setSearchPaths({assets});
-    if (!fu->isDirectoryExist(assets)) log("lorvik-botanza: assets folder %s does not exist", assets.c_str());
+    if (!o.package.empty()) {
+        // The packaged assets are read in place from the package, as on a phone.
+        std::string why;
+        auto package = PackageAssetSource::open(o.package, "assets/", why);
+        if (!package) {
+            std::fprintf(stderr, "lorvik-botanza: cannot read the package %s: %s\n", o.package.c_str(), why.c_str());
+            return 2;
+        }
+        fu->setSearchPaths({PackageAssetSource::searchPath(o.package)});
+    } else {
+        std::string assets = o.assetsDir.empty() ? std::string(ZELTO_DEFAULT_ASSETS_DIR) : o.assetsDir;
+        fu->setSearchPaths({assets});
+        if (!fu->isDirectoryExist(assets)) log("lorvik-botanza: assets folder %s does not exist", assets.c_str());
+    }
     if (o.seed) Random::seed(*o.seed);
     if (!o.serviceBase.empty() && !ServiceAddress::setLoopbackOverride(o.serviceBase)) {
         std::fprintf(stderr, "lorvik-botanza: --service-base must be a loopback http address\n");

@@ -13,6 +13,7 @@ PKGS=(
   fonts-dejavu-core fonts-comic-neue fonts-quicksand
   clang libclang-rt-14-dev
   zip unzip openssl python3 xvfb
+  aapt zipalign android-framework-res
 )
 missing=()
 for p in "${PKGS[@]}"; do

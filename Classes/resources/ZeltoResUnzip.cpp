@@ -386,39 +386,46 @@ bool fail(Failure cause, const char* fmt, ...) {
     return false;
 }
 
-// Reads a whole file; false on any error, also one part-way through (never a shorter content).
-bool readWhole(const std::string& path, std::string& out) {
+// Fills `p` with up to n bytes of the stream; fewer only at its end. -1 on a read error.
+int64_t readUpTo(eng::AssetStream& in, uint8_t* p, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        int64_t r = in.read(p + got, n - got);
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+}
+
+// Reads a whole packaged file (a plain file or a package entry); false on any error, also one
+// part-way through (never a shorter content).
+bool readWhole(eng::AssetStream& in, std::string& out) {
     out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) out.append(block, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    for (;;) {
+        int64_t n = in.read(block, sizeof block);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(block, static_cast<size_t>(n));
+    }
 }
 
 // Copies the packaged archive to `dest` without the 6 marker bytes.
 bool restoreArchive(const std::string& dest) {
     const std::string marker = zelto::settings::archiveMarker();
     eng::FileUtils* files = eng::FileUtils::getInstance();
-    const std::string source = files->fullPathForFilename(kArchiveAsset);
-    FILE* in = source.empty() ? nullptr : std::fopen(source.c_str(), "rb");
+    // A plain file or an entry of the installed package, through the engine's file utilities.
+    std::unique_ptr<eng::AssetStream> in = files->openFile(kArchiveAsset);
     if (!in) return fail(Failure::ArchiveMissing, "resource archive not found (%s)", kArchiveAsset);
     // Only the head is needed to find the marker; the rest is streamed, so memory stays small
     // whatever the archive's size.
     std::vector<uint8_t> head(kMarkerSearchEnd + marker.size() - 1);
-    size_t headLen = std::fread(head.data(), 1, head.size(), in);
+    int64_t headRead = readUpTo(*in, head.data(), head.size());
+    if (headRead < 0) return fail(Failure::ArchiveDamaged, "read error in the packaged archive");
+    size_t headLen = static_cast<size_t>(headRead);
     head.resize(headLen);
-    if (std::ferror(in)) {
-        std::fclose(in);
-        return fail(Failure::ArchiveDamaged, "read error in the packaged archive");
-    }
-    if (headLen < marker.size()) {
-        std::fclose(in);
-        return fail(Failure::ArchiveDamaged, "packaged archive too short (%zu bytes)", headLen);
-    }
+    if (headLen < marker.size()) return fail(Failure::ArchiveDamaged, "packaged archive too short (%zu bytes)", headLen);
     size_t pos = 0;
     size_t lastStart = std::min(kMarkerSearchEnd - 1, headLen - marker.size());
     for (size_t p = 0; p <= lastStart; ++p) {
@@ -431,7 +438,6 @@ bool restoreArchive(const std::string& dest) {
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) {
         int err = errno;
-        std::fclose(in);
         return fail(Failure::WriteFailed, "cannot create %s: %s", temp.c_str(), std::strerror(err));
     }
     bool wrote = std::fwrite(head.data(), 1, pos, out) == pos;
@@ -440,15 +446,16 @@ bool restoreArchive(const std::string& dest) {
     bool readOk = true;
     std::vector<uint8_t> block(1 << 20);
     while (wrote) {
-        size_t n = std::fread(block.data(), 1, block.size(), in);
-        if (n == 0) {
-            readOk = !std::ferror(in);
+        int64_t got = in->read(block.data(), block.size());
+        if (got <= 0) {
+            readOk = got == 0;
             break;
         }
+        size_t n = static_cast<size_t>(got);
         wrote = std::fwrite(block.data(), 1, n, out) == n;
     }
     int err = wrote ? 0 : errno;
-    std::fclose(in);
+    in.reset();
     if (std::fclose(out) != 0 && wrote) {
         wrote = false;
         err = errno;
@@ -659,15 +666,15 @@ void ZeltoRes::unzipResources() {
     unzFailed = false;
     unzFailure = 0;
 
-    // The password part is read with plain stdio: a read error must not pass for a shorter part.
+    // The password part is read through the file utilities (a plain file or a package entry): a
+    // read error must not pass for a shorter part.
     std::string part;
-    const std::string partPath = files->fullPathForFilename(kPasswordAsset);
-    std::error_code ec;
-    if (partPath.empty() || !fs::exists(partPath, ec)) {
+    std::unique_ptr<eng::AssetStream> partFile = files->openFile(kPasswordAsset);
+    if (!partFile) {
         fail(Failure::ArchiveMissing, "password part %s not found", kPasswordAsset);
         return;
     }
-    if (!readWhole(partPath, part)) {
+    if (!readWhole(*partFile, part)) {
         fail(Failure::ArchiveDamaged, "password part %s unreadable", kPasswordAsset);
         return;
     }

@@ -1,6 +1,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/platform/PackageAssetSource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,17 +33,46 @@ static std::string withSlash(std::string p) {
     return p;
 }
 
+std::shared_ptr<AssetSource> FileUtils::sourceFor(const std::string& searchPath) {
+    // "package!/folder/": the package is the longest prefix before a "!/" that is a plain file.
+    for (size_t at = searchPath.rfind(PackageAssetSource::kSeparator); at != std::string::npos;
+         at = at == 0 ? std::string::npos : searchPath.rfind(PackageAssetSource::kSeparator, at - 1)) {
+        std::string package = searchPath.substr(0, at);
+        if (FolderAssetSource::kindOfPath(package) != AssetKind::File) continue;
+        std::string error;
+        auto source = PackageAssetSource::open(package, searchPath.substr(at + 2), error);
+        if (!source) log("FileUtils: package %s cannot be used: %s", package.c_str(), error.c_str());
+        return source;
+    }
+    return std::make_shared<FolderAssetSource>(searchPath);
+}
+
+std::shared_ptr<AssetSource> FileUtils::packageOf(const std::string& fullPath, std::string& name) {
+    if (fullPath.find(PackageAssetSource::kSeparator) == std::string::npos) return nullptr;
+    return PackageAssetSource::forFullPath(fullPath, name);
+}
+
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
-    for (auto& p : paths) searchPaths_.push_back(withSlash(p));
+    sources_.clear();
+    for (auto& p : paths) {
+        searchPaths_.push_back(withSlash(p));
+        sources_.push_back(sourceFor(searchPaths_.back()));
+    }
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     std::string p = withSlash(path);
     for (auto& s : searchPaths_)
         if (s == p) return;
-    if (front) searchPaths_.insert(searchPaths_.begin(), p);
-    else searchPaths_.push_back(p);
+    auto source = sourceFor(p);
+    if (front) {
+        searchPaths_.insert(searchPaths_.begin(), p);
+        sources_.insert(sources_.begin(), std::move(source));
+    } else {
+        searchPaths_.push_back(p);
+        sources_.push_back(std::move(source));
+    }
 }
 
 std::string FileUtils::getWritablePath() const {
@@ -64,60 +95,90 @@ void FileUtils::setWritablePath(const std::string& path) {
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return filename;
     if (isAbsolutePath(filename)) return filename;
-    std::error_code ec;
-    for (auto& sp : searchPaths_) {
-        std::string candidate = sp + filename;
-        if (fs::is_regular_file(candidate, ec)) return candidate;
-    }
+    for (auto& source : sources_)
+        if (source && source->kind(filename) == AssetKind::File) return source->fullPath(filename);
     return filename;
+}
+
+// A full path's kind: inside a package open now, or on the file system.
+static AssetKind kindOf(const std::string& fullPath, const std::shared_ptr<AssetSource>& package, const std::string& name) {
+    return package ? package->kind(name) : FolderAssetSource::kindOfPath(fullPath);
 }
 
 bool FileUtils::isFileExist(const std::string& filename) const {
     if (filename.empty()) return false;
-    std::error_code ec;
-    return fs::is_regular_file(fullPathForFilename(filename), ec);
+    std::string full = fullPathForFilename(filename), name;
+    auto package = packageOf(full, name);
+    return kindOf(full, package, name) == AssetKind::File;
 }
 
 bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
-    std::error_code ec;
-    if (isAbsolutePath(dirPath)) return fs::is_directory(dirPath, ec);
-    for (auto& sp : searchPaths_)
-        if (fs::is_directory(sp + dirPath, ec)) return true;
-    return fs::is_directory(dirPath, ec);
+    std::string name;
+    if (isAbsolutePath(dirPath)) {
+        auto package = packageOf(dirPath, name);
+        return kindOf(dirPath, package, name) == AssetKind::Folder;
+    }
+    for (auto& source : sources_)
+        if (source && source->kind(dirPath) == AssetKind::Folder) return true;
+    return FolderAssetSource::kindOfPath(dirPath) == AssetKind::Folder;
 }
 
-long FileUtils::getFileSize(const std::string& filename) const {
-    std::error_code ec;
-    auto n = fs::file_size(fullPathForFilename(filename), ec);
-    return ec ? -1 : static_cast<long>(n);
+int64_t FileUtils::getFileSize(const std::string& filename) const {
+    std::string full = fullPathForFilename(filename), name;
+    auto package = packageOf(full, name);
+    auto size = package ? package->size(name) : FolderAssetSource::sizeOfPath(full);
+    if (!size || *size > static_cast<uint64_t>(INT64_MAX)) return -1;
+    return static_cast<int64_t>(*size);
+}
+
+std::unique_ptr<AssetStream> FileUtils::openFile(const std::string& filename) const {
+    if (filename.empty()) return nullptr;
+    std::string full = fullPathForFilename(filename), name, error;
+    auto package = packageOf(full, name);
+    auto stream = package ? package->open(name, &error) : FolderAssetSource::openPath(full, &error);
+    if (!stream && !error.empty()) log("FileUtils: cannot read %s: %s", full.c_str(), error.c_str());
+    return stream;
+}
+
+std::optional<AssetLocation> FileUtils::locateFile(const std::string& filename) const {
+    if (filename.empty()) return std::nullopt;
+    std::string full = fullPathForFilename(filename), name;
+    if (auto package = packageOf(full, name)) return package->locate(name);
+    auto size = FolderAssetSource::sizeOfPath(full);
+    if (!size) return std::nullopt;
+    return AssetLocation{full, 0, *size};
+}
+
+std::vector<std::string> FileUtils::listFiles(const std::string& dirPath) const {
+    std::vector<std::string> names;
+    std::string name;
+    if (isAbsolutePath(dirPath)) {
+        if (auto package = packageOf(dirPath, name)) return package->list(name);
+        return FolderAssetSource::listPath(dirPath);
+    }
+    for (auto& source : sources_) {
+        if (!source) continue;
+        auto more = source->list(dirPath);
+        names.insert(names.end(), more.begin(), more.end());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 bool FileUtils::readRaw(const std::string& fullPath, Data& out) {
-    out.clear();
-    FILE* f = std::fopen(fullPath.c_str(), "rb");
-    if (!f) return false;
-    // Reserving the known size and appending chunks writes the buffer once (a resize would
-    // zero-fill it first, a second pass over a large file).
-    std::error_code ec;
-    auto size = fs::file_size(fullPath, ec);
-    if (!ec && size > 0) out.reserve(static_cast<size_t>(size));
-    static thread_local std::vector<uint8_t> chunk(256 * 1024);
-    size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) out.insert(out.end(), chunk.data(), chunk.data() + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    std::string name, error;
+    auto package = packageOf(fullPath, name);
+    bool ok = package ? package->read(name, out, &error) : FolderAssetSource::readPath(fullPath, out, &error);
+    if (!ok && !error.empty()) log("FileUtils: reading %s failed: %s", fullPath.c_str(), error.c_str());
     return ok;
 }
 
 Data FileUtils::getDataFromFile(const std::string& filename) {
     Data d;
     if (filename.empty()) return d;
-    std::string path = fullPathForFilename(filename);
     // A read that fails part-way gives nothing, never the shorter start of the file.
-    if (!readRaw(path, d) && !d.empty()) {
-        log("FileUtils: reading %s failed part-way", path.c_str());
-        d.clear();
-    }
+    readRaw(fullPathForFilename(filename), d);
     return d;
 }
 
