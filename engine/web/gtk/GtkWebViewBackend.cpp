@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -205,6 +206,12 @@ public:
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+        // The page shows and nothing else: no script dialogs, no permissions, no files picked.
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
+        g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
+        g_signal_connect(view_, "run-file-chooser", G_CALLBACK(onFileChooser), this);
+        // Nothing is ever saved: every download of this page's session stops before it starts.
+        g_signal_connect(context_, "download-started", G_CALLBACK(onDownloadStarted), this);
         history_ = webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view_));
         g_signal_connect(history_, "changed", G_CALLBACK(onHistoryChanged), this);
         gtk_window_set_default_size(GTK_WINDOW(window_), 16, 16);
@@ -217,6 +224,7 @@ public:
         if (!view_) return;
         g_signal_handlers_disconnect_by_data(history_, this);
         g_signal_handlers_disconnect_by_data(view_, this);
+        g_signal_handlers_disconnect_by_data(context_, this);
         if (timer_) g_source_remove(timer_);
         g_cancellable_cancel(cancel_);
         g_object_unref(cancel_);
@@ -409,13 +417,66 @@ private:
         return same;
     }
 
-    // An allowed page is shown if the engine can show it; a file it cannot show is neither shown
-    // nor saved.
+    // True for a response its server offers as a file to save (Content-Disposition: attachment).
+    static bool isAttachment(WebKitResponsePolicyDecision* r) {
+        WebKitURIResponse* response = webkit_response_policy_decision_get_response(r);
+        SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+        if (!headers) return false;
+        const char* value = soup_message_headers_get_one(headers, "Content-Disposition");
+        if (!value) return false;
+        std::string v = value;
+        std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const size_t start = v.find_first_not_of(" \t");
+        return start != std::string::npos && v.compare(start, 10, "attachment") == 0;
+    }
+
+    // An allowed page is shown if the engine can show it; a file it cannot show, or one its
+    // server offers to save, is neither shown nor saved.
     static void decide(WebKitPolicyDecision* d, bool allow) {
-        if (allow && webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(d)))
+        auto* r = WEBKIT_RESPONSE_POLICY_DECISION(d);
+        if (allow && webkit_response_policy_decision_is_mime_type_supported(r) && !isAttachment(r))
             webkit_policy_decision_use(d);
         else
             webkit_policy_decision_ignore(d);
+    }
+
+    // A download (a link with the download attribute, tapped or clicked by script, or anything
+    // else that would save a file) stops before it starts: no destination, nothing written.
+    static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+        g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
+        webkit_download_cancel(download);
+        static_cast<Page*>(self)->send(Event::Kind::Log, "WebView: a download was refused");
+    }
+    static gboolean onDecideDestination(WebKitDownload* download, gchar*, gpointer) {
+        webkit_download_cancel(download);
+        return TRUE; // handled: no destination is set
+    }
+
+    // alert, confirm and prompt are answered at once (no, empty) and show nothing, so a page
+    // calling them never waits; a page asking to be left is left.
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            webkit_script_dialog_prompt_set_text(dialog, "");
+            break;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            break;
+        default:
+            break;
+        }
+        return TRUE;
+    }
+    static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+    static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
     }
 
     // The game is asked about navigations of the page (the main frame) only; frames inside it load

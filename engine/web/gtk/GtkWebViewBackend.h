@@ -5,8 +5,13 @@
 // browser thread) from a queue in pump(), so neither the browser's painting nor the pictures
 // cost the game's frame. Only the page's own navigations (the main frame's) are offered to the
 // game's should-start-loading handler, when their response arrives (or they fail before one);
-// frames inside the page load in place (a file a frame offers is neither shown nor saved). The decision is held on the browser thread until the
+// frames inside the page load in place. The decision is held on the browser thread until the
 // handler has answered from the game's next frame.
+//
+// The page shows and nothing else: no file is saved (a download of any kind stops before it
+// starts; a file a page or frame offers, or a response sent as an attachment, is neither shown
+// nor saved), JavaScript's alert, confirm and prompt are answered at once (no, empty) without
+// showing anything, permission requests are denied and no file can be picked.
 #include <memory>
 
 #include "engine/web/WebViewBackend.h"

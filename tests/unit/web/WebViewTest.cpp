@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
@@ -113,6 +114,29 @@ protected:
                 c.respond(200, kPageB, html);
             }
             else if (r.path == "/b") c.respond(200, kPageB, html);
+            else if (r.path == "/dl-link")
+                c.respond(200, "<html><body style='margin:0;background:#ff6600'><a href='/offer-own.bin' "
+                               "download='offer-own.bin' style='position:absolute;left:0;top:0;width:300px;"
+                               "height:200px;background:#0000ff'></a></body></html>", html);
+            else if (r.path == "/dl-script")
+                c.respond(200, "<html><body style='margin:0;background:#ff6600'><script>"
+                               "addEventListener('load', function() { var a = document.createElement('a');"
+                               " a.href = '/offer-own.bin'; a.download = 'offer-own.bin';"
+                               " document.body.appendChild(a); a.click(); });</script></body></html>", html);
+            else if (r.path == "/offer-own.bin")
+                c.respond(200, std::string(4096, 'y'),
+                          "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+                          "filename=\"offer-own.bin\"\r\n");
+            else if (r.path == "/offer-page")
+                c.respond(200, "<html><body style='margin:0;background:#ff00ff'>offered</body></html>",
+                          "Content-Type: text/html\r\nContent-Disposition: attachment; filename=\"offer-page.html\"\r\n");
+            else if (r.path == "/dialogs")
+                // Asks the three script dialogs while it loads; green when they answered no and
+                // empty at once, blue when they answered anything else.
+                c.respond(200, "<html><body style='margin:0;background:#ff0000'><script>"
+                               "alert('hello'); var c = confirm('sure?'); var p = prompt('name?', 'x');"
+                               " document.body.style.background = (c === false && p === '') ? '#00ff00' : '#0000ff';"
+                               "</script><img src='/b' style='width:1px;height:1px'></body></html>", html);
             else if (r.path == "/offering")
                 c.respond(200, "<html><body style='margin:0;background:#ff6600'><iframe src='" + otherSite +
                                    "/file'></iframe></body></html>", html);
@@ -304,6 +328,84 @@ TEST_F(WebViewTest, AFileAFrameOffersIsNeitherShownNorSaved) {
             saved.push_back(e.path().string());
     EXPECT_EQ(saved, std::vector<std::string>{});
     std::filesystem::remove_all(home);
+}
+
+// Nothing a page offers is saved, however it offers it, and the page shown stays as it was: a
+// link with the download attribute tapped, or clicked by the page's own script; a file sent as an
+// attachment; a page sent as an attachment (not shown either). Downloads would go to the user's
+// download folder (the home folder where none is set).
+TEST_F(WebViewTest, NothingAPageOffersIsSavedHoweverItIsOffered) {
+    char tmpl[] = "/tmp/webview-downloads-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path home = tmpl, downloads = home / "dl";
+    std::filesystem::create_directories(downloads);
+    std::ofstream(home / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    auto saved = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+            if (e.is_regular_file() &&
+                (e.path().parent_path() == downloads || e.path().filename().string().find("offer") != std::string::npos))
+                out.push_back(e.path().string());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* page;  // loaded first (empty: none)
+        const char* load;  // then loaded by the game (empty: none)
+        bool tapLink;      // then the link in the top left tapped
+        const char* offer; // the address that offers the file
+    };
+    const Case cases[] = {
+        {"a download link tapped", "/dl-link", "", true, "/offer-own.bin"},
+        {"a download link clicked by the page's script", "/dl-script", "", false, "/offer-own.bin"},
+        {"a file sent as an attachment", "/a", "/offer-own.bin", false, "/offer-own.bin"},
+        {"a page sent as an attachment", "/a", "/offer-page", false, "/offer-page"},
+    };
+    int refusedDownloads = 0;
+    const int hook = addLogHook([&](const std::string& l) { refusedDownloads += l.find("download was refused") != std::string::npos; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refusedDownloads = 0;
+        const size_t before = requestsFor(c.offer);
+        auto* v = addView();
+        Recorder rec;
+        rec.attach(v);
+        v->loadURL(server->url(c.page));
+        ASSERT_TRUE(until([&] { return !rec.finished.empty() && v->hasPicture(); }));
+        if (*c.load) v->loadURL(server->url(c.load));
+        if (c.tapLink) {
+            ASSERT_TRUE(until([&] { return same(pixel(v, 100, 100), Color4B(0, 0, 255, 255)); }));
+            tapPage(100, 100);
+        }
+        // Offered: the file was asked for, or its download was stopped before it was.
+        EXPECT_TRUE(until([&] { return requestsFor(c.offer) > before || refusedDownloads > 0; }, 10))
+            << "the page did offer it";
+        frames(1.0);
+        EXPECT_EQ(saved(), std::vector<std::string>{});
+        EXPECT_EQ(v->getURL(), server->url(c.page)) << "the page shown stays";
+        EXPECT_FALSE(same(pixel(v, 400, 400), Color4B(255, 0, 255, 255))) << "an offered page is not shown";
+        EXPECT_TRUE(rec.failed.empty());
+        v->removeFromParent();
+        for (const std::string& f : saved()) std::filesystem::remove(f);
+    }
+    removeLogHook(hook);
+    std::filesystem::remove_all(home);
+}
+
+// alert, confirm and prompt while the page loads: answered at once (no, empty), nothing shown,
+// and the load finishes.
+TEST_F(WebViewTest, ScriptDialogsAreAnsweredAtOnceAndNeverHoldTheLoad) {
+    auto* v = addView();
+    Recorder rec;
+    rec.attach(v);
+    v->loadURL(server->url("/dialogs"));
+    ASSERT_TRUE(until([&] { return !rec.finished.empty(); }, 10)) << "the load finishes";
+    EXPECT_EQ(rec.finished[0], server->url("/dialogs"));
+    EXPECT_TRUE(until([&] { return same(pixel(v, 400, 300), Color4B(0, 255, 0, 255)); }, 10))
+        << "confirm answered no and prompt empty";
+    EXPECT_TRUE(rec.failed.empty());
 }
 
 TEST_F(WebViewTest, NavigationsOfThePageAreAskedAboutOnceAndFramesNavigateInPlace) {
