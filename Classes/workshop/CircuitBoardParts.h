@@ -1,7 +1,10 @@
 #pragma once
-// Pieces of the circuit-board steps (drawing the lines, soldering): the board's two handles and
-// the soldering spark with its particle emitter.
+// Pieces of the circuit-board steps (drawing the lines, soldering): the boards' lines, the
+// board's two handles and the soldering spark with its particle emitter.
 #include <string>
+#include <vector>
+
+#include "engine/base/Types.h"
 
 #include "engine/base/Types.h"
 
@@ -10,6 +13,16 @@ class Sprite;
 } // namespace eng
 
 namespace circuitboard {
+
+// One circuit line of a board (design coordinates).
+struct BoardLine {
+    eng::Vec2 position;                 // centre of the line's image ("ConnectLine<board><letter>1.png")
+    std::vector<eng::Vec2> dots;        // start dots at the line's ends; the joints to solder
+    std::vector<eng::Vec2> checkpoints; // where the drawing finger passes, in drawing order
+};
+
+// The three boards, indexed by CustomVar::ID_SOLDER; each board's lines in letter order (A, B …).
+const std::vector<std::vector<BoardLine>>& boardTable();
 
 // The two handles of a board: `left` at (-W/2 - w/2 + 40, 80) from the board's centre and
 // `right`, mirrored, at (W/2 + w/2 - 40, 170) (W: board width, w: handle width).

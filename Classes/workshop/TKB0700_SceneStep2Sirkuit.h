@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/workshop/CircuitBoardParts.h"
 #include "Classes/workshop/WorkshopStep.h"
 #include "engine/base/Types.h"
 
@@ -26,11 +27,7 @@ class Sprite;
 class TKB0700_SceneStep2Sirkuit : public WorkshopStep {
 public:
     // One circuit line of a board (static data, design coordinates).
-    struct stDataSirkuit {
-        eng::Vec2 position;                 // centre of the line's image
-        std::vector<eng::Vec2> dots;        // start dots, at the line's ends
-        std::vector<eng::Vec2> checkpoints; // in drawing order
-    };
+    using stDataSirkuit = circuitboard::BoardLine;
     // One circuit line on screen.
     struct stGarisSirkuit {
         bool done = false;
