@@ -187,6 +187,18 @@ void drawPattern(cairo_t* cr, const std::string& pattern, double w, double h, co
                 cairo_arc(cr, sx * (w / 2 - m), sy * (h / 2 - m), rr, 0, 2 * M_PI);
             }
         cairo_fill(cr);
+    } else if (pattern == "die") { // a chip's silicon: a dark square with a gold frame and a pin-1 mark
+        double d = std::min(w, h) * 0.42;
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+        roundRect(cr, d, d, d * 0.12);
+        cairo_fill(cr);
+        setColor(cr, pc);
+        cairo_set_line_width(cr, std::max(2.0, d * 0.05));
+        roundRect(cr, d, d, d * 0.12);
+        cairo_stroke(cr);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, -d * 0.28, -d * 0.28, d * 0.08, 0, 2 * M_PI);
+        cairo_fill(cr);
     } else if (pattern == "grid") {
         cairo_set_line_width(cr, 2);
         double step = std::max(12.0, std::min(w, h) / 6);
