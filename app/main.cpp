@@ -30,7 +30,9 @@
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
 #include "engine/scene/Director.h"
+#ifdef ZELTO_HAVE_WEBKIT
 #include "engine/web/gtk/GtkWebViewBackend.h"
+#endif
 #include "host/desktop/DesktopHost.h"
 
 using namespace eng;
@@ -132,8 +134,10 @@ int main(int argc, char** argv) {
 
     // The automation interface hears exact audio calls; everything else plays for real.
     // Store pages show in WebKitGTK, started the first time a web view is made (it needs a display;
-    // without one the web scenes report a failed connection).
+    // without one, or in a build without WebKitGTK, the web scenes report a failed connection).
+#ifdef ZELTO_HAVE_WEBKIT
     installGtkWebViewBackend();
+#endif
     if (o.automation) AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
     else AudioEngine::setBackend(std::make_unique<SdlAudioBackend>());
 

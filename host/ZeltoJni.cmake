@@ -1,6 +1,28 @@
 # Finds the JDK for the JNI back end and its tests. FindJNI needs JAVA_HOME on some systems;
 # without it the JDK is located from javac on the PATH, then from /usr/lib/jvm.
 # Sets JNI_FOUND, JNI_INCLUDE_DIRS, JAVA_JVM_LIBRARY (from FindJNI) and ZELTO_JAVAC.
+# A cross build needs only the headers: jni.h and Linux's jni_md.h are the same for every
+# architecture (jlong follows _LP64), so the build machine's JDK serves.
+# Android's NDK has its own.
+if(ANDROID) # jni.h is in the NDK's sysroot
+  set(JNI_FOUND TRUE)
+  set(JNI_INCLUDE_DIRS "")
+  return()
+endif()
+if(CMAKE_CROSSCOMPILING)
+  if(NOT JNI_INCLUDE_DIRS)
+    file(GLOB _zj_headers "/usr/lib/jvm/*/include/linux/jni_md.h")
+    if(NOT _zj_headers)
+      message(FATAL_ERROR "No JDK headers found (jni.h): install openjdk-17-jdk-headless (scripts/install-deps.sh)")
+    endif()
+    list(GET _zj_headers 0 _zj_md)
+    get_filename_component(_zj_linux "${_zj_md}" DIRECTORY)
+    get_filename_component(_zj_include "${_zj_linux}" DIRECTORY)
+    set(JNI_INCLUDE_DIRS "${_zj_include}" "${_zj_linux}")
+  endif()
+  set(JNI_FOUND TRUE)
+  return()
+endif()
 if(NOT JNI_FOUND)
   find_package(JNI QUIET)
 endif()

@@ -5,6 +5,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +44,11 @@ bool parseBool(const std::string& v, bool& out) {
 
 bool parseInt(const std::string& v, int& out) {
     if (v.empty()) return false;
+    // long long: a 32-bit long would saturate an out-of-range value to a valid-looking INT_MAX.
     char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (*end != '\0' || n < -2147483647L - 1 || n > 2147483647L) return false;
+    errno = 0;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
     out = static_cast<int>(n);
     return true;
 }

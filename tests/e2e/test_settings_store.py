@@ -113,7 +113,7 @@ def real_wait(g, predicate, seconds, what):
     raise AssertionError("timed out waiting for %s; scene %s, members %s" % (what, s.get("scene"), s.get("members")))
 
 
-def run(binary, work):
+def run(binary, work, web_view=True):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     services = Services()
@@ -148,11 +148,20 @@ def run(binary, work):
         # Merchandise (the desktop host reports a connection): the store page for this app.
         tap_named(g, "btnMerch")
         g.wait_scene("TKB0700_SceneTokoZelto", 10)
-        s = real_wait(g, lambda s: s["members"].get("pageLoaded") and s["members"].get("webViewVisible"), 60,
-                      "the store page")
-        check(s["members"]["address"].endswith("/android?lang=id"), "the page in Indonesian: %s" % s["members"])
-        store = [p for p in services.requests if p.startswith("/merch/")]
-        check(store and store[0].endswith("/android?lang=id"), "the store page was asked for: %s" % services.requests)
+        if web_view:
+            s = real_wait(g, lambda s: s["members"].get("pageLoaded") and s["members"].get("webViewVisible"), 60,
+                          "the store page")
+            check(s["members"]["address"].endswith("/android?lang=id"), "the page in Indonesian: %s" % s["members"])
+            store = [p for p in services.requests if p.startswith("/merch/")]
+            check(store and store[0].endswith("/android?lang=id"), "the store page was asked for: %s" % services.requests)
+        else:
+            # A build without a browser engine: the store keeps its loader up and no page shows.
+            s = g.wait_ready(what="the store scene")
+            g.advance(seconds=2)
+            s = g.state()
+            check(s["members"]["address"].endswith("/android?lang=id"), "the address in Indonesian: %s" % s["members"])
+            check(not s["members"]["pageLoaded"] and not s["members"]["webViewVisible"]
+                  and s["members"]["loaderVisible"], "no page without a browser engine: %s" % s["members"])
 
         # Back: no history inside the store, so the back key leaves for the settings scene.
         g.key(KEY_BACK)
@@ -178,8 +187,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--no-web-view", action="store_true", help="the build has no browser engine")
     a = ap.parse_args()
-    run(a.bin, a.work)
+    if a.no_web_view:
+        print("settings and store end-to-end: NO BROWSER ENGINE in this build; the store page is not loaded")
+    run(a.bin, a.work, web_view=not a.no_web_view)
     print("settings and store end-to-end: ok")
 
 
