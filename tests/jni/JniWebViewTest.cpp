@@ -342,6 +342,23 @@ TEST_F(JniWebViewTest, ARendererThatDiesTakesOnlyThePageWithIt) {
     EXPECT_EQ(record(), (Strings{"stopLoading", "destroy"}));
 }
 
+// A file the page offers goes to the class's download listener, which refuses it (without one,
+// the platform would choose); alert, confirm, prompt and the question before leaving are answered
+// at once (no, empty; leave) and shown to nobody (TearDown fails on a dialog the platform shows).
+TEST_F(JniWebViewTest, NothingAPageOffersIsSavedAndItsScriptDialogsAreAnsweredAtOnce) {
+    backend->loadURL("https://store.example/a");
+    ASSERT_TRUE(pumpUntil([&] { return finished.size() == 1; }));
+    record();
+    failResource("https://store.example/offer.bin", "download");
+    for (const char* kind : {"alert", "confirm", "prompt", "beforeunload"}) failResource(kind, "scriptDialog");
+    settle();
+    EXPECT_EQ(record(), (Strings{"download https://store.example/offer.bin handed to the listener", "js alert confirm",
+                                 "js confirm cancel", "js prompt confirm ", "js beforeunload confirm"}));
+    EXPECT_EQ(takeFaults(), Strings{});
+    EXPECT_EQ(finished.size(), 1u) << "the page stays as it was";
+    EXPECT_EQ(asked.size(), 1u);
+}
+
 TEST_F(JniWebViewTest, ViewsGoWithTheActivityAndNoneIsMadeWithout) {
     backend->loadURL("https://store.example/a");
     ASSERT_TRUE(pumpUntil([&] { return finished.size() == 1; }));

@@ -21,6 +21,8 @@ public class WebView extends View {
     private final List<String> history = new ArrayList<>();
     private int index = -1;
     private WebViewClient client = new WebViewClient();
+    private WebChromeClient chrome; // none: the platform's own
+    private DownloadListener downloads; // none: the platform's choice
     private boolean destroyed;
 
     public WebView(Context context) {
@@ -43,6 +45,16 @@ public class WebView extends View {
     }
 
     public WebViewClient getWebViewClient() { return client; }
+
+    public void setWebChromeClient(WebChromeClient client) {
+        StubPlatform.requireMainThread("WebView.setWebChromeClient");
+        chrome = client;
+    }
+
+    public void setDownloadListener(DownloadListener listener) {
+        StubPlatform.requireMainThread("WebView.setDownloadListener");
+        downloads = listener;
+    }
 
     public void addJavascriptInterface(Object object, String name) { use("addJavascriptInterface " + name); }
 
@@ -193,6 +205,51 @@ public class WebView extends View {
                 SslErrorHandler handler = new SslErrorHandler();
                 client.onReceivedSslError(WebView.this, handler, new android.net.http.SslError(android.net.http.SslError.SSL_UNTRUSTED, url));
                 if (!handler.cancelledForTest()) StubPlatform.fault("certificate error of " + url + " not cancelled");
+            }
+        });
+    }
+
+    // The page offers a file (a download link, a response sent as an attachment). Without a
+    // listener what happens is the platform's: a fault.
+    public void downloadForTest(final String url, final String disposition, final String mimetype) {
+        main.post(new Runnable() {
+            @Override
+            public void run() {
+                if (destroyed) return;
+                if (downloads == null) {
+                    StubPlatform.fault("download of " + url + " left to the platform");
+                    return;
+                }
+                downloads.onDownloadStart(url, "stub", disposition, mimetype, 4096);
+                StubPlatform.record("download " + url + " handed to the listener");
+            }
+        });
+    }
+
+    // The page's script calls alert, confirm, prompt or asks before being left ("beforeunload").
+    // A dialog the app's client does not take is shown by the platform and holds the page's
+    // script: a fault. Records "js <kind> <answer>".
+    public void scriptDialogForTest(final String kind) {
+        main.post(new Runnable() {
+            @Override
+            public void run() {
+                if (destroyed) return;
+                String url = getUrl();
+                JsPromptResult result = new JsPromptResult();
+                boolean taken = false;
+                if (chrome != null) {
+                    if (kind.equals("alert")) taken = chrome.onJsAlert(WebView.this, url, "hello", result);
+                    else if (kind.equals("confirm")) taken = chrome.onJsConfirm(WebView.this, url, "sure?", result);
+                    else if (kind.equals("prompt")) taken = chrome.onJsPrompt(WebView.this, url, "name?", "x", result);
+                    else taken = chrome.onJsBeforeUnload(WebView.this, url, "leave?", result);
+                }
+                if (!taken) {
+                    StubPlatform.fault("script dialog " + kind + " shown by the platform");
+                    return;
+                }
+                String answer = result.answerForTest();
+                if (answer == null) StubPlatform.fault("script dialog " + kind + " taken but never answered");
+                StubPlatform.record("js " + kind + " " + answer);
             }
         });
     }

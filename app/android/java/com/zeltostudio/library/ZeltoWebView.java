@@ -8,9 +8,13 @@ import android.view.View;
 import android.view.ViewGroup;
 import android.view.ViewParent;
 import android.webkit.CookieManager;
+import android.webkit.DownloadListener;
+import android.webkit.JsPromptResult;
+import android.webkit.JsResult;
 import android.webkit.RenderProcessGoneDetail;
 import android.webkit.SslErrorHandler;
 import android.webkit.WebResourceError;
+import android.webkit.WebChromeClient;
 import android.webkit.WebResourceRequest;
 import android.webkit.WebSettings;
 import android.webkit.WebView;
@@ -32,7 +36,9 @@ import java.util.Map;
  * Pages come from the web and see nothing of the app: no JavaScript interface, no file or
  * content access, no saved form data or web storage, no third-party cookies, no geolocation,
  * no plain-HTTP content inside secure pages. Only navigations of the main frame are asked
- * about; frames inside a page load where they are.
+ * about; frames inside a page load where they are. Nothing a page offers is saved (every
+ * download is refused), and its script dialogs (alert, confirm, prompt) are answered at once,
+ * no and empty, without showing anything, so they never hold a page.
  *
  * The app's activity calls attach() in onCreate, onPause()/onResume() from its own, and
  * detach() in onDestroy. Without an attached activity create() makes no view (the library then
@@ -293,6 +299,8 @@ public final class ZeltoWebView {
         fitToWidth(s);
         CookieManager.getInstance().setAcceptThirdPartyCookies(v, false);
         v.setWebViewClient(new Client(e));
+        v.setWebChromeClient(new Chrome());
+        v.setDownloadListener(REFUSE_DOWNLOADS);
         v.setVisibility(View.INVISIBLE);
         e.view = v;
         a.addContentView(v, new ViewGroup.LayoutParams(ViewGroup.LayoutParams.MATCH_PARENT,
@@ -318,6 +326,40 @@ public final class ZeltoWebView {
         ViewParent p = v.getParent();
         if (p instanceof ViewGroup) ((ViewGroup) p).removeView(v);
         v.destroy();
+    }
+
+    // A download link, a response sent as an attachment: nothing is fetched, saved or handed on.
+    private static final DownloadListener REFUSE_DOWNLOADS = new DownloadListener() {
+        @Override
+        public void onDownloadStart(String url, String userAgent, String contentDisposition, String mimetype,
+                                    long contentLength) {}
+    };
+
+    // Script dialogs: answered at once and shown to nobody. A page asking to be left is left.
+    private static final class Chrome extends WebChromeClient {
+        @Override
+        public boolean onJsAlert(WebView v, String url, String message, JsResult result) {
+            result.confirm();
+            return true;
+        }
+
+        @Override
+        public boolean onJsConfirm(WebView v, String url, String message, JsResult result) {
+            result.cancel();
+            return true;
+        }
+
+        @Override
+        public boolean onJsPrompt(WebView v, String url, String message, String defaultValue, JsPromptResult result) {
+            result.confirm("");
+            return true;
+        }
+
+        @Override
+        public boolean onJsBeforeUnload(WebView v, String url, String message, JsResult result) {
+            result.confirm();
+            return true;
+        }
     }
 
     private static final class Client extends WebViewClient {

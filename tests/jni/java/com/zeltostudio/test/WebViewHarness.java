@@ -92,6 +92,12 @@ public final class WebViewHarness {
 
     public static void killRenderer() { StubPlatform.newestWebView().killRendererForTest(); }
 
+    public static void download(String url) {
+        StubPlatform.newestWebView().downloadForTest(url, "attachment; filename=\"offer.bin\"", "application/octet-stream");
+    }
+
+    public static void scriptDialog(String kind) { StubPlatform.newestWebView().scriptDialogForTest(kind); }
+
     public static String[] takeRecord() { return StubPlatform.takeRecord(); }
 
     public static String[] takeFaults() { return StubPlatform.takeFaults(); }
