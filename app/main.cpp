@@ -71,11 +71,21 @@ int main(int argc, char** argv) {
     AppOptions o;
     std::string error;
     if (!parseOptions(argc, argv, o, error)) {
-        if (!error.empty()) std::fprintf(stderr, "lorvik-botanza: %s\n", error.c_str());
+        if (error.empty()) { // --help
+            std::fputs(usageText(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "lorvik-botanza: %s\n", error.c_str());
         std::fputs(usageText(), stderr);
-        return error.empty() ? 0 : 2;
+        return 2;
     }
-    bool windowed = o.automation ? o.window : (!o.headless && (o.window || displayAvailable()));
+    const bool headless = o.automation ? !o.window : o.headless;
+    if (!headless && !displayAvailable()) {
+        std::fprintf(stderr, "lorvik-botanza: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                             "use --headless to run without a window\n");
+        return 2;
+    }
+    bool windowed = !headless;
     if (!windowed) {
         // Headless: no display at all is needed; sound goes to SDL's dummy driver.
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -96,7 +106,10 @@ int main(int argc, char** argv) {
     } else {
         std::string assets = o.assetsDir.empty() ? std::string(ZELTO_DEFAULT_ASSETS_DIR) : o.assetsDir;
         fu->setSearchPaths({assets});
-        if (!fu->isDirectoryExist(assets)) log("lorvik-botanza: assets folder %s does not exist", assets.c_str());
+        if (!fu->isDirectoryExist(assets)) {
+            std::fprintf(stderr, "lorvik-botanza: assets folder %s does not exist\n", assets.c_str());
+            return 2;
+        }
     }
     if (o.seed) Random::seed(*o.seed);
     if (!o.serviceBase.empty() && !ServiceAddress::setLoopbackOverride(o.serviceBase)) {
@@ -120,7 +133,8 @@ int main(int argc, char** argv) {
             while (start <= query.size()) {
                 size_t end = query.find('&', start);
                 std::string part = query.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                keys += (keys.empty() ? "" : "&") + part.substr(0, part.find('=')) + "=...";
+                if (!keys.empty()) keys += '&';
+                keys.append(part, 0, part.find('=')).append("=...");
                 if (end == std::string::npos) break;
                 start = end + 1;
             }
@@ -154,8 +168,9 @@ int main(int argc, char** argv) {
             platform->setWindow(window->getWindow());
             director->setRenderBackend(std::move(window));
         } else {
-            log("lorvik-botanza: no window could be opened; running headless");
-            windowed = false;
+            std::fprintf(stderr, "lorvik-botanza: no window could be opened; use --headless to run without one\n");
+            Director::reset();
+            return 2;
         }
     }
     if (!windowed) {

@@ -172,7 +172,7 @@ bool TKB0700_SceneSettings::init() {
         hangCaption(labelMusik, btnMusik);
     }
 
-    labelVersion = ZeltoRes::createLabelTTF("v" + Application::getVersion(), kFont, 25, Size(0, 0), 1, 1);
+    labelVersion = ZeltoRes::createLabelTTF(std::string("v").append(Application::getVersion()), kFont, 25, Size(0, 0), 1, 1);
     if (labelVersion) {
         labelVersion->setName("labelVersion");
         labelVersion->enableBold();

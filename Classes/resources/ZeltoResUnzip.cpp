@@ -816,7 +816,10 @@ std::string ZeltoRes::getUnzipProgress() {
     int total = unzTotal.load();
     int processed = unzProcessed.load();
     if (total > 0 && processed == total) return "(done)";
-    return "(" + std::to_string(processed) + "/" + std::to_string(total) + ")";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a literal + temporary.
+    std::string text = "(";
+    text.append(std::to_string(processed)).append("/").append(std::to_string(total)).append(")");
+    return text;
 }
 
 bool ZeltoRes::getUnzIsDone() { return unzDone.load(); }

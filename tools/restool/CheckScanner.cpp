@@ -65,7 +65,8 @@ std::vector<Token> lex(const std::string& s) {
             if (j < s.size() && s[j] == '"' && (word == "R" || word == "u8R" || word == "LR" || word == "uR" || word == "UR")) {
                 size_t open = s.find('(', j);
                 if (open == std::string::npos) break;
-                std::string delim = ")" + s.substr(j + 1, open - j - 1) + "\"";
+                std::string delim = ")";
+                delim.append(s, j + 1, open - j - 1).append("\"");
                 size_t close = s.find(delim, open);
                 if (close == std::string::npos) break;
                 std::string body = s.substr(open + 1, close - open - 1);
