@@ -157,7 +157,9 @@ TEST_F(WayOutTest, WithTheCategoryOnEveryWayOutWaitsForThePassedGate) {
         EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_PARENTAL_GATE);
         EXPECT_TRUE(waysOut().empty());
         auto evs = events();
-        if (std::string(row.event) != "v4_rate_inside_app") EXPECT_FALSE(hasEvent(evs, row.event));
+        if (std::string(row.event) != "v4_rate_inside_app") {
+            EXPECT_FALSE(hasEvent(evs, row.event));
+        }
         if (row.dialogStays) {
             // The dialog under the gate takes no tap: a second tap opens nothing more.
             row.act(d);
@@ -196,7 +198,9 @@ TEST_F(WayOutTest, WithTheCategoryOnEveryWayOutWaitsForThePassedGate) {
         seconds(0.7f);
         EXPECT_TRUE(waysOut().empty());
         EXPECT_EQ(ZeltoGUI::CURR_DIALOG, row.dialogStays ? row.dialog : DLG_NONE);
-        if (row.dialogStays) EXPECT_FALSE(d->frozen);
+        if (row.dialogStays) {
+            EXPECT_FALSE(d->frozen);
+        }
         ZeltoGUI::resetState();
         mainLayer->removeAllChildren();
         FeedbackSystem::INFO_SHOWED = false;
