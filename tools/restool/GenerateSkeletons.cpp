@@ -371,12 +371,99 @@ void intoBone(double degrees, double& x, double& y) {
     y = ny;
 }
 
-} // namespace
+const Value& noRig() {
+    static const Value none(rapidjson::kObjectType);
+    return none;
+}
 
-bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string& root, std::string& error) {
-    const std::string out = str(recipe, "out");
-    const double scale = num(recipe, "scale", 1);
+// One skeleton in the making: the recipe read into parts, regions, bones and animations, then
+// written out as a page picture, an atlas and the skeleton's JSON. Each stage is one function.
+class SkeletonBuild {
+public:
+    SkeletonBuild(const Manifest& manifest, const Value& recipe, const std::string& root, std::string& error)
+        : m(manifest), recipe(recipe), root(root), error(error), out(str(recipe, "out")),
+          scale(num(recipe, "scale", 1)),
+          rig(recipe.HasMember("rig") && recipe["rig"].IsObject() ? recipe["rig"] : noRig()), w(sb) {}
+    ~SkeletonBuild() { releaseRegions(); }
+    SkeletonBuild(const SkeletonBuild&) = delete;
+    SkeletonBuild& operator=(const SkeletonBuild&) = delete;
+
+    bool run() {
+        if (!findPartList() || !readParts()) return false;
+        placeBones();
+        rigArms();
+        if (!readRig() || !addRecipeBones() || !orderBones() || !buildAnimations()) return false;
+        ikFollowsSwings();
+        if (!writePage() || !writeAtlas()) return false;
+        return writeJson();
+    }
+
+private:
+    // ---- reading ----
+    bool findPartList();
+    bool readParts();
+    bool readPart(const Value& pv, std::set<std::string>& names);
+    bool addRegion(const std::string& name, const Value& pv, double& rw, double& rh);
+    void placeBones();
+    void rigArms();
+    bool readRig();
+    bool addRecipeBones();
+    bool orderBones();
+    bool buildAnimations();
+    void ikFollowsSwings();
+    void releaseRegions() {
+        for (auto& r : regions)
+            if (r.surface) cairo_surface_destroy(r.surface), r.surface = nullptr;
+    }
+
+    // ---- writing ----
+    bool writePage();
+    bool writeAtlas();
+    bool writeJson();
+    void writeHeader();
+    void writeBones();
+    void writeIk();
+    void orderSlots();
+    void findVisor();
+    void writeSlots();
+    void writeSkins();
+    void writeSkin();
+    void writeArmMesh(const Part& p, const IkArm& arm, const Region& r);
+    void writeFaceMesh(const Part& p, const Region& r);
+    void writeVisor(const Part& p);
+    void writeAnimations();
+    void writeSlotTimelines(const Anim& a);
+    void writeBoneTimelines(const Anim& a);
+    void writeIkMix(const std::string& name);
+    void writeDeform(const Anim& a);
+
+    const Manifest& m;
+    const Value& recipe;
+    const std::string& root;
+    std::string& error;
+    const std::string out;
+    const double scale;
     const Value* partList = nullptr;
+    std::vector<Part> parts;
+    std::vector<Region> regions;
+    std::vector<Bone> bones;
+    std::vector<IkArm> ikArms;
+    const Value& rig;
+    std::string faceMesh, visor, glow;
+    std::map<std::string, const Bone*> byName;
+    std::map<std::string, size_t> boneIndex;
+    std::map<std::string, Anim> anims;
+    std::map<std::string, std::map<std::string, double>> ikMixOff; // animation -> constraint -> 0
+    std::map<std::string, Region*> regionByName;
+    int pageW = 0, pageH = 0;
+    std::vector<size_t> order; // the parts in drawing order
+    const Part* visorPart = nullptr;
+    std::string visorEnd, visorSlot;
+    rapidjson::StringBuffer sb;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w;
+};
+
+bool SkeletonBuild::findPartList() {
     if (recipe.HasMember("parts") && recipe["parts"].IsArray()) partList = &recipe["parts"];
     else if (recipe.HasMember("partset")) {
         partList = m.partset(str(recipe, "partset"));
@@ -389,90 +476,90 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         error = "a skeleton needs parts";
         return false;
     }
+    return true;
+}
 
-    // Pictures of the parts: one region per attachment.
-    std::vector<Part> parts;
-    std::vector<Region> regions;
-    std::set<std::string> names;
-    bool ok = true;
-    auto addRegion = [&](const std::string& name, const Value& pv, double& w, double& h) -> bool {
-        const Value* irecipe = nullptr;
-        if (pv.HasMember("recipe") && pv["recipe"].IsObject()) irecipe = &pv["recipe"];
-        else {
-            const Item* it = m.findByOutput(str(pv, "image"));
-            if (!it || it->kind != ItemKind::Image) {
-                error = "part '" + name + "': no image '" + str(pv, "image") + "' in the manifest";
-                return false;
-            }
-            irecipe = it->recipe.get();
-        }
-        const double s = scale * num(pv, "scale", 1);
-        cairo_surface_t* surf = renderImage(m, *irecipe, s, error);
-        if (!surf) {
-            error = "part '" + name + "': " + error;
+// Pictures of the parts: one region per attachment.
+bool SkeletonBuild::addRegion(const std::string& name, const Value& pv, double& rw, double& rh) {
+    const Value* irecipe = nullptr;
+    if (pv.HasMember("recipe") && pv["recipe"].IsObject()) irecipe = &pv["recipe"];
+    else {
+        const Item* it = m.findByOutput(str(pv, "image"));
+        if (!it || it->kind != ItemKind::Image) {
+            error = "part '" + name + "': no image '" + str(pv, "image") + "' in the manifest";
             return false;
         }
-        Region r;
-        r.name = name;
-        r.surface = surf;
-        r.w = cairo_image_surface_get_width(surf);
-        r.h = cairo_image_surface_get_height(surf);
-        w = r.w;
-        h = r.h;
-        regions.push_back(r);
-        return true;
-    };
-    for (const auto& pv : partList->GetArray()) {
-        Part p;
-        p.name = str(pv, "name");
-        if (p.name.empty() || names.count(p.name) || p.name == "root" || p.name == "hip") {
-            error = "part names must be given and unique ('" + p.name + "')";
-            ok = false;
-            break;
-        }
-        names.insert(p.name);
-        p.role = str(pv, "role", "misc");
-        p.parent = str(pv, "parent");
-        p.x = num(pv, "x", 0) * scale;
-        p.y = num(pv, "y", 0) * scale;
-        p.hidden = pv.HasMember("hidden") && pv["hidden"].IsBool() && pv["hidden"].GetBool();
-        if (!(ok = addRegion(p.name, pv, p.w, p.h))) break;
-        p.attachments.push_back(p.name);
-        if (pv.HasMember("attachments") && pv["attachments"].IsArray()) {
-            for (const auto& av : pv["attachments"].GetArray()) {
-                const std::string an = str(av, "name");
-                double aw, ah;
-                if (an.empty() || names.count(an)) {
-                    error = "attachment names must be given and unique ('" + an + "')";
-                    ok = false;
-                    break;
-                }
-                names.insert(an);
-                if (!(ok = addRegion(an, av, aw, ah))) break;
-                p.attachments.push_back(an);
-            }
-            if (!ok) break;
-        }
-        // Arms and legs turn about their upper end, everything else about its centre.
-        if (pv.HasMember("pivot") && pv["pivot"].IsArray() && pv["pivot"].Size() == 2) {
-            p.px = pv["pivot"][0].GetDouble() * scale;
-            p.py = pv["pivot"][1].GetDouble() * scale;
-        } else if (p.role == "arm_l" || p.role == "arm_r" || p.role == "leg") {
-            p.px = p.x;
-            p.py = p.y + p.h / 2 - std::min(p.h * 0.15, 20.0);
-        } else {
-            p.px = p.x;
-            p.py = p.y;
-        }
-        parts.push_back(p);
+        irecipe = it->recipe.get();
     }
-    if (!ok) {
-        for (auto& r : regions) cairo_surface_destroy(r.surface);
+    const double s = scale * num(pv, "scale", 1);
+    cairo_surface_t* surf = renderImage(m, *irecipe, s, error);
+    if (!surf) {
+        error = "part '" + name + "': " + error;
         return false;
     }
+    Region r;
+    r.name = name;
+    r.surface = surf;
+    r.w = cairo_image_surface_get_width(surf);
+    r.h = cairo_image_surface_get_height(surf);
+    rw = r.w;
+    rh = r.h;
+    regions.push_back(r);
+    return true;
+}
 
-    // Bones: root, hip, then one per part, parented by role.
-    std::vector<Bone> bones;
+bool SkeletonBuild::readParts() {
+    std::set<std::string> names;
+    for (const auto& pv : partList->GetArray())
+        if (!readPart(pv, names)) return false;
+    return true;
+}
+
+bool SkeletonBuild::readPart(const Value& pv, std::set<std::string>& names) {
+    Part p;
+    p.name = str(pv, "name");
+    if (p.name.empty() || names.count(p.name) || p.name == "root" || p.name == "hip") {
+        error = "part names must be given and unique ('" + p.name + "')";
+        return false;
+    }
+    names.insert(p.name);
+    p.role = str(pv, "role", "misc");
+    p.parent = str(pv, "parent");
+    p.x = num(pv, "x", 0) * scale;
+    p.y = num(pv, "y", 0) * scale;
+    p.hidden = pv.HasMember("hidden") && pv["hidden"].IsBool() && pv["hidden"].GetBool();
+    if (!addRegion(p.name, pv, p.w, p.h)) return false;
+    p.attachments.push_back(p.name);
+    if (pv.HasMember("attachments") && pv["attachments"].IsArray()) {
+        for (const auto& av : pv["attachments"].GetArray()) {
+            const std::string an = str(av, "name");
+            double aw, ah;
+            if (an.empty() || names.count(an)) {
+                error = "attachment names must be given and unique ('" + an + "')";
+                return false;
+            }
+            names.insert(an);
+            if (!addRegion(an, av, aw, ah)) return false;
+            p.attachments.push_back(an);
+        }
+    }
+    // Arms and legs turn about their upper end, everything else about its centre.
+    if (pv.HasMember("pivot") && pv["pivot"].IsArray() && pv["pivot"].Size() == 2) {
+        p.px = pv["pivot"][0].GetDouble() * scale;
+        p.py = pv["pivot"][1].GetDouble() * scale;
+    } else if (p.role == "arm_l" || p.role == "arm_r" || p.role == "leg") {
+        p.px = p.x;
+        p.py = p.y + p.h / 2 - std::min(p.h * 0.15, 20.0);
+    } else {
+        p.px = p.x;
+        p.py = p.y;
+    }
+    parts.push_back(p);
+    return true;
+}
+
+// Bones: root, hip, then one per part, parented by role.
+void SkeletonBuild::placeBones() {
     bones.push_back({"root", "", "root", 0, 0});
     double hipY = 0;
     for (const auto& p : parts)
@@ -509,124 +596,130 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         }
         bones.push_back({p.name, parent, p.role, p.px, p.py});
     }
-    // Rig features a real character export has: two-bone IK arms, a mouth mesh that deforms, a
-    // visor clipping the face.
-    static const Value noRig(rapidjson::kObjectType);
-    const Value& rig = recipe.HasMember("rig") && recipe["rig"].IsObject() ? recipe["rig"] : noRig;
-    std::vector<IkArm> ikArms;
-    if (rig.HasMember("ikArms") && rig["ikArms"].IsBool() && rig["ikArms"].GetBool()) {
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const Part& p = parts[i];
-            if (p.role != "arm_l" && p.role != "arm_r") continue;
-            bool hasChild = false;
-            for (const auto& q : parts) hasChild = hasChild || q.parent == p.name;
-            if (hasChild || p.attachments.size() != 1) continue;
-            IkArm a;
-            a.part = i;
-            a.upper = p.name;
-            a.lower = p.name + "_fore";
-            a.target = p.name + "_ik";
-            a.px = p.px;
-            a.py = p.py;
-            a.tx = p.px;
-            a.ty = p.y - p.h / 2 + std::min(p.w / 2, p.h * 0.15);
-            a.ex = a.px;
-            a.ey = (a.py + a.ty) / 2;
-            a.bendPositive = p.role == "arm_l"; // elbows bend outward
-            ikArms.push_back(a);
-        }
-        for (const IkArm& a : ikArms) {
-            std::string shoulderParent;
-            for (auto& b : bones)
-                if (b.name == a.upper) {
-                    b.rotation = -90;
-                    b.length = a.py - a.ey;
-                    shoulderParent = b.parent;
-                    break;
-                }
-            // Added after the loop: growing the list would move the bone being changed.
-            bones.push_back({a.lower, a.upper, "forearm", a.ex, a.ey, -90, a.ey - a.ty});
-            bones.push_back({a.target, shoulderParent, "ik", a.tx, a.ty, 0, 0});
-        }
+}
+
+// Rig features a real character export has: two-bone IK arms (here), a mouth mesh that deforms
+// and a visor clipping the face (readRig).
+void SkeletonBuild::rigArms() {
+    if (!rig.HasMember("ikArms") || !rig["ikArms"].IsBool() || !rig["ikArms"].GetBool()) return;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Part& p = parts[i];
+        if (p.role != "arm_l" && p.role != "arm_r") continue;
+        bool hasChild = false;
+        for (const auto& q : parts) hasChild = hasChild || q.parent == p.name;
+        if (hasChild || p.attachments.size() != 1) continue;
+        IkArm a;
+        a.part = i;
+        a.upper = p.name;
+        a.lower = p.name + "_fore";
+        a.target = p.name + "_ik";
+        a.px = p.px;
+        a.py = p.py;
+        a.tx = p.px;
+        a.ty = p.y - p.h / 2 + std::min(p.w / 2, p.h * 0.15);
+        a.ex = a.px;
+        a.ey = (a.py + a.ty) / 2;
+        a.bendPositive = p.role == "arm_l"; // elbows bend outward
+        ikArms.push_back(a);
     }
-    const std::string faceMesh = str(rig, "faceMesh");
-    const std::string visor = str(rig, "visor");
-    const std::string glow = str(rig, "eyeGlow");
+    for (const IkArm& a : ikArms) {
+        std::string shoulderParent;
+        for (auto& b : bones)
+            if (b.name == a.upper) {
+                b.rotation = -90;
+                b.length = a.py - a.ey;
+                shoulderParent = b.parent;
+                break;
+            }
+        // Added after the loop: growing the list would move the bone being changed.
+        bones.push_back({a.lower, a.upper, "forearm", a.ex, a.ey, -90, a.ey - a.ty});
+        bones.push_back({a.target, shoulderParent, "ik", a.tx, a.ty, 0, 0});
+    }
+}
+
+bool SkeletonBuild::readRig() {
+    faceMesh = str(rig, "faceMesh");
+    visor = str(rig, "visor");
+    glow = str(rig, "eyeGlow");
     if (!glow.empty() && !isHexColour(glow)) {
         error = "rig.eyeGlow '" + glow + "' is not an rrggbb colour";
-        for (auto& r : regions) cairo_surface_destroy(r.surface);
         return false;
     }
+    return true;
+}
 
+bool SkeletonBuild::addRecipeBones() {
     if (recipe.HasMember("bones") && recipe["bones"].IsArray())
         for (const auto& bv : recipe["bones"].GetArray())
             bones.push_back({str(bv, "name"), str(bv, "parent", "root"), str(bv, "role", "extra"),
                              num(bv, "x", 0) * scale, num(bv, "y", 0) * scale});
-    {
-        std::set<std::string> names;
-        for (const auto& b : bones) names.insert(b.name);
-        for (const auto& b : bones)
-            if (!b.parent.empty() && !names.count(b.parent)) {
-                error = "bone '" + b.name + "' has an unknown parent '" + b.parent + "'";
-                for (auto& r : regions) cairo_surface_destroy(r.surface);
-                return false;
-            }
-        // The format lists every bone after its parent; keep the given order otherwise.
-        std::vector<Bone> ordered;
-        std::set<std::string> placed;
-        while (ordered.size() < bones.size()) {
-            bool progress = false;
-            for (const auto& b : bones)
-                if (!placed.count(b.name) && (b.parent.empty() || placed.count(b.parent))) {
-                    ordered.push_back(b);
-                    placed.insert(b.name);
-                    progress = true;
-                }
-            if (!progress) {
-                error = "the bones' parents form a cycle";
-                for (auto& r : regions) cairo_surface_destroy(r.surface);
-                return false;
-            }
+    std::set<std::string> names;
+    for (const auto& b : bones) names.insert(b.name);
+    for (const auto& b : bones)
+        if (!b.parent.empty() && !names.count(b.parent)) {
+            error = "bone '" + b.name + "' has an unknown parent '" + b.parent + "'";
+            return false;
         }
-        bones.swap(ordered);
-    }
-    std::map<std::string, const Bone*> byName;
-    for (const auto& b : bones) byName[b.name] = &b;
+    return true;
+}
 
-    // Animations.
-    std::map<std::string, Anim> anims;
-    if (recipe.HasMember("animations") && recipe["animations"].IsObject()) {
-        Motion motion(bones, parts);
-        for (const auto& av : recipe["animations"].GetObject()) {
-            std::string preset;
-            double d = 1.0;
-            static const Value empty(rapidjson::kObjectType);
-            const Value* opts = &empty;
-            if (av.value.IsString()) preset = av.value.GetString();
-            else if (av.value.IsObject()) {
-                preset = str(av.value, "motion");
-                d = num(av.value, "dur", 1.0);
-                opts = &av.value;
+// The format lists every bone after its parent; keep the given order otherwise.
+bool SkeletonBuild::orderBones() {
+    std::vector<Bone> ordered;
+    std::set<std::string> placed;
+    while (ordered.size() < bones.size()) {
+        bool progress = false;
+        for (const auto& b : bones)
+            if (!placed.count(b.name) && (b.parent.empty() || placed.count(b.parent))) {
+                ordered.push_back(b);
+                placed.insert(b.name);
+                progress = true;
             }
-            if (av.value.IsString()) {
-                static const std::map<std::string, double> durations = {
-                    {"idle", 2.0}, {"assemble", 1.4}, {"slump", 1.0}, {"slumped", 2.4}, {"jump", 1.0},
-                    {"wave", 1.2}, {"wave_both", 1.6}, {"spin", 1.2}, {"talk", 1.2}, {"cheer", 1.2},
-                    {"trumpet", 0.8}, {"opening", 9.0}, {"pop_in", 0.6}};
-                auto it = durations.find(preset);
-                d = it == durations.end() ? 1.0 : it->second;
-            }
-            if (!motion.build(preset, d, *opts, anims[av.name.GetString()], error)) {
-                error = std::string("animation '") + av.name.GetString() + "': " + error;
-                for (auto& r : regions) cairo_surface_destroy(r.surface);
-                return false;
-            }
-            if (!glow.empty()) eyeGlow(parts, preset, d, glow, anims[av.name.GetString()]);
+        if (!progress) {
+            error = "the bones' parents form a cycle";
+            return false;
         }
     }
-    // IK arms: a motion that swings the arm moves the hand's target where the swing would take the
-    // hand; a translation of the arm moves the target along; the IK lets the elbow bend.
-    std::map<std::string, std::map<std::string, double>> ikMixOff; // animation -> constraint -> 0
+    bones.swap(ordered);
+    for (const auto& b : bones) byName[b.name] = &b;
+    for (size_t i = 0; i < bones.size(); ++i) boneIndex[bones[i].name] = i;
+    return true;
+}
+
+bool SkeletonBuild::buildAnimations() {
+    if (!recipe.HasMember("animations") || !recipe["animations"].IsObject()) return true;
+    Motion motion(bones, parts);
+    for (const auto& av : recipe["animations"].GetObject()) {
+        std::string preset;
+        double d = 1.0;
+        static const Value empty(rapidjson::kObjectType);
+        const Value* opts = &empty;
+        if (av.value.IsString()) preset = av.value.GetString();
+        else if (av.value.IsObject()) {
+            preset = str(av.value, "motion");
+            d = num(av.value, "dur", 1.0);
+            opts = &av.value;
+        }
+        if (av.value.IsString()) {
+            static const std::map<std::string, double> durations = {
+                {"idle", 2.0}, {"assemble", 1.4}, {"slump", 1.0}, {"slumped", 2.4}, {"jump", 1.0},
+                {"wave", 1.2}, {"wave_both", 1.6}, {"spin", 1.2}, {"talk", 1.2}, {"cheer", 1.2},
+                {"trumpet", 0.8}, {"opening", 9.0}, {"pop_in", 0.6}};
+            auto it = durations.find(preset);
+            d = it == durations.end() ? 1.0 : it->second;
+        }
+        if (!motion.build(preset, d, *opts, anims[av.name.GetString()], error)) {
+            error = std::string("animation '") + av.name.GetString() + "': " + error;
+            return false;
+        }
+        if (!glow.empty()) eyeGlow(parts, preset, d, glow, anims[av.name.GetString()]);
+    }
+    return true;
+}
+
+// IK arms: a motion that swings the arm moves the hand's target where the swing would take the
+// hand; a translation of the arm moves the target along; the IK lets the elbow bend.
+void SkeletonBuild::ikFollowsSwings() {
     for (auto& [name, a] : anims) {
         for (const IkArm& arm : ikArms) {
             auto it = a.bones.find(arm.upper);
@@ -641,23 +734,20 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
                 }
                 tl.rotate.clear();
             }
-            if (!tl.translate.empty()) {
-                if (target.translate.empty()) target.translate = tl.translate;
-                else {
-                    // Both: the hand follows the swing; the shoulder's move is kept on the arm.
-                }
-            }
+            // Both a swing and a move: the hand follows the swing; the shoulder's move is kept
+            // on the arm.
+            if (!tl.translate.empty() && target.translate.empty()) target.translate = tl.translate;
             // While the arm itself is scaled (popping in), the arm plays as keyed.
             if (!tl.scale.empty()) ikMixOff[name][arm.upper + "_reach"] = 0;
         }
     }
+}
 
-    // Page.
-    int pageW = 0, pageH = 0;
+// ---- the page and the atlas ----
+
+bool SkeletonBuild::writePage() {
     packRegions(regions, pageW, pageH);
-    std::map<std::string, Region*> regionByName;
     for (auto& r : regions) regionByName[r.name] = &r;
-    const std::string base = out.substr(out.find_last_of('/') + 1);
     cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pageW, pageH);
     cairo_t* cr = cairo_create(page);
     for (auto& r : regions) {
@@ -666,11 +756,14 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
     }
     cairo_destroy(cr);
     cairo_surface_flush(page);
-    ok = writePng(page, root + "/" + out + ".png", error);
+    const bool ok = writePng(page, root + "/" + out + ".png", error);
     cairo_surface_destroy(page);
-    for (auto& r : regions) cairo_surface_destroy(r.surface);
-    if (!ok) return false;
+    releaseRegions();
+    return ok;
+}
 
+bool SkeletonBuild::writeAtlas() {
+    const std::string base = out.substr(out.find_last_of('/') + 1);
     std::string atlas = "\n" + base + ".png\nsize: " + std::to_string(pageW) + "," + std::to_string(pageH) +
                         "\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
     std::vector<const Region*> sorted;
@@ -681,9 +774,28 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         atlas += r->name + "\n  rotate: false\n  xy: " + std::to_string(r->x) + ", " + std::to_string(r->y) +
                  "\n  size: " + sz + "\n  orig: " + sz + "\n  offset: 0, 0\n  index: -1\n";
     }
-    if (!writeFileAtomic(root + "/" + out + ".atlas", atlas, error)) return false;
+    return writeFileAtomic(root + "/" + out + ".atlas", atlas, error);
+}
 
-    // Skeleton JSON.
+// ---- the skeleton JSON ----
+
+bool SkeletonBuild::writeJson() {
+    w.SetIndent(' ', 1);
+    w.SetMaxDecimalPlaces(3);
+    w.StartObject();
+    writeHeader();
+    writeBones();
+    writeIk();
+    orderSlots();
+    findVisor();
+    writeSlots();
+    writeSkins();
+    writeAnimations();
+    w.EndObject();
+    return writeFileAtomic(root + "/" + out + ".json", std::string(sb.GetString(), sb.GetSize()) + "\n", error);
+}
+
+void SkeletonBuild::writeHeader() {
     double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
     for (const auto& p : parts) {
         minX = std::min(minX, p.x - p.w / 2);
@@ -691,11 +803,6 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         minY = std::min(minY, p.y - p.h / 2);
         maxY = std::max(maxY, p.y + p.h / 2);
     }
-    rapidjson::StringBuffer sb;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(sb);
-    w.SetIndent(' ', 1);
-    w.SetMaxDecimalPlaces(3);
-    w.StartObject();
     w.Key("skeleton");
     w.StartObject();
     w.Key("hash");
@@ -713,7 +820,9 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
     w.Key("images");
     w.String("./");
     w.EndObject();
+}
 
+void SkeletonBuild::writeBones() {
     w.Key("bones");
     w.StartArray();
     for (const auto& b : bones) {
@@ -745,57 +854,59 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         w.EndObject();
     }
     w.EndArray();
+}
 
-    if (!ikArms.empty()) {
-        w.Key("ik");
+void SkeletonBuild::writeIk() {
+    if (ikArms.empty()) return;
+    w.Key("ik");
+    w.StartArray();
+    for (const IkArm& a : ikArms) {
+        w.StartObject();
+        w.Key("name");
+        w.String((a.upper + "_reach").c_str());
+        w.Key("bones");
         w.StartArray();
-        for (const IkArm& a : ikArms) {
-            w.StartObject();
-            w.Key("name");
-            w.String((a.upper + "_reach").c_str());
-            w.Key("bones");
-            w.StartArray();
-            w.String(a.upper.c_str());
-            w.String(a.lower.c_str());
-            w.EndArray();
-            w.Key("target");
-            w.String(a.target.c_str());
-            w.Key("bendPositive");
-            w.Bool(a.bendPositive);
-            w.EndObject();
-        }
+        w.String(a.upper.c_str());
+        w.String(a.lower.c_str());
         w.EndArray();
+        w.Key("target");
+        w.String(a.target.c_str());
+        w.Key("bendPositive");
+        w.Bool(a.bendPositive);
+        w.EndObject();
     }
-    std::map<std::string, size_t> boneIndex;
-    for (size_t i = 0; i < bones.size(); ++i) boneIndex[bones[i].name] = i;
+    w.EndArray();
+}
 
-    // Slots in drawing order: parts sorted by their "z" (stable), default list order.
-    std::vector<size_t> order(parts.size());
+// Slots in drawing order: parts sorted by their "z" (stable), default list order.
+void SkeletonBuild::orderSlots() {
+    order.resize(parts.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::vector<double> z(parts.size());
-    {
-        size_t i = 0;
-        for (const auto& pv : partList->GetArray()) z[i++] = num(pv, "z", 0);
-    }
+    size_t i = 0;
+    for (const auto& pv : partList->GetArray()) z[i++] = num(pv, "z", 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return z[a] < z[b]; });
-    // The visor: a clipping polygon inside the head's outline, from the slot after the head to the
-    // last face part (eyes, lids, mouth) drawn over it.
-    const Part* visorPart = nullptr;
-    std::string visorEnd;
-    if (!visor.empty()) {
-        bool after = false;
-        for (size_t i : order) {
-            const Part& p = parts[i];
-            if (p.name == visor) {
-                visorPart = &p;
-                after = true;
-                continue;
-            }
-            if (after && (p.role == "eye" || p.role == "lid" || p.role == "mouth" || p.role == "top")) visorEnd = p.name;
+}
+
+// The visor: a clipping polygon inside the head's outline, from the slot after the head to the
+// last face part (eyes, lids, mouth) drawn over it.
+void SkeletonBuild::findVisor() {
+    visorSlot = visor + "_visor";
+    if (visor.empty()) return;
+    bool after = false;
+    for (size_t i : order) {
+        const Part& p = parts[i];
+        if (p.name == visor) {
+            visorPart = &p;
+            after = true;
+            continue;
         }
-        if (visorEnd.empty()) visorPart = nullptr;
+        if (after && (p.role == "eye" || p.role == "lid" || p.role == "mouth" || p.role == "top")) visorEnd = p.name;
     }
-    const std::string visorSlot = visor + "_visor";
+    if (visorEnd.empty()) visorPart = nullptr;
+}
+
+void SkeletonBuild::writeSlots() {
     w.Key("slots");
     w.StartArray();
     for (size_t i : order) {
@@ -826,151 +937,9 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
         }
     }
     w.EndArray();
+}
 
-    auto writeSkin = [&]() {
-        w.StartObject();
-        for (size_t i : order) {
-            const Part& p = parts[i];
-            w.Key(p.name.c_str());
-            w.StartObject();
-            const IkArm* arm = nullptr;
-            for (const IkArm& a : ikArms)
-                if (a.part == i) arm = &a;
-            for (const auto& an : p.attachments) {
-                const Region* r = regionByName[an];
-                w.Key(an.c_str());
-                w.StartObject();
-                if (arm) {
-                    // Two columns, five rows down the arm; the elbow row is shared by both bones.
-                    const double left = p.x - p.w / 2, top = p.y + p.h / 2;
-                    const double rows[5] = {top, (top + arm->ey) / 2, arm->ey, (arm->ey + p.y - p.h / 2) / 2,
-                                            p.y - p.h / 2};
-                    w.Key("type");
-                    w.String("mesh");
-                    w.Key("uvs");
-                    w.StartArray();
-                    for (double ry : rows)
-                        for (int col = 0; col < 2; ++col) {
-                            w.Double(col);
-                            w.Double(round2((top - ry) / p.h * 1000) / 1000);
-                        }
-                    w.EndArray();
-                    w.Key("triangles");
-                    w.StartArray();
-                    for (int row = 0; row < 4; ++row) {
-                        int a0 = row * 2, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
-                        for (int v : {a0, a1, b1, b1, b0, a0}) w.Int(v);
-                    }
-                    w.EndArray();
-                    w.Key("vertices");
-                    w.StartArray();
-                    auto influence = [&](const std::string& bone, double bx, double by, double vx, double vy,
-                                         double weight) {
-                        double lx = vx - bx, ly = vy - by;
-                        intoBone(-90, lx, ly);
-                        w.Int(static_cast<int>(boneIndex[bone]));
-                        w.Double(round2(lx));
-                        w.Double(round2(ly));
-                        w.Double(weight);
-                    };
-                    for (int row = 0; row < 5; ++row)
-                        for (int col = 0; col < 2; ++col) {
-                            double vx = left + col * p.w, vy = rows[row];
-                            if (row == 2) {
-                                w.Int(2);
-                                influence(arm->upper, arm->px, arm->py, vx, vy, 0.5);
-                                influence(arm->lower, arm->ex, arm->ey, vx, vy, 0.5);
-                            } else {
-                                w.Int(1);
-                                if (row < 2) influence(arm->upper, arm->px, arm->py, vx, vy, 1);
-                                else influence(arm->lower, arm->ex, arm->ey, vx, vy, 1);
-                            }
-                        }
-                    w.EndArray();
-                    w.Key("hull");
-                    w.Int(10);
-                    w.Key("width");
-                    w.Int(r->w);
-                    w.Key("height");
-                    w.Int(r->h);
-                    w.EndObject();
-                    continue;
-                }
-                if (!faceMesh.empty() && p.name == faceMesh && an == p.attachments.front()) {
-                    // A 3 x 3 grid in the bone's space; the mouth's deform moves its lower row.
-                    const double ox = p.x - p.px, oy = p.y - p.py;
-                    w.Key("type");
-                    w.String("mesh");
-                    w.Key("uvs");
-                    w.StartArray();
-                    for (int row = 0; row < 3; ++row)
-                        for (int col = 0; col < 3; ++col) {
-                            w.Double(col * 0.5);
-                            w.Double(row * 0.5);
-                        }
-                    w.EndArray();
-                    w.Key("triangles");
-                    w.StartArray();
-                    for (int row = 0; row < 2; ++row)
-                        for (int col = 0; col < 2; ++col) {
-                            int a0 = row * 3 + col, a1 = a0 + 1, b0 = a0 + 3, b1 = b0 + 1;
-                            for (int v : {a0, a1, b1, b1, b0, a0}) w.Int(v);
-                        }
-                    w.EndArray();
-                    w.Key("vertices");
-                    w.StartArray();
-                    for (int row = 0; row < 3; ++row)
-                        for (int col = 0; col < 3; ++col) {
-                            w.Double(round2(ox - p.w / 2 + col * p.w / 2));
-                            w.Double(round2(oy + p.h / 2 - row * p.h / 2));
-                        }
-                    w.EndArray();
-                    w.Key("hull");
-                    w.Int(8);
-                    w.Key("width");
-                    w.Int(r->w);
-                    w.Key("height");
-                    w.Int(r->h);
-                    w.EndObject();
-                    continue;
-                }
-                w.Key("x");
-                w.Double(round2(p.x - p.px));
-                w.Key("y");
-                w.Double(round2(p.y - p.py));
-                w.Key("width");
-                w.Int(r->w);
-                w.Key("height");
-                w.Int(r->h);
-                w.EndObject();
-            }
-            w.EndObject();
-            if (visorPart && &p == visorPart) {
-                // An octagon just inside the head's outline, in the head bone's space.
-                w.Key(visorSlot.c_str());
-                w.StartObject();
-                w.Key("visor");
-                w.StartObject();
-                w.Key("type");
-                w.String("clipping");
-                w.Key("end");
-                w.String(visorEnd.c_str());
-                w.Key("vertexCount");
-                w.Int(8);
-                w.Key("vertices");
-                w.StartArray();
-                for (int k = 0; k < 8; ++k) {
-                    double a = (k + 0.5) * kPi / 4;
-                    w.Double(round2(p.x - p.px + std::cos(a) * p.w * 0.5));
-                    w.Double(round2(p.y - p.py + std::sin(a) * p.h * 0.5));
-                }
-                w.EndArray();
-                w.EndObject();
-                w.EndObject();
-            }
-        }
-        w.EndObject();
-    };
+void SkeletonBuild::writeSkins() {
     w.Key("skins");
     w.StartObject();
     w.Key("default");
@@ -982,147 +951,286 @@ bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string&
             writeSkin();
         }
     w.EndObject();
+}
 
+void SkeletonBuild::writeSkin() {
+    w.StartObject();
+    for (size_t i : order) {
+        const Part& p = parts[i];
+        w.Key(p.name.c_str());
+        w.StartObject();
+        const IkArm* arm = nullptr;
+        for (const IkArm& a : ikArms)
+            if (a.part == i) arm = &a;
+        for (const auto& an : p.attachments) {
+            const Region* r = regionByName[an];
+            w.Key(an.c_str());
+            w.StartObject();
+            if (arm) writeArmMesh(p, *arm, *r);
+            else if (!faceMesh.empty() && p.name == faceMesh && an == p.attachments.front()) writeFaceMesh(p, *r);
+            else {
+                w.Key("x");
+                w.Double(round2(p.x - p.px));
+                w.Key("y");
+                w.Double(round2(p.y - p.py));
+            }
+            w.Key("width");
+            w.Int(r->w);
+            w.Key("height");
+            w.Int(r->h);
+            w.EndObject();
+        }
+        w.EndObject();
+        if (visorPart && &p == visorPart) writeVisor(p);
+    }
+    w.EndObject();
+}
+
+// Two columns, five rows down the arm; the elbow row is shared by both bones.
+void SkeletonBuild::writeArmMesh(const Part& p, const IkArm& arm, const Region&) {
+    const double left = p.x - p.w / 2, top = p.y + p.h / 2;
+    const double rows[5] = {top, (top + arm.ey) / 2, arm.ey, (arm.ey + p.y - p.h / 2) / 2, p.y - p.h / 2};
+    w.Key("type");
+    w.String("mesh");
+    w.Key("uvs");
+    w.StartArray();
+    for (double ry : rows)
+        for (int col = 0; col < 2; ++col) {
+            w.Double(col);
+            w.Double(round2((top - ry) / p.h * 1000) / 1000);
+        }
+    w.EndArray();
+    w.Key("triangles");
+    w.StartArray();
+    for (int row = 0; row < 4; ++row) {
+        int a0 = row * 2, a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
+        for (int v : {a0, a1, b1, b1, b0, a0}) w.Int(v);
+    }
+    w.EndArray();
+    w.Key("vertices");
+    w.StartArray();
+    auto influence = [&](const std::string& bone, double bx, double by, double vx, double vy, double weight) {
+        double lx = vx - bx, ly = vy - by;
+        intoBone(-90, lx, ly);
+        w.Int(static_cast<int>(boneIndex[bone]));
+        w.Double(round2(lx));
+        w.Double(round2(ly));
+        w.Double(weight);
+    };
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 2; ++col) {
+            double vx = left + col * p.w, vy = rows[row];
+            if (row == 2) {
+                w.Int(2);
+                influence(arm.upper, arm.px, arm.py, vx, vy, 0.5);
+                influence(arm.lower, arm.ex, arm.ey, vx, vy, 0.5);
+            } else {
+                w.Int(1);
+                if (row < 2) influence(arm.upper, arm.px, arm.py, vx, vy, 1);
+                else influence(arm.lower, arm.ex, arm.ey, vx, vy, 1);
+            }
+        }
+    w.EndArray();
+    w.Key("hull");
+    w.Int(10);
+}
+
+// A 3 x 3 grid in the bone's space; the mouth's deform moves its lower row.
+void SkeletonBuild::writeFaceMesh(const Part& p, const Region&) {
+    const double ox = p.x - p.px, oy = p.y - p.py;
+    w.Key("type");
+    w.String("mesh");
+    w.Key("uvs");
+    w.StartArray();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            w.Double(col * 0.5);
+            w.Double(row * 0.5);
+        }
+    w.EndArray();
+    w.Key("triangles");
+    w.StartArray();
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) {
+            int a0 = row * 3 + col, a1 = a0 + 1, b0 = a0 + 3, b1 = b0 + 1;
+            for (int v : {a0, a1, b1, b1, b0, a0}) w.Int(v);
+        }
+    w.EndArray();
+    w.Key("vertices");
+    w.StartArray();
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            w.Double(round2(ox - p.w / 2 + col * p.w / 2));
+            w.Double(round2(oy + p.h / 2 - row * p.h / 2));
+        }
+    w.EndArray();
+    w.Key("hull");
+    w.Int(8);
+}
+
+// An octagon just inside the head's outline, in the head bone's space.
+void SkeletonBuild::writeVisor(const Part& p) {
+    w.Key(visorSlot.c_str());
+    w.StartObject();
+    w.Key("visor");
+    w.StartObject();
+    w.Key("type");
+    w.String("clipping");
+    w.Key("end");
+    w.String(visorEnd.c_str());
+    w.Key("vertexCount");
+    w.Int(8);
+    w.Key("vertices");
+    w.StartArray();
+    for (int k = 0; k < 8; ++k) {
+        double a = (k + 0.5) * kPi / 4;
+        w.Double(round2(p.x - p.px + std::cos(a) * p.w * 0.5));
+        w.Double(round2(p.y - p.py + std::sin(a) * p.h * 0.5));
+    }
+    w.EndArray();
+    w.EndObject();
+    w.EndObject();
+}
+
+void SkeletonBuild::writeAnimations() {
     w.Key("animations");
     w.StartObject();
     for (const auto& [name, a] : anims) {
         w.Key(name.c_str());
         w.StartObject();
-        if (!a.slots.empty()) {
-            w.Key("slots");
+        writeSlotTimelines(a);
+        writeBoneTimelines(a);
+        writeIkMix(name);
+        writeDeform(a);
+        w.EndObject();
+    }
+    w.EndObject();
+}
+
+void SkeletonBuild::writeSlotTimelines(const Anim& a) {
+    if (a.slots.empty()) return;
+    // Keys of one string value: time and `key`, with the fixed light colour for two-colour keys.
+    auto keys = [&](const char* timeline, const std::vector<std::pair<double, std::string>>& list, const char* key,
+                    bool twoColor) {
+        if (list.empty()) return;
+        w.Key(timeline);
+        w.StartArray();
+        for (const auto& [t, v] : list) {
             w.StartObject();
-            for (const auto& [slot, tl] : a.slots) {
-                w.Key(slot.c_str());
-                w.StartObject();
-                if (!tl.attachment.empty()) {
-                    w.Key("attachment");
-                    w.StartArray();
-                    for (const auto& [t, n] : tl.attachment) {
-                        w.StartObject();
-                        w.Key("time");
-                        w.Double(t);
-                        w.Key("name");
-                        w.String(n.c_str());
-                        w.EndObject();
-                    }
-                    w.EndArray();
-                }
-                if (!tl.dark.empty()) {
-                    w.Key("twoColor");
-                    w.StartArray();
-                    for (const auto& [t, c] : tl.dark) {
-                        w.StartObject();
-                        w.Key("time");
-                        w.Double(t);
-                        w.Key("light");
-                        w.String("ffffffff");
-                        w.Key("dark");
-                        w.String(c.c_str());
-                        w.EndObject();
-                    }
-                    w.EndArray();
-                }
-                if (!tl.color.empty()) {
-                    w.Key("color");
-                    w.StartArray();
-                    for (const auto& [t, c] : tl.color) {
-                        w.StartObject();
-                        w.Key("time");
-                        w.Double(t);
-                        w.Key("color");
-                        w.String(c.c_str());
-                        w.EndObject();
-                    }
-                    w.EndArray();
-                }
-                w.EndObject();
+            w.Key("time");
+            w.Double(t);
+            if (twoColor) {
+                w.Key("light");
+                w.String("ffffffff");
             }
+            w.Key(key);
+            w.String(v.c_str());
             w.EndObject();
         }
-        if (!a.bones.empty()) {
-            w.Key("bones");
-            w.StartObject();
-            for (const auto& [bone, tl] : a.bones) {
-                w.Key(bone.c_str());
-                w.StartObject();
-                if (!tl.rotate.empty()) {
-                    w.Key("rotate");
-                    writeKeysRotate(w, tl.rotate);
-                }
-                if (!tl.translate.empty()) {
-                    w.Key("translate");
-                    writeKeysXY(w, tl.translate);
-                }
-                if (!tl.scale.empty()) {
-                    w.Key("scale");
-                    writeKeysXY(w, tl.scale);
-                }
-                w.EndObject();
-            }
-            w.EndObject();
+        w.EndArray();
+    };
+    w.Key("slots");
+    w.StartObject();
+    for (const auto& [slot, tl] : a.slots) {
+        w.Key(slot.c_str());
+        w.StartObject();
+        keys("attachment", tl.attachment, "name", false);
+        keys("twoColor", tl.dark, "dark", true);
+        keys("color", tl.color, "color", false);
+        w.EndObject();
+    }
+    w.EndObject();
+}
+
+void SkeletonBuild::writeBoneTimelines(const Anim& a) {
+    if (a.bones.empty()) return;
+    w.Key("bones");
+    w.StartObject();
+    for (const auto& [bone, tl] : a.bones) {
+        w.Key(bone.c_str());
+        w.StartObject();
+        if (!tl.rotate.empty()) {
+            w.Key("rotate");
+            writeKeysRotate(w, tl.rotate);
         }
-        auto off = ikMixOff.find(name);
-        if (off != ikMixOff.end()) {
-            w.Key("ik");
-            w.StartObject();
-            for (const auto& [constraint, mix] : off->second) {
-                w.Key(constraint.c_str());
-                w.StartArray();
-                w.StartObject();
-                w.Key("time");
-                w.Double(0);
-                w.Key("mix");
-                w.Double(mix);
-                w.EndObject();
-                w.EndArray();
-            }
-            w.EndObject();
+        if (!tl.translate.empty()) {
+            w.Key("translate");
+            writeKeysXY(w, tl.translate);
         }
-        bool deforms = false;
-        for (const auto& [slot, keys] : a.mouthOpen) deforms = deforms || (slot == faceMesh && !keys.empty());
-        if (deforms) {
-            // The older form: skin -> slot -> attachment -> keys; the lower row drops and the
-            // corners lift as the mouth opens.
-            const Part* mouth = nullptr;
-            for (const auto& p : parts)
-                if (p.name == faceMesh) mouth = &p;
-            w.Key("deform");
-            w.StartObject();
-            w.Key("default");
-            w.StartObject();
-            w.Key(faceMesh.c_str());
-            w.StartObject();
-            w.Key(mouth->attachments.front().c_str());
-            w.StartArray();
-            for (const auto& [t, open] : a.mouthOpen.at(faceMesh)) {
-                w.StartObject();
-                w.Key("time");
-                w.Double(t);
-                if (open > 0) {
-                    // Vertices 3 … 8 (middle and lower rows), x and y each.
-                    w.Key("offset");
-                    w.Int(6);
-                    w.Key("vertices");
-                    w.StartArray();
-                    double drop = mouth->h * 0.5 * open, lift = mouth->h * 0.15 * open;
-                    const double mid[6] = {0, lift, 0, -drop * 0.3, 0, lift};
-                    const double low[6] = {0, 0, 0, -drop, 0, 0};
-                    for (double v : mid) w.Double(round2(v));
-                    for (double v : low) w.Double(round2(v));
-                    w.EndArray();
-                }
-                w.EndObject();
-            }
-            w.EndArray();
-            w.EndObject();
-            w.EndObject();
-            w.EndObject();
+        if (!tl.scale.empty()) {
+            w.Key("scale");
+            writeKeysXY(w, tl.scale);
         }
         w.EndObject();
     }
     w.EndObject();
+}
+
+void SkeletonBuild::writeIkMix(const std::string& name) {
+    auto off = ikMixOff.find(name);
+    if (off == ikMixOff.end()) return;
+    w.Key("ik");
+    w.StartObject();
+    for (const auto& [constraint, mix] : off->second) {
+        w.Key(constraint.c_str());
+        w.StartArray();
+        w.StartObject();
+        w.Key("time");
+        w.Double(0);
+        w.Key("mix");
+        w.Double(mix);
+        w.EndObject();
+        w.EndArray();
+    }
     w.EndObject();
-    return writeFileAtomic(root + "/" + out + ".json", std::string(sb.GetString(), sb.GetSize()) + "\n", error);
+}
+
+// The older form: skin -> slot -> attachment -> keys; the lower row drops and the corners lift
+// as the mouth opens.
+void SkeletonBuild::writeDeform(const Anim& a) {
+    bool deforms = false;
+    for (const auto& [slot, keys] : a.mouthOpen) deforms = deforms || (slot == faceMesh && !keys.empty());
+    if (!deforms) return;
+    const Part* mouth = nullptr;
+    for (const auto& p : parts)
+        if (p.name == faceMesh) mouth = &p;
+    w.Key("deform");
+    w.StartObject();
+    w.Key("default");
+    w.StartObject();
+    w.Key(faceMesh.c_str());
+    w.StartObject();
+    w.Key(mouth->attachments.front().c_str());
+    w.StartArray();
+    for (const auto& [t, open] : a.mouthOpen.at(faceMesh)) {
+        w.StartObject();
+        w.Key("time");
+        w.Double(t);
+        if (open > 0) {
+            // Vertices 3 … 8 (middle and lower rows), x and y each.
+            w.Key("offset");
+            w.Int(6);
+            w.Key("vertices");
+            w.StartArray();
+            double drop = mouth->h * 0.5 * open, lift = mouth->h * 0.15 * open;
+            const double mid[6] = {0, lift, 0, -drop * 0.3, 0, lift};
+            const double low[6] = {0, 0, 0, -drop, 0, 0};
+            for (double v : mid) w.Double(round2(v));
+            for (double v : low) w.Double(round2(v));
+            w.EndArray();
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    w.EndObject();
+    w.EndObject();
+}
+
+} // namespace
+
+bool generateSkeleton(const Manifest& m, const Value& recipe, const std::string& root, std::string& error) {
+    return SkeletonBuild(m, recipe, root, error).run();
 }
 
 } // namespace restool
