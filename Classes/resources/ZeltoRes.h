@@ -91,17 +91,22 @@ public:
     // Set when the extraction ended in failure (the splash shows a message and may retry).
     static std::atomic<bool> unzFailed;
 
-    // Why the last extraction failed. Storage problems (a write that failed: full disk, no
-    // permission) are the only ones freeing space can help; every other cause is a missing,
-    // damaged or mismatched game archive, which reinstalling the game repairs.
+    // Why the last extraction failed. A write that failed for want of space (or an I/O error)
+    // is the only cause freeing space can help; a data folder the game may not write to at all
+    // has its own cause; every other cause is a missing, damaged or mismatched game archive,
+    // which reinstalling the game repairs.
     enum class UnzFailure : int {
         None = 0,
         ArchiveMissing, // the packaged archive is not there
-        ArchiveDamaged, // the archive cannot be read as a ZIP, or is cut short
+        ArchiveDamaged, // the archive cannot be read as a ZIP, is cut short, claims more than the
+                        // file holds, names a file twice, or has a file where another entry has
+                        // a folder ("x" and "x/y")
         WrongPassword,  // an entry does not open with the archive password
         EntryDamaged,   // an entry's data is broken (inflate error, wrong size or CRC, unreadable)
-        WriteFailed,    // a folder or file could not be written (full disk, permissions)
-        UnsafeName,     // an entry name that would land outside the folder or cannot be a file name
+        WriteFailed,    // a folder or file could not be written (full disk, I/O error)
+        UnsafeName,     // an entry name that would land outside the folder, names a file the
+                        // extraction uses itself, or is too long for the file system
+        NotWritable,    // the data folder is read-only or the game has no permission to write it
     };
     static std::atomic<int> unzFailure;
     static UnzFailure getUnzFailure();

@@ -16,6 +16,14 @@
 // Entries are written under a temporary name and renamed when complete, so an interrupted write
 // never leaves a half file under the final name. An entry whose name would land outside the
 // target folder is not written and fails the extraction.
+//
+// Nothing the archive states is trusted further than the file can back it: the entry count is
+// bounded by what the file can hold (every entry takes at least 46 bytes of central directory),
+// an entry's data must lie inside the file, and its declared size must be one its data can
+// produce. The central directory is checked as a whole before anything is written: a name that
+// occurs twice (for a file), or that is a file in one entry and a folder in another ("x" and
+// "x/y"), makes the archive damaged at the later of the two entries, so the result never depends
+// on which worker gets there first.
 #include "Classes/resources/ZeltoRes.h"
 
 #include <fcntl.h>
@@ -35,6 +43,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "Classes/persistence/ZeltoUserData.h"
@@ -58,6 +67,12 @@ constexpr const char* kPasswordAsset = "internal/data/log_xs.bdc";
 constexpr const char* kRestoredName = "dat.zip";
 constexpr size_t kMarkerSearchEnd = 20000; // the marker starts below this position
 constexpr size_t kMaxEntryName = 512;
+// The smallest central directory record (fixed part, no name); a file of n bytes holds at most
+// n / 46 entries.
+constexpr uint64_t kMinDirectoryRecord = 46;
+// Deflate makes at most 1032 bytes of one input byte (258-byte matches at under two bits each);
+// with rounding at stream ends, more than this is not a size the entry's data can produce.
+constexpr uint64_t kMaxInflateRatio = 1100;
 constexpr size_t kCopyBlock = 64 * 1024;
 constexpr const char* kPartSuffix = ".part~"; // the restored archive's temporary name
 
@@ -90,16 +105,26 @@ bool isSafeEntryName(const char* name, size_t length) {
     return true;
 }
 
-// A write-side error: a name the file system cannot hold is the archive's fault, anything else
-// (no space, no permission, read-only) the storage's.
-Failure writeFailure(int err) { return err == ENAMETOOLONG ? Failure::UnsafeName : Failure::WriteFailed; }
+// A write-side error: a name the file system cannot hold is the archive's fault; a folder the
+// game may not write to (read-only file system, no permission) is its own cause, since freeing
+// space cannot help there; anything else (no space, an I/O error) the storage's.
+Failure writeFailure(int err) {
+    switch (err) {
+    case ENAMETOOLONG:
+    case EILSEQ: return Failure::UnsafeName;
+    case EROFS:
+    case EACCES:
+    case EPERM: return Failure::NotWritable;
+    default: return Failure::WriteFailed;
+    }
+}
 
 Failure ensureDirectory(const std::string& dir, int& err) {
     if (dir.empty()) return Failure::None;
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) return Failure::None;
+    std::error_code ec, check;
+    if (fs::is_directory(dir, check)) return Failure::None;
     fs::create_directories(dir, ec);
-    if (fs::is_directory(dir, ec)) return Failure::None;
+    if (fs::is_directory(dir, check)) return Failure::None;
     err = ec ? ec.value() : ENOTDIR;
     return writeFailure(err);
 }
@@ -279,7 +304,8 @@ bool emit(Lane& l, const uint8_t* p, size_t n) {
     }
     l.crc = crc32(l.crc, p, static_cast<uInt>(n));
     if (writeAll(l.fd, p, n)) return true;
-    l.result = {Failure::WriteFailed, errno, "write failed"};
+    const int err = errno;
+    l.result = {writeFailure(err), err, "write failed"};
     return false;
 }
 
@@ -326,7 +352,8 @@ EntryResult finishEntry(Lane& l, bool ok) {
         ok = false;
     }
     auto failWrite = [&](const char* what) {
-        l.result = {Failure::WriteFailed, errno, what};
+        const int err = errno;
+        l.result = {writeFailure(err), err, what};
         return false;
     };
     const int fd = l.fd;
@@ -346,6 +373,62 @@ EntryResult finishEntry(Lane& l, bool ok) {
     l.busy = false;
     return l.result;
 }
+
+// Checks each central directory record, in archive order, against the file and against the
+// records before it. A record that fails makes the archive stop there (see unzipFile).
+class DirectoryCheck {
+public:
+    // `archiveName`: the archive's own file name, which an entry at the top of its folder must
+    // not take (the extraction deletes that file at the end, and writes it under a temporary
+    // name before).
+    DirectoryCheck(uint64_t archiveBytes, std::string archiveName)
+        : archiveBytes_(archiveBytes), archiveName_(std::move(archiveName)) {}
+
+    // Failure::None when the entry may be extracted; otherwise the cause, with `what` set.
+    Failure check(const unz_file_info64& info, const char* name, const char*& what) {
+        const size_t length = info.size_filename;
+        if (length > kMaxEntryName || !isSafeEntryName(name, length)) return stop(Failure::UnsafeName, "unsafe name", what);
+        const std::string_view n(name, length);
+        if (n == archiveName_ || n == archiveName_ + kPartSuffix)
+            return stop(Failure::UnsafeName, "the name of a file the extraction uses itself", what);
+        const bool folder = n.back() == '/';
+        if (!folder) {
+            if (info.compressed_size > archiveBytes_)
+                return stop(Failure::ArchiveDamaged, "entry data larger than the archive", what);
+            // The size the entry claims must be one its data can produce.
+            const uint64_t header = (info.flag & 1u) ? zelto::crypto::ZipCrypto::kHeaderSize : 0;
+            const uint64_t data = info.compressed_size - std::min<uint64_t>(header, info.compressed_size);
+            if (info.compression_method == 0 && info.uncompressed_size != data)
+                return stop(Failure::EntryDamaged, "declared size differs from the stored data", what);
+            if (info.compression_method == Z_DEFLATED && info.uncompressed_size > (data + 1) * kMaxInflateRatio)
+                return stop(Failure::EntryDamaged, "declared size beyond what its data can inflate to", what);
+            if (!files_.emplace(n).second) return stop(Failure::ArchiveDamaged, "a file name that occurs twice", what);
+            if (folders_.count(std::string(n))) return stop(Failure::ArchiveDamaged, "a file where another entry has a folder", what);
+        }
+        // Every folder on the way (and a folder entry itself) must not be a file of another
+        // entry. A folder seen before had its own parents checked then.
+        std::string_view rest = folder ? n.substr(0, n.size() - 1) : n;
+        // (Names have no empty component, so no cut is at position 0.)
+        for (size_t cut = folder ? rest.size() : rest.find_last_of('/'); cut != std::string_view::npos && cut > 0;
+             cut = rest.find_last_of('/', cut - 1)) {
+            std::string dir(rest.substr(0, cut));
+            if (folders_.count(dir)) break;
+            if (files_.count(dir)) return stop(Failure::ArchiveDamaged, "a folder where another entry has a file", what);
+            folders_.insert(std::move(dir));
+        }
+        return Failure::None;
+    }
+
+private:
+    static Failure stop(Failure cause, const char* why, const char*& what) {
+        what = why;
+        return cause;
+    }
+
+    uint64_t archiveBytes_;
+    std::string archiveName_;
+    std::unordered_set<std::string> files_, folders_;
+};
 
 // A worker's lanes.
 struct Worker {
@@ -384,6 +467,15 @@ bool fail(Failure cause, const char* fmt, ...) {
     eng::log("ZeltoRes: extraction failed (%s): %s", ZeltoRes::unzFailureName(cause), line);
     noteFailure(cause);
     return false;
+}
+
+// Writes the (empty) completion marker; false, with the failure noted, when it cannot.
+bool writeMarker(const std::string& marker) {
+    FILE* m = std::fopen(marker.c_str(), "wb");
+    int err = m ? 0 : errno;
+    if (m && std::fclose(m) != 0) err = errno;
+    if (!m || err != 0) return fail(writeFailure(err), "cannot write %s: %s", marker.c_str(), std::strerror(err));
+    return true;
 }
 
 // Fills `p` with up to n bytes of the stream; fewer only at its end. -1 on a read error.
@@ -438,7 +530,7 @@ bool restoreArchive(const std::string& dest) {
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) {
         int err = errno;
-        return fail(Failure::WriteFailed, "cannot create %s: %s", temp.c_str(), std::strerror(err));
+        return fail(writeFailure(err), "cannot create %s: %s", temp.c_str(), std::strerror(err));
     }
     bool wrote = std::fwrite(head.data(), 1, pos, out) == pos;
     size_t rest = headLen - pos - marker.size();
@@ -471,7 +563,7 @@ bool restoreArchive(const std::string& dest) {
     if (wrote && readOk) return true;
     removeQuietly(temp);
     if (!readOk) return fail(Failure::ArchiveDamaged, "read error in the packaged archive");
-    return fail(Failure::WriteFailed, "cannot write %s: %s", dest.c_str(), std::strerror(err));
+    return fail(writeFailure(err), "cannot write %s: %s", dest.c_str(), std::strerror(err));
 }
 
 // Raises a counter that only ever grows (several workers report into it).
@@ -635,6 +727,7 @@ const char* ZeltoRes::unzFailureName(UnzFailure cause) {
     case UnzFailure::EntryDamaged: return "damaged entry";
     case UnzFailure::WriteFailed: return "write failure";
     case UnzFailure::UnsafeName: return "unsafe name";
+    case UnzFailure::NotWritable: return "data folder not writable";
     }
     return "unknown";
 }
@@ -698,8 +791,7 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     auto finishEmpty = [&](unzFile zip) {
         if (zip) unzClose(zip);
         removeQuietly(marker);
-        FILE* m = std::fopen(marker.c_str(), "wb");
-        if (!m || std::fclose(m) != 0) return fail(Failure::WriteFailed, "cannot write %s", marker.c_str());
+        if (!writeMarker(marker)) return false;
         if (deleteAfter) removeQuietly(archivePath);
         unzDone = true;
         return true;
@@ -720,8 +812,15 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     } closeZip{zip};
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail(Failure::ArchiveDamaged, "no central directory");
-    if (global.number_entry > static_cast<ZPOS64_T>(INT32_MAX))
-        return fail(Failure::ArchiveDamaged, "implausible entry count");
+    std::error_code sizeEc;
+    const uint64_t archiveBytes = fs::file_size(archivePath, sizeEc);
+    if (sizeEc) return fail(Failure::ArchiveDamaged, "%s has no size: %s", archivePath.c_str(), sizeEc.message().c_str());
+    // Every entry takes a central directory record of at least 46 bytes inside the file.
+    const uint64_t room = archiveBytes / kMinDirectoryRecord;
+    if (global.number_entry > room || global.number_entry > static_cast<ZPOS64_T>(INT32_MAX))
+        return fail(Failure::ArchiveDamaged, "the archive claims %llu entries; its %llu bytes hold at most %llu",
+                    static_cast<unsigned long long>(global.number_entry), static_cast<unsigned long long>(archiveBytes),
+                    static_cast<unsigned long long>(room));
     const int total = static_cast<int>(global.number_entry);
     unzTotal = total;
     if (total == 0) {
@@ -733,15 +832,19 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     // The folder stops counting as complete before anything in it changes.
     std::error_code ec;
     fs::remove(marker, ec);
-    if (ec && fs::exists(marker)) return fail(Failure::WriteFailed, "cannot remove %s", marker.c_str());
+    if (ec && fs::exists(marker))
+        return fail(writeFailure(ec.value()), "cannot remove %s: %s", marker.c_str(), ec.message().c_str());
 
     // The central directory is read up front, in order, up to the first entry that cannot be
-    // extracted by its name alone; that entry fails the extraction once all before it are out.
+    // extracted by its record alone (DirectoryCheck); that entry fails the extraction once all
+    // before it are out.
     unzProcessed = 1;
     std::vector<Job> jobs;
     jobs.reserve(static_cast<size_t>(total));
     Failure stopCause = Failure::None;
     const char* stopWhat = "";
+    std::string stopName;
+    DirectoryCheck check(archiveBytes, archivePath.substr(sep + 1));
     char name[kMaxEntryName + 1];
     int rc = unzGoToFirstFile(zip);
     for (int j = 1; j <= total; ++j) {
@@ -753,9 +856,9 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
             stopWhat = "central directory entry unreadable";
             break;
         }
-        if (job.info.size_filename > kMaxEntryName || !isSafeEntryName(name, job.info.size_filename)) {
-            stopCause = Failure::UnsafeName;
-            stopWhat = "unsafe name";
+        stopCause = check.check(job.info, name, stopWhat);
+        if (stopCause != Failure::None) {
+            stopName.assign(name, strnlen(name, kMaxEntryName));
             break;
         }
         job.name = name;
@@ -802,11 +905,11 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
                         std::strerror(r.err));
         return fail(r.cause, "archive entry %zu (%s): %s", failedAt + 1, jobs[failedAt].name.c_str(), r.what);
     }
-    if (stopCause != Failure::None) return fail(stopCause, "archive entry %zu: %s", jobs.size() + 1, stopWhat);
+    if (stopCause != Failure::None)
+        return fail(stopCause, "archive entry %zu (%s): %s", jobs.size() + 1, stopName.c_str(), stopWhat);
 
     unzProcessed = total;
-    FILE* m = std::fopen(marker.c_str(), "wb");
-    if (!m || std::fclose(m) != 0) return fail(Failure::WriteFailed, "cannot write %s", marker.c_str());
+    if (!writeMarker(marker)) return false;
     if (deleteAfter) removeQuietly(archivePath);
     unzDone = true;
     return true;

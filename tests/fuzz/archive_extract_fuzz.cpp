@@ -1,7 +1,8 @@
 // Fuzzes the first-run extraction: the input is a resource archive (raw, or patched into a
 // valid password-protected archive so the fuzzer reaches entry data, names and encryption
 // headers quickly). Whatever the bytes, extraction ends (success or failure) without writing
-// anything outside its folder.
+// anything outside its folder, and a success leaves the completion marker. The scratch folder
+// (in /dev/shm where there is one) goes when the process exits.
 #include <unistd.h>
 #include <zip.h>
 
@@ -66,6 +67,16 @@ Place& place() {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    place();
+    // Registered after the folder's record is made, so it runs while that record still lives.
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(place().base, ec);
+    });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Place& p = place();
@@ -85,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(zipPath, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
     }
-    ZeltoRes::unzipFile(zipPath.string(), true, kPassword);
+    const bool ok = ZeltoRes::unzipFile(zipPath.string(), true, kPassword);
+    if (ok && !fs::is_regular_file(p.folder / ZeltoRes::kExtractedMarker)) std::abort();
 
     // Nothing may appear beside the extraction folder.
     for (const auto& e : fs::directory_iterator(p.base)) {

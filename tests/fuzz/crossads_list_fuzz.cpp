@@ -1,5 +1,5 @@
 // The cross-promotion list reader on arbitrary bytes: no crash, a rejected list adds nothing,
-// and an accepted one is within the size and unit limits.
+// and an accepted one is within the size and unit limits and holds no NUL byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = readCrossAdsList(json, units);
     if (!ok && !units.empty()) __builtin_trap();
     if (ok && (size > crossads::kMaxListBytes || units.size() > crossads::kMaxUnits)) __builtin_trap();
+    if (ok && json.find('\0') != std::string::npos) __builtin_trap();
     return 0;
 }

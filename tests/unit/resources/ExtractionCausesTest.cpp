@@ -22,10 +22,14 @@
 #include "ReadFault.h"
 #include "ResTestSupport.h"
 #include "engine/base/Log.h"
+#include "support/PrivateMounts.h"
 #include "zelto_settings/BuildSettings.h"
 
 using namespace restest;
 using Cause = ZeltoRes::UnzFailure;
+
+// Causes print by name in failure messages.
+void PrintTo(Cause c, std::ostream* os) { *os << ZeltoRes::unzFailureName(c); }
 
 namespace {
 
@@ -55,6 +59,38 @@ std::vector<Entry> manyEntries(int n) {
         es.push_back({"gfx/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".png",
                       i % 3 ? randomBytes(3000 + 97 * size_t(i), uint32_t(i)) : textBytes(20000, uint32_t(i))});
     return es;
+}
+
+// A stored archive of one entry, "a.txt" holding "hello\n", whose ZIP64 end record claims
+// `claimed` entries (the classic end record defers to it with its 0xFFFF counts). The
+// directory's size and offset are the true ones, so a reader that checks only those accepts it.
+Bytes zip64Claiming(uint64_t claimed) {
+    Bytes z;
+    auto le = [&](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) z.push_back(uint8_t(v >> (8 * i)));
+    };
+    const std::string name = "a.txt", data = "hello\n";
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    le(0x04034b50, 4), le(20, 2), le(0, 2), le(0, 2), le(0, 2), le(0x21, 2), le(crc, 4), le(data.size(), 4),
+        le(data.size(), 4), le(name.size(), 2), le(0, 2);
+    z.insert(z.end(), name.begin(), name.end());
+    z.insert(z.end(), data.begin(), data.end());
+    const uint64_t cdOffset = z.size();
+    le(0x02014b50, 4), le(45, 2), le(20, 2), le(0, 2), le(0, 2), le(0, 2), le(0x21, 2), le(crc, 4), le(data.size(), 4),
+        le(data.size(), 4), le(name.size(), 2), le(0, 2), le(0, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4);
+    z.insert(z.end(), name.begin(), name.end());
+    const uint64_t cdSize = z.size() - cdOffset, zip64End = z.size();
+    le(0x06064b50, 4), le(44, 8), le(45, 2), le(45, 2), le(0, 4), le(0, 4), le(claimed, 8), le(claimed, 8),
+        le(cdSize, 8), le(cdOffset, 8);
+    le(0x07064b50, 4), le(0, 4), le(zip64End, 8), le(1, 4);
+    le(0x06054b50, 4), le(0, 2), le(0, 2), le(0xFFFF, 2), le(0xFFFF, 2), le(0xFFFFFFFF, 4), le(0xFFFFFFFF, 4), le(0, 2);
+    return z;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
 }
 
 int restool(int (*cmd)(int, char**), std::vector<std::string> args) {
@@ -187,6 +223,11 @@ TEST_F(ExtractionCausesTest, EachFailureReportsItsCause) {
     const fs::path src = root / "src";
     minizipArchive(src / "good.zip", manyEntries(12), archivePassword());
     const Bytes good = readFile(src / "good.zip");
+    auto named = [&](const std::vector<Entry>& es) {
+        fs::remove(src / "named.zip");
+        minizipArchive(src / "named.zip", es, archivePassword());
+        return readFile(src / "named.zip");
+    };
     struct Case {
         const char* label;
         std::function<void()> setUp; // prepares the packaged files (or the writable folder)
@@ -234,6 +275,49 @@ TEST_F(ExtractionCausesTest, EachFailureReportsItsCause) {
              fs::create_directories(writable / "gfx/d0/f0.png/inside");
          },
          Cause::WriteFailed, "write failure"},
+        // What the archive claims is bounded by what the file can hold (46 bytes of central
+        // directory an entry at least): a 190-byte archive holds 4 entries at most.
+        {"a ZIP64 end record claiming 2^31-1 entries in 190 bytes",
+         [&] {
+             const Bytes z = zip64Claiming(0x7FFFFFFF);
+             ASSERT_EQ(z.size(), 190u);
+             package(z);
+         },
+         Cause::ArchiveDamaged, "claims 2147483647 entries"},
+        {"a ZIP64 end record claiming 50 million entries", [&] { package(zip64Claiming(50000000)); },
+         Cause::ArchiveDamaged, "claims 50000000 entries"},
+        {"a ZIP64 end record claiming one entry more than 190 bytes hold", [&] { package(zip64Claiming(190 / 46 + 1)); },
+         Cause::ArchiveDamaged, "hold at most 4"},
+        {"a ZIP64 end record claiming as many entries as 190 bytes hold, one of them real",
+         [&] { package(zip64Claiming(190 / 46)); }, Cause::ArchiveDamaged, "central directory entry unreadable"},
+        // Names the file system cannot hold, and files that are folders elsewhere in the
+        // archive, are the archive's fault, not the storage's.
+        {"a name component too long for the file system",
+         [&] { package(named({{"gfx/ok.png", randomBytes(50, 1)}, {"gfx/" + std::string(300, 'n') + ".png", randomBytes(50, 2)}})); },
+         Cause::UnsafeName, "unsafe name"},
+        {"a folder component too long for the file system",
+         [&] { package(named({{"gfx/" + std::string(300, 'd') + "/a.png", randomBytes(50, 2)}})); }, Cause::UnsafeName,
+         "unsafe name"},
+        {"a file x, then x/y", [&] { package(named({{"gfx/x", randomBytes(50, 1)}, {"gfx/x/y.png", randomBytes(50, 2)}})); },
+         Cause::ArchiveDamaged, "a folder where another entry has a file"},
+        {"a file x/y, then x", [&] { package(named({{"gfx/x/y.png", randomBytes(50, 1)}, {"gfx/x", randomBytes(50, 2)}})); },
+         Cause::ArchiveDamaged, "a file where another entry has a folder"},
+        {"a folder entry x/, then a file x", [&] { package(named({{"gfx/x/", {}}, {"gfx/x", randomBytes(50, 2)}})); },
+         Cause::ArchiveDamaged, "a file where another entry has a folder"},
+        {"a file x, then a folder entry x/", [&] { package(named({{"gfx/x", randomBytes(50, 2)}, {"gfx/x/", {}}})); },
+         Cause::ArchiveDamaged, "a folder where another entry has a file"},
+        {"a file name twice", [&] { package(named({{"gfx/a.png", randomBytes(50, 1)}, {"gfx/a.png", randomBytes(60, 2)}})); },
+         Cause::ArchiveDamaged, "occurs twice"},
+        // The extraction's own files beside the entries: the restored archive (deleted at the
+        // end), its temporary name, and the completion marker.
+        {"an entry named like the restored archive",
+         [&] { package(named({{"gfx/a.png", randomBytes(50, 1)}, {"dat.zip", randomBytes(60, 2)}})); }, Cause::UnsafeName,
+         "a file the extraction uses itself"},
+        {"an entry named like the restored archive's temporary file",
+         [&] { package(named({{"dat.zip.part~", randomBytes(60, 2)}})); }, Cause::UnsafeName,
+         "a file the extraction uses itself"},
+        {"an entry named like the completion marker", [&] { package(named({{ZeltoRes::kExtractedMarker, {}}})); },
+         Cause::UnsafeName, "unsafe name"},
     };
     for (const auto& c : cases) {
         fs::remove_all(writable);
@@ -249,7 +333,7 @@ TEST_F(ExtractionCausesTest, EachFailureReportsItsCause) {
         EXPECT_FALSE(ZeltoRes::getUnzIsDone()) << c.label;
         EXPECT_EQ(ZeltoRes::getUnzFailure(), c.cause) << c.label;
         EXPECT_EQ(ZeltoRes::isStorageFailure(ZeltoRes::getUnzFailure()), c.cause == Cause::WriteFailed) << c.label;
-        EXPECT_TRUE(loggedContaining(c.logWords)) << c.label;
+        EXPECT_TRUE(loggedContaining(c.logWords)) << c.label << "; logged:\n" << joined(logged);
         EXPECT_FALSE(ZeltoRes::isExtractionComplete()) << c.label;
     }
     // A good run afterwards clears the cause.
@@ -259,6 +343,48 @@ TEST_F(ExtractionCausesTest, EachFailureReportsItsCause) {
     ASSERT_TRUE(extract());
     EXPECT_TRUE(ZeltoRes::getUnzIsDone());
     EXPECT_EQ(ZeltoRes::getUnzFailure(), Cause::None);
+}
+
+// A data folder the game may not write to has its own cause (freeing space cannot help), on
+// each path that writes: the restored archive, an entry's folder, and a folder already
+// extracted, which keeps counting as complete because nothing in it changed. The folders are
+// read-only file systems (file modes do not stop root, which CI runs as).
+TEST_F(ExtractionCausesTest, AReadOnlyDataFolderHasItsOwnCause) {
+    if (const std::string why = testmounts::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "needs mounts of its own (run as root): " << why;
+    minizipArchive(root / "src/good.zip", manyEntries(12), archivePassword());
+    const Bytes good = readFile(root / "src/good.zip");
+    struct Case {
+        const char* label;
+        const char* readOnly;      // the folder made a read-only file system, under the data folder
+        bool extractedBefore;      // a complete extraction is in place before it turns read-only
+    };
+    for (const Case& c : std::vector<Case>{{"the data folder, nothing extracted yet", "", false},
+                                           {"a folder inside it that entries go to", "gfx", false},
+                                           {"the data folder, extracted already", "", true}}) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(writable);
+        fs::create_directories(writable);
+        testmounts::Tmpfs fsys(writable / c.readOnly, 64 << 20);
+        ASSERT_EQ(fsys.error(), "");
+        package(good);
+        if (c.extractedBefore) {
+            ASSERT_TRUE(extract());
+            ASSERT_TRUE(ZeltoRes::getUnzIsDone());
+        }
+        const std::vector<std::string> before = listFiles(writable / c.readOnly);
+        ASSERT_TRUE(fsys.makeReadOnly());
+        logged.clear();
+        captureLog();
+        ASSERT_TRUE(extract());
+        stopLog();
+        EXPECT_TRUE(ZeltoRes::getUnzIsFailed());
+        EXPECT_EQ(ZeltoRes::getUnzFailure(), Cause::NotWritable) << joined(logged);
+        EXPECT_FALSE(ZeltoRes::isStorageFailure(ZeltoRes::getUnzFailure()));
+        EXPECT_TRUE(loggedContaining("data folder not writable")) << joined(logged);
+        EXPECT_EQ(ZeltoRes::isExtractionComplete(), c.extractedBefore);
+        EXPECT_EQ(listFiles(writable / c.readOnly), before);
+    }
 }
 
 // The same archive on 1, 2, 4 and 8 workers: identical files, the progress counter only ever
@@ -310,6 +436,33 @@ TEST_F(ExtractionCausesTest, WorkersKeepResultsProgressAndFailureRule) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(listFiles(arch / "y"), expected) << workers;
         for (size_t i = 0; i < 24; ++i) EXPECT_EQ(readFile(arch / "y" / entries[i].name), entries[i].data);
+    }
+}
+
+// A file name that occurs twice makes the archive damaged at its second entry, whatever the
+// number of workers and however they are timed: the entries before it are out (the first entry
+// of that name among them, as it is), nothing after it, and the folder does not count as
+// complete.
+TEST_F(ExtractionCausesTest, ADuplicateNameIsDamagedAtItsSecondEntryOnAnyWorkerCount) {
+    auto entries = manyEntries(40);
+    entries[29].name = entries[9].name;
+    minizipArchive(root / "src/dup.zip", entries, archivePassword());
+    const Bytes dup = readFile(root / "src/dup.zip");
+    std::vector<std::string> expected = {"dat.zip"};
+    for (size_t i = 0; i < 29; ++i) expected.push_back(entries[i].name);
+    std::sort(expected.begin(), expected.end());
+    for (int workers : {1, 4}) {
+        ZeltoRes::unzWorkers = workers;
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, run " + std::to_string(run));
+            fs::remove_all(root / "x");
+            writeFile(root / "x/dat.zip", dup);
+            EXPECT_FALSE(ZeltoRes::unzipFile((root / "x/dat.zip").string(), false, archivePassword()));
+            EXPECT_EQ(ZeltoRes::getUnzFailure(), Cause::ArchiveDamaged);
+            EXPECT_EQ(ZeltoRes::unzProcessed.load(), 30);
+            EXPECT_EQ(listFiles(root / "x"), expected);
+            EXPECT_EQ(readFile(root / "x" / entries[9].name), entries[9].data);
+        }
     }
 }
 
