@@ -232,6 +232,14 @@ void TKB0700_SceneSplash::update(float) {
     if (ZeltoRes::getUnzIsFailed()) {
         // The extraction ended without finishing: tell the user, and try again a few times.
         unscheduleUpdate();
+        if (ZeltoRes::getUnzFailure() == ZeltoRes::UnzFailure::NotWritable && ZeltoRes::isExtractionComplete()) {
+            // The data folder refuses writes but holds a complete extraction from an earlier run
+            // (the store could not say so): the game plays with it and keeps nothing.
+            log("ZELTOLOG | the data folder is not writable; playing with the resources already in it");
+            if (statusLabel) statusLabel->setVisible(false);
+            startAssetLoading();
+            return;
+        }
         if (extractionAttempts < kMaxExtractionAttempts) {
             if (statusLabel)
                 statusLabel->setString(english ? "Preparation failed, trying again..."
@@ -253,8 +261,15 @@ void TKB0700_SceneSplash::update(float) {
 }
 
 const char* TKB0700_SceneSplash::failureText(ZeltoRes::UnzFailure cause, bool english) {
-    // Only a failed write is something freeing storage can fix; everything else means the game's
-    // own archive is missing, damaged or does not match this build, which reinstalling repairs.
+    // Only a failed write is something freeing storage can fix; a folder the game may not write
+    // at all is the device's doing; everything else means the game's own archive is missing,
+    // damaged or does not match this build, which reinstalling repairs.
+    if (cause == ZeltoRes::UnzFailure::NotWritable)
+        return english ? "Could not prepare the game. It cannot write its files on this device; freeing space "
+                         "will not help.\nPlease restart the device, or reinstall the game."
+                       : "Permainan tidak dapat disiapkan. Permainan tidak dapat menulis berkasnya di perangkat ini; "
+                         "mengosongkan ruang tidak membantu.\nSilakan mulai ulang perangkat, atau pasang ulang "
+                         "permainan.";
     if (ZeltoRes::isStorageFailure(cause))
         return english ? "Could not prepare the game. Please free some storage and restart."
                        : "Permainan tidak dapat disiapkan. Kosongkan ruang penyimpanan lalu buka kembali.";

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -56,8 +60,60 @@ void UserDefault::close() {
 
 static bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// Whether the store cannot be written where it lies: its folder or the file itself refuses
+// writes (a read-only file system, no permission).
+static bool isWriteProtected(const std::string& path) {
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    if (::access(dir.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) return true;
+    return std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0 &&
+           (errno == EROFS || errno == EACCES || errno == EPERM);
+}
+
+// The store's path as an SQLite file URI ('%', '?' and '#' escaped).
+static std::string fileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char esc[4];
+            std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+            uri += esc;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + query;
+}
+
+bool UserDefault::openReadOnly(const std::string& path) {
+    // A store in WAL mode needs its shared-memory file to be read; where that cannot be made,
+    // the file is read as it stands (immutable), without the journal a crash may have left.
+    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+        close();
+        if (sqlite3_open_v2(fileUri(path, query).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_prepare_v2(db_, "SELECT type, ival, fval, sval FROM kv WHERE key = ?1", -1, &get_, nullptr) !=
+                SQLITE_OK)
+            continue;
+        sqlite3_stmt* st = nullptr;
+        bool readable = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+                        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) &&
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+        sqlite3_finalize(st);
+        if (!readable) continue;
+        readOnly_ = true;
+        log("UserDefault: store %s is write-protected; its values are read, changes will not be kept", path.c_str());
+        return true;
+    }
+    close();
+    log("UserDefault: store %s is write-protected and unreadable; defaults apply and will not be kept", path.c_str());
+    return false;
+}
+
 bool UserDefault::open(const std::string& path) {
     path_ = path;
+    readOnly_ = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         close();
         std::error_code ec;
@@ -65,6 +121,7 @@ bool UserDefault::open(const std::string& path) {
         if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
             log("UserDefault: cannot open %s: %s", path.c_str(), db_ ? sqlite3_errmsg(db_) : "out of memory");
             close();
+            if (isWriteProtected(path) && std::filesystem::exists(path, ec)) return openReadOnly(path);
             return false;
         }
         sqlite3_busy_timeout(db_, 2000);
@@ -88,14 +145,29 @@ bool UserDefault::open(const std::string& path) {
             }
             sqlite3_finalize(st);
         }
+        if (ok && sqlite3_db_readonly(db_, "main") == 1) {
+            // Opened, but only for reading (the file system or the file refuses writes).
+            sqlite3_finalize(put_);
+            sqlite3_finalize(del_);
+            put_ = del_ = nullptr;
+            readOnly_ = true;
+            log("UserDefault: store %s is write-protected; its values are read, changes will not be kept", path.c_str());
+        }
         if (ok) return true;
         std::string err = db_ ? sqlite3_errmsg(db_) : "";
         close();
+        // A store that cannot be written is not damaged for that: it is read as it is.
+        if (isWriteProtected(path)) return openReadOnly(path);
         if (attempt == 0) {
             // Not a database (or damaged): keep the file for inspection and start on defaults.
             auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
             std::string aside = path + ".corrupt-" + std::to_string(stamp);
             std::filesystem::rename(path, aside, ec);
+            if (ec) {
+                log("UserDefault: store %s unreadable (%s) and cannot be moved aside (%s)", path.c_str(), err.c_str(),
+                    ec.message().c_str());
+                break;
+            }
             std::filesystem::remove(path + "-wal", ec);
             std::filesystem::remove(path + "-shm", ec);
             log("UserDefault: store %s unreadable (%s); moved aside to %s, starting on defaults", path.c_str(),

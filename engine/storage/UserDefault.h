@@ -2,7 +2,8 @@
 // The persistent user-defaults store: typed bool, int, float and string values by key, kept in
 // an SQLite database in the writable folder. Every save is committed durably before it returns
 // (WAL journal, synchronous FULL), so a value whose save returned survives a crash. A store file
-// that is not a database is moved aside and the game starts on defaults.
+// that is not a database is moved aside and the game starts on defaults. A store that cannot be
+// written (a read-only file system, no permission) is read as it is; saves then change nothing.
 #include <string>
 #include <vector>
 
@@ -45,12 +46,15 @@ public:
     void flush() {}
     std::vector<Entry> allEntries();
     bool isOpen() const { return db_ != nullptr; }
+    // Open, but write-protected where it lies: values are read, saves are dropped.
+    bool isReadOnly() const { return readOnly_; }
 
     ~UserDefault();
 
 private:
     UserDefault();
     bool open(const std::string& path);
+    bool openReadOnly(const std::string& path);
     void close();
     bool read(const std::string& key, Entry& out);
     void write(const std::string& key, Type type, long long i, double f, const std::string& s);
@@ -60,6 +64,7 @@ private:
     sqlite3_stmt* put_ = nullptr;
     sqlite3_stmt* del_ = nullptr;
     std::string path_;
+    bool readOnly_ = false;
 };
 
 } // namespace eng

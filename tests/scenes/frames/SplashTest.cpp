@@ -35,6 +35,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/storage/UserDefault.h"
 #include "host/desktop/DesktopHost.h"
+#include "support/PrivateMounts.h"
 #include "zelto_settings/BuildSettings.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +283,54 @@ TEST_F(SplashTest, AFailedExtractionTellsTheUserRetriesAndThenStaysOnTheMessage)
     EXPECT_FALSE(ZeltoUserData::LoadBoolData("assetLoaded", true));
 }
 
+// A data folder the game cannot write (a read-only file system): with a complete extraction in
+// it the game plays on with what is there, whether the store still tells it so or not; with
+// none it says that it cannot write its files, never that storage is short, and never hangs.
+TEST_F(SplashTest, AReadOnlyDataFolderPlaysWithWhatIsThereOrSaysWhyItCannot) {
+    if (const std::string why = testmounts::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "needs mounts of its own (run as root): " << why;
+    struct Case {
+        const char* label;
+        bool extractedBefore;
+        bool storeLost;  // the store's file is gone as well (the game cannot tell what is there)
+    };
+    for (const Case& c : std::vector<Case>{{"extracted, store kept", true, false},
+                                           {"extracted, store lost", true, true},
+                                           {"nothing extracted", false, false}}) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir_ / "data");
+        testmounts::Tmpfs data(dir_ / "data", 64 << 20);
+        ASSERT_EQ(data.error(), "");
+        if (c.extractedBefore) {
+            launch(false, assets_);
+            ASSERT_TRUE(runUntilOpening());
+        }
+        Director::reset();
+        UserDefault::destroyInstance();
+        if (c.storeLost)
+            for (const char* f : {"UserDefault.sqlite", "UserDefault.sqlite-wal", "UserDefault.sqlite-shm"})
+                fs::remove(dir_ / "data" / f);
+        ASSERT_TRUE(data.makeReadOnly());
+        statuses_.clear();
+        launch(false, assets_);
+        auto* s = splash();
+        ASSERT_NE(s, nullptr);
+        if (c.extractedBefore) {
+            EXPECT_TRUE(runUntilOpening(60));
+            EXPECT_EQ(s->extractionAttempts, c.storeLost ? 1 : 0);
+        } else {
+            auto start = std::chrono::steady_clock::now();
+            while (!s->extractionGaveUp && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) frame();
+            ASSERT_TRUE(s->extractionGaveUp);
+            EXPECT_EQ(s->statusLabel->getString(),
+                      TKB0700_SceneSplash::failureText(ZeltoRes::UnzFailure::NotWritable, true));
+        }
+        for (const auto& text : statuses_) EXPECT_EQ(text.find("free some storage"), std::string::npos) << text;
+        Director::reset();
+        UserDefault::destroyInstance();
+    }
+}
+
 // The message the splash stays on names what went wrong: storage only for a failed write,
 // otherwise the game's own files, with reinstalling as the remedy.
 TEST(SplashFailureText, EachCauseShowsItsMessageInBothLanguages) {
@@ -294,6 +343,12 @@ TEST(SplashFailureText, EachCauseShowsItsMessageInBothLanguages) {
     const std::string archiveId =
         "Permainan tidak dapat disiapkan. Berkas permainan hilang atau rusak; ini bukan masalah ruang "
         "penyimpanan.\nSilakan pasang ulang permainan.";
+    const std::string unwritableEn =
+        "Could not prepare the game. It cannot write its files on this device; freeing space will not help.\n"
+        "Please restart the device, or reinstall the game.";
+    const std::string unwritableId =
+        "Permainan tidak dapat disiapkan. Permainan tidak dapat menulis berkasnya di perangkat ini; mengosongkan "
+        "ruang tidak membantu.\nSilakan mulai ulang perangkat, atau pasang ulang permainan.";
     struct Case {
         C cause;
         const std::string& en;
@@ -304,7 +359,8 @@ TEST(SplashFailureText, EachCauseShowsItsMessageInBothLanguages) {
                                            {C::ArchiveDamaged, archiveEn, archiveId},
                                            {C::WrongPassword, archiveEn, archiveId},
                                            {C::EntryDamaged, archiveEn, archiveId},
-                                           {C::UnsafeName, archiveEn, archiveId}}) {
+                                           {C::UnsafeName, archiveEn, archiveId},
+                                           {C::NotWritable, unwritableEn, unwritableId}}) {
         EXPECT_EQ(TKB0700_SceneSplash::failureText(c.cause, true), c.en) << ZeltoRes::unzFailureName(c.cause);
         EXPECT_EQ(TKB0700_SceneSplash::failureText(c.cause, false), c.id) << ZeltoRes::unzFailureName(c.cause);
     }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/storage/UserDefault.h"
+#include "support/PrivateMounts.h"
 
 using eng::UserDefault;
 namespace fs = std::filesystem;
@@ -116,5 +118,65 @@ TEST_F(UserDefaultTest, EverySaveThatReturnedSurvivesAKill) {
     for (int i = std::max(0, last - 49); i <= last; ++i) {
         int k = s->getIntegerForKey("k" + std::to_string(i % 50), -1);
         EXPECT_GE(k, i) << "save of k" << i % 50 << " = " << i << " was lost";
+    }
+}
+
+// A store on a read-only file system is read as it stands, after a clean close and after a kill
+// that left its journal behind: the stored values come back, nothing is moved aside or logged
+// as such, the file is untouched, and saves change nothing (file modes do not stop root, which
+// CI runs as, so the folder is a read-only tmpfs).
+TEST_F(UserDefaultTest, AStoreOnAReadOnlyFileSystemIsReadAsItIsAndNotMovedAside) {
+    if (const std::string why = testmounts::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "needs mounts of its own (run as root): " << why;
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed with its journal left" : "closed cleanly");
+        UserDefault::destroyInstance();
+        const fs::path ro = dir / (killed ? "killed" : "closed");
+        testmounts::Tmpfs fsys(ro, 8 << 20);
+        ASSERT_EQ(fsys.error(), "");
+        const std::string store = (ro / "UserDefault.sqlite").string();
+        UserDefault::setStorePath(store);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* s = UserDefault::getInstance();
+            s->setBoolForKey("assetLoaded", true);
+            s->setStringForKey("APP_VERSION", "2.1.0");
+            s->setIntegerForKey("USER_LANG", 0);
+            if (killed) raise(SIGKILL);
+            UserDefault::destroyInstance();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(fs::exists(store + "-wal"), killed);
+        std::vector<std::string> before;
+        for (auto& e : fs::directory_iterator(ro)) before.push_back(e.path().filename().string());
+        std::sort(before.begin(), before.end());
+        std::ifstream in(store, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_TRUE(fsys.makeReadOnly());
+
+        std::vector<std::string> lines;
+        int hook = eng::addLogHook([&](const std::string& l) { lines.push_back(l); });
+        auto* s = UserDefault::getInstance();
+        EXPECT_TRUE(s->isOpen());
+        EXPECT_TRUE(s->isReadOnly());
+        EXPECT_TRUE(s->getBoolForKey("assetLoaded", false));
+        EXPECT_EQ(s->getStringForKey("APP_VERSION", "1.0.0"), "2.1.0");
+        s->setIntegerForKey("USER_LANG", 1);
+        EXPECT_EQ(s->getIntegerForKey("USER_LANG", 7), 0);
+        UserDefault::destroyInstance();
+        eng::removeLogHook(hook);
+        for (auto& l : lines) {
+            EXPECT_EQ(l.find("moved aside"), std::string::npos) << l;
+            EXPECT_EQ(l.find("unreadable"), std::string::npos) << l;
+        }
+        std::vector<std::string> after;
+        for (auto& e : fs::directory_iterator(ro)) after.push_back(e.path().filename().string());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        std::ifstream again(store, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), bytes);
     }
 }
