@@ -10,6 +10,21 @@ bool readCrossAdsList(const std::string& json, std::vector<CrossAdsUnit>& out) {
         eng::log("ZELTOLOG | CROSS ADS - list refused: %zu bytes (limit %zu)", json.size(), crossads::kMaxListBytes);
         return false;
     }
+    // The text must be one JSON document and nothing else. The parser would take a NUL byte for
+    // the end of the text (ignoring what follows), and it skips each byte of a byte-order mark on
+    // its own (so "\xEF{", "\xEF\xBB{" or "\xBF{" would pass): both are refused here; a whole
+    // UTF-8 mark is allowed.
+    const size_t nul = json.find('\0');
+    if (nul != std::string::npos) {
+        eng::log("ZELTOLOG | CROSS ADS - list refused: a NUL byte at %zu", nul);
+        return false;
+    }
+    const bool bom = json.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const unsigned char first = json.empty() ? 0 : static_cast<unsigned char>(json[0]);
+    if (!bom && (first == 0xEF || first == 0xBB || first == 0xBF)) {
+        eng::log("ZELTOLOG | CROSS ADS - list refused: a partial byte-order mark");
+        return false;
+    }
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (doc.HasParseError()) {

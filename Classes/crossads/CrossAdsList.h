@@ -23,6 +23,7 @@ constexpr size_t kMaxListBytes = 256 * 1024;
 constexpr size_t kMaxUnits = 100;
 } // namespace crossads
 
-// False (and nothing added) for text that is not JSON, has no "ads" array, or an empty one, and
-// for text longer than crossads::kMaxListBytes.
+// False (and nothing added) for text that is not JSON, has no "ads" array, or an empty one, for
+// text longer than crossads::kMaxListBytes, and for text with a NUL byte anywhere or a partial
+// UTF-8 byte-order mark in front (a whole one is allowed).
 bool readCrossAdsList(const std::string& json, std::vector<CrossAdsUnit>& out);

@@ -87,4 +87,35 @@ TEST(CrossAdsList, HostileListsAreBoundedOnASmallStack) {
     }
 }
 
+// The text must be exactly one JSON document: a byte-order mark is allowed only whole, and a
+// NUL byte (after the document or inside it) is never taken for the end of the text.
+TEST(CrossAdsList, OnlyOneWholeDocumentIsRead) {
+    const std::string list = "{\"ads\":[" + unitJson(1) + "]}";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the plain list", list, true},
+        {"a whole UTF-8 byte-order mark", "\xEF\xBB\xBF" + list, true},
+        {"the first byte of a mark", "\xEF" + list, false},
+        {"the first two bytes of a mark", "\xEF\xBB" + list, false},
+        {"a mark's last byte alone", "\xBF" + list, false},
+        {"a mark's middle byte alone", "\xBB" + list, false},
+        {"a mark's last two bytes", "\xBB\xBF" + list, false},
+        {"a whole mark and one byte of another", "\xEF\xBB\xBF\xEF" + list, false},
+        {"text after a NUL byte", list + std::string(1, '\0') + "garbage", false},
+        {"a NUL byte right after the list", list + std::string(1, '\0'), false},
+        {"a NUL byte inside a name", "{\"ads\":[{\"id_unit\":1,\"name_unit\":\"a" + std::string(1, '\0') + "b\"}]}", false},
+        {"a NUL byte in front", std::string(1, '\0') + list, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CrossAdsUnit> units;
+        EXPECT_EQ(readCrossAdsList(c.text, units), c.accepted);
+        EXPECT_EQ(units.size(), c.accepted ? 1u : 0u);
+    }
+}
+
 } // namespace
