@@ -32,6 +32,7 @@ else()
   message(FATAL_ERROR "No Android ABI for the processor ${CMAKE_SYSTEM_PROCESSOR}")
 endif()
 
+set(ZELTO_PACKAGE_ABI ${ZELTO_PACKAGE_ABI} CACHE INTERNAL "the ABI folder of the package's lib/")
 set(ZELTO_PACKAGE ${CMAKE_BINARY_DIR}/lorvik-botanza.apk CACHE INTERNAL "the game's package")
 set(_zp_dir ${CMAKE_BINARY_DIR}/package)
 set(_zp_manifest ${CMAKE_SOURCE_DIR}/app/android/AndroidManifest.xml)

@@ -6,7 +6,9 @@
 //
 // Options (none on a device; used when the library runs under a plain JVM in the tests):
 //   --data DIR     writable folder (on a device: the app's internal storage)
-//   --assets DIR   resource search path (on a device: the packaged assets)
+//   --assets DIR   packaged assets from a folder
+//   --package FILE packaged assets from an APK-format package's assets/ (on a device: the
+//                  installed package, whose path the activity gives)
 //   --headless     no window, frames drawn nowhere, sound on SDL's dummy driver
 //   --frames N     return after N ticks of the frame loop (ticks count also while stopped)
 #include <SDL.h>
@@ -21,6 +23,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/PackageAssetSource.h"
 #include "engine/platform/View.h"
 #include "engine/platform/sdl/SdlPlatform.h"
 #include "engine/render/sdl/SdlRenderBackend.h"
@@ -30,10 +33,35 @@
 namespace {
 
 struct MainOptions {
-    std::string dataDir, assetsDir;
+    std::string dataDir, assetsDir, package;
     bool headless = false;
     long frames = -1;
 };
+
+// The installed package's path (the base APK, where the packaged assets lie), from the app's
+// Context.getPackageResourcePath(). Taken at every start: an update installs the package
+// elsewhere. Empty when it cannot be had; releases the context's local reference.
+[[maybe_unused]] std::string packagePathOf(JNIEnv* env, jobject context) {
+    std::string path;
+    if (!env || !context) return path;
+    jclass cls = env->GetObjectClass(context);
+    jmethodID get = cls ? env->GetMethodID(cls, "getPackageResourcePath", "()Ljava/lang/String;") : nullptr;
+    auto* s = get ? static_cast<jstring>(env->CallObjectMethod(context, get)) : nullptr;
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        s = nullptr;
+    }
+    if (s) {
+        if (const char* chars = env->GetStringUTFChars(s, nullptr)) {
+            path = chars;
+            env->ReleaseStringUTFChars(s, chars);
+        }
+        env->DeleteLocalRef(s);
+    }
+    if (cls) env->DeleteLocalRef(cls);
+    env->DeleteLocalRef(context);
+    return path;
+}
 
 MainOptions parse(int argc, char** argv) {
     MainOptions o;
@@ -42,6 +70,7 @@ MainOptions parse(int argc, char** argv) {
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (a == "--data") o.dataDir = value();
         else if (a == "--assets") o.assetsDir = value();
+        else if (a == "--package") o.package = value();
         else if (a == "--headless") o.headless = true;
         else if (a == "--frames") o.frames = std::strtol(value().c_str(), nullptr, 10);
         else eng::log("main: unknown option %s ignored", a.c_str());
@@ -49,6 +78,9 @@ MainOptions parse(int argc, char** argv) {
 #if defined(__ANDROID__)
     if (o.dataDir.empty())
         if (const char* internal = SDL_AndroidGetInternalStoragePath()) o.dataDir = internal;
+    if (o.assetsDir.empty() && o.package.empty())
+        o.package = packagePathOf(static_cast<JNIEnv*>(SDL_AndroidGetJNIEnv()),
+                                  static_cast<jobject>(SDL_AndroidGetActivity()));
 #endif
     return o;
 }
@@ -71,7 +103,15 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char* a
     }
     auto* fu = eng::FileUtils::getInstance();
     if (!o.dataDir.empty()) fu->setWritablePath(o.dataDir);
-    if (!o.assetsDir.empty()) fu->setSearchPaths({o.assetsDir});
+    std::shared_ptr<eng::PackageAssetSource> package;
+    if (!o.package.empty()) {
+        std::string why;
+        package = eng::PackageAssetSource::open(o.package, "assets/", why);
+        if (package) fu->setSearchPaths({eng::PackageAssetSource::searchPath(o.package)});
+        else eng::log("main: cannot read the package %s: %s", o.package.c_str(), why.c_str());
+    } else if (!o.assetsDir.empty()) {
+        fu->setSearchPaths({o.assetsDir});
+    }
 
     // The director binds the game thread: this one.
     auto* director = eng::Director::getInstance();

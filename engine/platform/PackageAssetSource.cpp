@@ -43,6 +43,7 @@ constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
 constexpr size_t kMaxComment = 0xFFFF;
 constexpr size_t kBlock = 64 * 1024;
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
@@ -324,6 +325,12 @@ bool ZipPackage::checkEntry(const std::string& name, uint64_t headerOffset, uint
     }
     if (e.method == kStored && e.compressedSize != e.size) {
         error = "entry " + name + ": stored with two different sizes";
+        return false;
+    }
+    // Deflate gives at most 1032 bytes per compressed byte: a larger size is a lie (and would
+    // have a reader reserve memory for it).
+    if (e.method == kDeflated && e.size > e.compressedSize * kMaxInflateRatio + kBlock) {
+        error = "entry " + name + ": larger than its compressed data can hold";
         return false;
     }
     return true;

@@ -4,128 +4,18 @@
 // rewritten, at the places the ZIP format gives them.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zip.h>
-#include <zlib.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <random>
 
 #include "engine/platform/AssetSource.h"
 #include "engine/platform/PackageAssetSource.h"
+#include "unit/assets/PackageFixture.h"
 
-namespace fs = std::filesystem;
 using eng::AssetKind;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes randomBytes(size_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(gen());
-    return b;
-}
-
-Bytes textBytes(size_t n, uint32_t seed) {
-    static const char* words[] = {"robot ", "gear ", "{\"bone\": ", "battery ", "solder ", "0.25, ", "\n"};
-    std::mt19937 gen(seed);
-    Bytes b;
-    while (b.size() < n) {
-        const char* w = words[gen() % 7];
-        b.insert(b.end(), w, w + std::strlen(w));
-    }
-    b.resize(n);
-    return b;
-}
-
-Bytes readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const Bytes& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-struct File {
-    std::string name;
-    Bytes data;
-    bool deflate;
-};
-
-const std::vector<File>& content() {
-    static const std::vector<File> files = {
-        {"gfx/stored.png", randomBytes(70001, 1), false},
-        {"gfx/menu/button.png", randomBytes(333, 2), false},
-        {"sfx/deflated.json", textBytes(300000, 3), true},
-        {"empty.bin", {}, false},
-    };
-    return files;
-}
-const Bytes& dataOf(const std::string& name) {
-    for (auto& f : content())
-        if (f.name == name) return f.data;
-    static const Bytes none;
-    return none;
-}
-
-void zipEntries(const fs::path& path, const std::vector<File>& files) {
-    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const File& f : files) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip3_64(zf, f.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                          f.deflate ? Z_DEFLATED : 0, f.deflate ? 9 : 0, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                          Z_DEFAULT_STRATEGY, nullptr, 0, 0),
-                  ZIP_OK);
-        if (!f.data.empty()) {
-            ASSERT_EQ(zipWriteInFileInZip(zf, f.data.data(), static_cast<unsigned>(f.data.size())), ZIP_OK);
-        }
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
-
-// The fixture package: an APK-like layout with the content under "assets/" and two entries
-// beside it that a source of "assets/" must not show.
-Bytes intactPackage(const fs::path& scratch) {
-    std::vector<File> files = {{"AndroidManifest.xml", textBytes(900, 4), true}, {"outside.txt", textBytes(50, 5), false}};
-    for (auto& f : content()) files.push_back({"assets/" + f.name, f.data, f.deflate});
-    fs::path p = scratch / "intact.apk";
-    zipEntries(p, files);
-    return readFile(p);
-}
-
-// ZIP fields, little-endian, found from the end record the way the format defines them.
-uint32_t le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t le16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-void put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-void put16(Bytes& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-size_t endRecord(const Bytes& b) { return b.size() - 22; } // the fixture has no comment
-// Offset of the central-directory header of `name`.
-size_t centralHeader(const Bytes& b, const std::string& name) {
-    size_t p = le32(b, endRecord(b) + 16);
-    while (le32(b, p) == 0x02014b50) {
-        size_t n = le16(b, p + 28);
-        if (std::string(b.begin() + long(p) + 46, b.begin() + long(p + 46 + n)) == name) return p;
-        p += 46 + n + le16(b, p + 30) + le16(b, p + 32);
-    }
-    ADD_FAILURE() << "no central header for " << name;
-    return 0;
-}
+using namespace assettest;
 
 enum class Backend { Folder, Package };
 
@@ -196,6 +86,12 @@ const std::vector<Row>& rows() {
              size_t h = centralHeader(b, "assets/sfx/deflated.json");
              put32(b, h + 24, le32(b, h + 24) - 1);
          }},
+        {"a central directory that gives a deflated file a size deflate cannot reach", "sfx/deflated.json",
+         AssetKind::File, false, {},
+         [](Bytes& b) {
+             size_t h = centralHeader(b, "assets/sfx/deflated.json");
+             put32(b, h + 24, 0xF0000000u);
+         }},
         {"a central directory that gives a deflated file more compressed bytes", "sfx/deflated.json", AssetKind::File,
          false, {},
          [](Bytes& b) {
@@ -231,11 +127,8 @@ const std::vector<Row>& rows() {
 class AssetSourceCases : public ::testing::TestWithParam<std::tuple<Backend, size_t>> {
 protected:
     void SetUp() override {
-        scratch = fs::temp_directory_path() / ("zelto_assets_" + std::to_string(::getpid()) + "_" +
-                                               std::to_string(std::get<1>(GetParam())) +
-                                               (std::get<0>(GetParam()) == Backend::Folder ? "f" : "p"));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
+        scratch = scratchFolder(std::to_string(std::get<1>(GetParam())) +
+                                (std::get<0>(GetParam()) == Backend::Folder ? "f" : "p"));
     }
     void TearDown() override { fs::remove_all(scratch); }
     fs::path scratch;
