@@ -2,7 +2,6 @@
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/crossads/ZeltoCrossAds.h"
-#include "Classes/dialogs/TKB0700_DialogExit.h"
 #include "Classes/dialogs/TKB0700_DialogParentalGate.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/resources/ZeltoRes.h"
@@ -20,17 +19,6 @@
 #include "engine/scene/Sprite.h"
 
 using namespace eng;
-
-namespace {
-
-void popIn(Node* node, float delay) {
-    if (!node) return;
-    node->runAction(Sequence::create(DelayTime::create(delay),
-                                     Spawn::create(FadeIn::create(0.25f),
-                                                   EaseBackOut::create(ScaleTo::create(0.25f, 1.0f)))));
-}
-
-} // namespace
 
 TKB0700_DialogExitAds* TKB0700_DialogExitAds::create() {
     return eng::createAndInit<TKB0700_DialogExitAds>();
@@ -75,16 +63,9 @@ bool TKB0700_DialogExitAds::init() {
     btnNo = ZeltoRes::createButton(english ? "EN_ButtonTidak.png" : "ButtonTidak.png",
                                    [this](Node* s) { ButtonNoCallback(s); });
     btnClose = ZeltoRes::createButton("ButtonClose.png", [this](Node* s) { ButtonCloseCallback(s); });
-    auto setUp = [&](MenuButton* b, float x, float y) {
-        if (!b) return;
-        b->setPosition(x + rx, y);
-        b->setOpacity(0);
-        b->setScale(1.3f);
-        buttonMenu->addChild(b);
-    };
-    setUp(btnOpen, 612, 70);
-    setUp(btnNo, 412, 70);
-    setUp(btnClose, 898, 615);
+    placeButton(btnOpen, 612, 70);
+    placeButton(btnNo, 412, 70);
+    placeButton(btnClose, 898, 615);
     addChild(buttonMenu, 100);
 
     playOpening();
@@ -117,30 +98,10 @@ void TKB0700_DialogExitAds::ButtonOpenCallback(Node* sender) {
     playEffect("sfx/touch");
 }
 
-void TKB0700_DialogExitAds::ButtonNoCallback(Node* sender) {
-    if (frozen) return;
-    // The same as the exit dialog's leave button.
-    ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::DIALOG_EXIT);
-    ZeltoAnalytics::logEvent(AnalyticsEvent::EXIT_APP);
-    leaving = true;
-    frozen = true;
-    afterClosing();
-    playEffect("sfx/touch");
-}
+// The same as the exit dialog's leave button.
+void TKB0700_DialogExitAds::ButtonNoCallback(Node*) { chooseLeave(); }
 
-void TKB0700_DialogExitAds::ButtonCloseCallback(Node* sender) {
-    if (frozen) return;
-    leaving = false;
-    frozen = true;
-    afterClosing();
-    playEffect("sfx/touch");
-}
-
-void TKB0700_DialogExitAds::afterClosing() {
-    stopAllActions();
-    if (leaving) TKB0700_DialogExit::leaveGame();
-    else closeSelf();
-}
+void TKB0700_DialogExitAds::ButtonCloseCallback(Node*) { chooseStay(); }
 
 void TKB0700_DialogExitAds::onTouchEnded(Touch* touch, Event* event) {
     if (frozen || !picture) return;
@@ -152,12 +113,7 @@ void TKB0700_DialogExitAds::onTouchEnded(Touch* touch, Event* event) {
     }
 }
 
-void TKB0700_DialogExitAds::onKeyReleased(KeyCode code, Event* event) {
-    if (code == KeyCode::KEY_BACK && !frozen && btnClose) btnClose->activate();
-}
-
 void TKB0700_DialogExitAds::describeMembers(SceneMembers& out) const {
-    ZeltoDialog::describeMembers(out);
+    ZeltoExitDialog::describeMembers(out);
     out.add("placement", placement);
-    out.add("leaving", leaving);
 }

@@ -4,7 +4,7 @@
 // button), or close. The game itself never opens it.
 #include <string>
 
-#include "Classes/dialogs/ZeltoDialog.h"
+#include "Classes/dialogs/ZeltoExitDialog.h"
 
 namespace eng {
 class Label;
@@ -13,31 +13,26 @@ class MenuButton;
 class Sprite;
 } // namespace eng
 
-class TKB0700_DialogExitAds : public ZeltoDialog {
+class TKB0700_DialogExitAds : public ZeltoExitDialog {
 public:
     static TKB0700_DialogExitAds* create();
     bool init() override;
 
     void playOpening() override;
-    void afterClosing() override;
 
     void ButtonOpenCallback(eng::Node* sender);
     void ButtonNoCallback(eng::Node* sender);
     void ButtonCloseCallback(eng::Node* sender);
 
     void onTouchEnded(eng::Touch* touch, eng::Event* event) override;
-    void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
     void describeMembers(SceneMembers& out) const override;
 
     // "exit_ads_en" in English, "exit_ads_id" otherwise.
     std::string placement;
-    bool leaving = false;
     eng::Sprite* picture = nullptr;
     eng::Sprite* frame = nullptr;
-    eng::Menu* buttonMenu = nullptr;
     eng::MenuButton* btnOpen = nullptr;
     eng::MenuButton* btnNo = nullptr;
-    eng::MenuButton* btnClose = nullptr;
 
 private:
     void openPromotion();

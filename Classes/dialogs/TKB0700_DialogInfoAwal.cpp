@@ -28,14 +28,6 @@ namespace {
 constexpr int kIdleTag = 1;
 constexpr int kBusyTag = 99;
 
-// Waits, then fades in while growing back to full size.
-void popIn(Node* node, float delay) {
-    if (!node) return;
-    node->runAction(Sequence::create(DelayTime::create(delay),
-                                     Spawn::create(FadeIn::create(0.25f),
-                                                   EaseBackOut::create(ScaleTo::create(0.25f, 1.0f)))));
-}
-
 } // namespace
 
 TKB0700_DialogInfoAwal* TKB0700_DialogInfoAwal::create() {

@@ -3,6 +3,11 @@
 #include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/host/ZeltoAnalytics.h"
+#include "engine/actions/ActionComposite.h"
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionTransform.h"
+#include "engine/actions/ActionColor.h"
 #include "engine/events/EventDispatcher.h"
 
 bool ZeltoDialog::initDialog(const std::string& screenName, bool hideBanner) {
@@ -48,3 +53,11 @@ void ZeltoDialog::describeMembers(SceneMembers& out) const {
 }
 
 ZeltoDialog::~ZeltoDialog() { ZeltoGUI::forgetDialog(this); }
+
+void ZeltoDialog::popIn(eng::Node* node, float delay) {
+    using namespace eng;
+    if (!node) return;
+    node->runAction(Sequence::create(DelayTime::create(delay),
+                                     Spawn::create(FadeIn::create(0.25f),
+                                                   EaseBackOut::create(ScaleTo::create(0.25f, 1.0f)))));
+}

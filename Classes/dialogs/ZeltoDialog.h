@@ -51,6 +51,8 @@ protected:
     // Stops the dialog's actions and calls ZeltoGUI::closeDialog(this). Runs once: a second
     // call (a late tap, a key during the fade) does nothing.
     void closeSelf();
+    // The dialogs' entrance: waits `delay`, then fades in while growing back to full size.
+    static void popIn(eng::Node* node, float delay);
 
     eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
     eng::EventListenerKeyboard* keyListener_ = nullptr;
