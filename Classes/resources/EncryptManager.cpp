@@ -49,7 +49,7 @@ bool EncryptManager::parseSignInfo(const uint8_t* data, size_t length, SignInfo&
 }
 
 void EncryptManager::setupHookFuncs() {
-    auto* reader = new FileUtilsEncrypt(this);
+    auto* reader = new FileUtilsEncrypt(cipher_);
     carryOver(reader);
     std::string writable = reader->getWritablePath();
     eng::FileUtils::setDelegate(reader);

@@ -35,7 +35,7 @@ public:
     int getFlags() const { return enabled_ ? cipher_.flags() : 0; }
 
     // Decodes bytes read from a file in place when they are encrypted; leaves them alone
-    // otherwise. Used by FileUtilsEncrypt.
+    // otherwise (and always while encryption is off).
     void decodeData(eng::Data& data) const;
 
     // zlib inflate with a size hint (-1 when unknown); empty on any failure.

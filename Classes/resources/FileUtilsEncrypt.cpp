@@ -1,6 +1,6 @@
 #include "Classes/resources/FileUtilsEncrypt.h"
 
-#include "Classes/resources/EncryptManager.h"
+#include "Classes/resources/cipher/ResourceCipher.h"
 #include "engine/base/Log.h"
 
 eng::Data FileUtilsEncrypt::getDataFromFile(const std::string& filename) {
@@ -13,7 +13,7 @@ eng::Data FileUtilsEncrypt::getDataFromFile(const std::string& filename) {
         data.clear();
         return data;
     }
-    if (!data.empty() && manager_ != nullptr) manager_->decodeData(data);
+    if (!data.empty()) cipher_.decode(data);
     return data;
 }
 
