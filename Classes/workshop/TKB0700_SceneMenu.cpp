@@ -31,6 +31,10 @@ namespace {
 
 constexpr int kBusy = 99;
 constexpr int kIdle = 1;
+// In the robot panel view (the layer zoomed 1.35 times) Diza stands small enough to stay below
+// the robot cards and far enough left to stay wholly on a 4:3 screen.
+constexpr float kDizaPanelScale = 0.35f;
+const Vec2 kDizaPanelShift(-40, 30);
 
 // A sprite from the resource folders; an empty sprite when the file is missing (the loader has
 // already logged it and flagged the resources for a new extraction), so the layout stays whole.
@@ -441,8 +445,8 @@ void TKB0700_SceneMenu::ButtonPlayCallback(Node*) {
     diza->setToSetupPose();
     diza->clearTracks();
     diza->setAnimation(0, "Idle", true);
-    diza->runAction(Spawn::create(EaseSineInOut::create(ScaleTo::create(0.4f, 0.5f)),
-                                  EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, 30)))));
+    diza->runAction(Spawn::create(EaseSineInOut::create(ScaleTo::create(0.4f, kDizaPanelScale)),
+                                  EaseSineInOut::create(MoveBy::create(0.4f, kDizaPanelShift))));
 
     runAction(Sequence::create({
         Spawn::create(EaseExponentialOut::create(ScaleTo::create(0.4f, 1.35f)),
@@ -498,7 +502,7 @@ void TKB0700_SceneMenu::ButtonMenuCb(Node*) {
             runAction(EaseSineIn::create(
                 Spawn::create(ScaleTo::create(0.4f, 1.0f), MoveBy::create(0.4f, Vec2(0, -100)))));
             diza->runAction(Spawn::create(EaseSineInOut::create(ScaleTo::create(0.4f, 1.0f)),
-                                          EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, -30)))));
+                                          EaseSineInOut::create(MoveBy::create(0.4f, -kDizaPanelShift))));
             showRobot->runAction(Spawn::create(EaseSineInOut::create(MoveBy::create(0.4f, Vec2(0, -400))),
                                                FadeIn::create(0.3f)));
 

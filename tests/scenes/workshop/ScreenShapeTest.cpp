@@ -1,9 +1,11 @@
 // What must lie wholly on screen, at the three screen shapes the game is laid out for: a 4:3
 // tablet, a 16:9 phone and a 19.5:9 phone (whose visible width is capped at 1664 design points).
+#include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
 #include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 #include "scenes/workshop/SceneFixture.h"
+#include "skeleton/node/SkeletonAnimation.h"
 
 using namespace scenetest;
 
@@ -66,6 +68,35 @@ TEST_F(ScreenShapeTest, StepOneCaptionShowsNothingBeforeTheRobotIsBuilt) {
         ASSERT_NE(plate, nullptr);
         bool shows = plate->isVisible() && plate->getOpacity() > 0 && plate->getWorldBoundingBox().maxY() > 0;
         EXPECT_FALSE(shows) << shape.name << ": the plate's top at " << plate->getWorldBoundingBox().maxY();
+    }
+}
+
+// In the robot panel view Diza stands wholly on screen and covers none of the three robot
+// cards of the strip.
+TEST_F(ScreenShapeTest, DizaStaysOnScreenAndOffTheRobotCards) {
+    for (const Shape& shape : kShapes) {
+        setScreen(shape.pixels);
+        run(TKB0700_SceneMenu::scene());
+        seconds(0.1f);
+        auto* m = layer<TKB0700_SceneMenu>();
+        ASSERT_NE(m, nullptr);
+        tap(m->btnPlay);
+        seconds(1.3f);
+        ASSERT_EQ(m->panelOpen, 1);
+        const eng::Rect diza = m->diza->getWorldBoundingBox();
+        EXPECT_GE(diza.minX(), 0) << shape.name;
+        EXPECT_LE(diza.maxX(), shape.visibleWidth + 0.01f) << shape.name;
+        int cards = 0;
+        for (eng::Node* card : m->robotStrip->getChildren()) {
+            if (!card->isVisible()) continue;
+            ++cards;
+            const eng::Rect c = card->getWorldBoundingBox();
+            EXPECT_FALSE(c.intersectsRect(diza))
+                << shape.name << ": Diza " << diza.minX() << ".." << diza.maxX() << " x " << diza.minY() << ".."
+                << diza.maxY() << " over a card " << c.minX() << ".." << c.maxX() << " x " << c.minY() << ".."
+                << c.maxY();
+        }
+        EXPECT_EQ(cards, 3) << shape.name;
     }
 }
 
