@@ -257,6 +257,35 @@ TEST_F(MoreSceneTest, AnyOtherAddressAfterThePageLoadedGoesToTheSystemBrowserAnd
     EXPECT_TRUE(boxes.empty());
 }
 
+// In the children's category the maker's other apps are reached only through the parental gate:
+// the page hidden while it asks; closed, the page is back and nothing opened; passed, the address
+// opens in the system browser and a fresh scene follows.
+TEST_F(MoreSceneTest, InTheChildrensCategoryTheOtherAppsWaitForTheParentalGate) {
+    KidsCategory::setEnabled(true);
+    const auto hrefs = links();
+    TKB0700_SceneMore* s = openMore();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(shown(s));
+    openedInBrowser();
+    tap(linkAt(3));
+    ASSERT_TRUE(realUntil([] { return gate() != nullptr; }, 10));
+    EXPECT_FALSE(s->webView->isVisible());
+    realSeconds(0.7);
+    EXPECT_TRUE(openedInBrowser().empty());
+    backKey();
+    ASSERT_TRUE(realUntil([&] { return gate() == nullptr && s->webView && s->webView->isVisible(); }, 5));
+    EXPECT_EQ(more(), s) << "the same scene, not left";
+    EXPECT_FALSE(leaving());
+    EXPECT_TRUE(openedInBrowser().empty());
+
+    realSeconds(0.6);
+    tap(linkAt(3));
+    ASSERT_TRUE(realUntil([] { return gate() != nullptr; }, 10));
+    passGate();
+    EXPECT_EQ(awaitOpenedInBrowser(), (std::vector<std::string>{hrefs[3]}));
+    ASSERT_TRUE(realUntil([&] { return more() != nullptr && more() != s; }, 5)) << "a fresh scene";
+}
+
 TEST_F(MoreSceneTest, FramesOfTheBrandPageLoadInPlaceAndNeverReachTheSystemBrowser) {
     firstPage = FirstPage::Framed;
     TKB0700_SceneMore* s = openMore();

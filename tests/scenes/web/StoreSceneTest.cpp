@@ -119,6 +119,42 @@ TEST_F(StoreTest, TheFirstPageShowsAfterTheLoaderThenOnlyTheStoresOwnHostStaysIn
     EXPECT_TRUE(boxes.empty());
 }
 
+// In the children's category another site goes to the system browser only through the parental
+// gate: the page is hidden while the gate asks (the web view lies over the scene), a closed gate
+// brings it back with nothing opened, a passed one opens the address and the page stays.
+TEST_F(StoreTest, InTheChildrensCategoryAnotherSiteWaitsForTheParentalGate) {
+    KidsCategory::setEnabled(true);
+    TKB0700_SceneTokoZelto* s = openStore();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(shown(s));
+    const std::string first = shownUrl(s);
+    const auto hrefs = links();
+    openedInBrowser();
+
+    tap(linkAt(3));
+    ASSERT_TRUE(realUntil([] { return gate() != nullptr; }, 10));
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_PARENTAL_GATE);
+    EXPECT_FALSE(s->webView->isVisible()) << "hidden while the gate asks";
+    realSeconds(0.7);
+    EXPECT_TRUE(openedInBrowser().empty());
+    // The back key is the gate's: it closes the gate, the store stays.
+    backKey();
+    ASSERT_TRUE(realUntil([&] { return gate() == nullptr && s->webView->isVisible(); }, 5));
+    EXPECT_EQ(runningClass(), "TKB0700_SceneTokoZelto");
+    EXPECT_FALSE(s->frozen);
+    EXPECT_EQ(shownUrl(s), first);
+    EXPECT_TRUE(openedInBrowser().empty());
+
+    realSeconds(0.6);
+    tap(linkAt(3));
+    ASSERT_TRUE(realUntil([] { return gate() != nullptr; }, 10));
+    passGate();
+    EXPECT_EQ(awaitOpenedInBrowser(), (std::vector<std::string>{hrefs[3]}));
+    ASSERT_TRUE(realUntil([&] { return gate() == nullptr && s->webView->isVisible(); }, 5));
+    EXPECT_EQ(shownUrl(s), first);
+    EXPECT_EQ(runningClass(), "TKB0700_SceneTokoZelto");
+}
+
 TEST_F(StoreTest, FramesOfStorePagesLoadInPlaceAndNeverReachTheSystemBrowser) {
     KidsCategory::setEnabled(false); // the plain game: every way out goes at once
     framedPages = true;
