@@ -407,7 +407,6 @@ int main(int argc, char** argv) {
     }
 
     removeLogHook(events.logHook);
-    AudioEngine::end();
-    Director::reset();
+    zeltoLibraryEnd();
     return rc;
 }

@@ -14,15 +14,18 @@ play_home="$(mktemp -d)"
 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME="$play_home" ./scripts/play.sh
 rm -rf "$play_home"
 
-# Leak reports from system libraries (fontconfig, SDL drivers) are not ours to fix; every other
-# sanitizer finding fails the run.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Every sanitizer finding fails the run, leaks included; scripts/lsan.supp names the system
+# libraries whose own caches live until exit. LeakSanitizer cannot run beside a JVM, so the tests
+# labelled jni run with leak detection off, and only they.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ./scripts/check-test-registration.py build/asan
 ctest_log="build/asan/ctest-output.log"
-ctest --preset asan -j "$jobs" --timeout 600 2>&1 | tee "$ctest_log"
+ctest --preset asan -j "$jobs" --timeout 600 -LE jni 2>&1 | tee "$ctest_log"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --preset asan -j "$jobs" --timeout 600 -L jni 2>&1 | tee -a "$ctest_log"
 if [ -n "${CI:-}" ] && grep -E "\(Skipped\)|\*\*\*Skipped" "$ctest_log"; then
   echo "test.sh: the tests above were skipped; under CI every test must run" >&2
   exit 1

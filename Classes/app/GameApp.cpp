@@ -11,8 +11,10 @@
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/persistence/ZeltoUserData.h"
 #include "Classes/resources/EncryptManager.h"
+#include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/SceneFlow.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
@@ -32,6 +34,12 @@ extern "C" void zeltoLibraryStart(void* nativeEnv) {
 }
 
 GameApp* zeltoGameApp() { return appOwner().get(); }
+
+void zeltoLibraryEnd() {
+    eng::AudioEngine::end();
+    eng::Director::reset();
+    ZeltoRes::unloadAllSkeletonData();
+}
 
 GameApp::GameApp() { installRoutes(); }
 

@@ -36,4 +36,8 @@ public:
 // Java environment on Android; null on the desktop). Creates the one GameApp, replacing an
 // earlier one.
 extern "C" void zeltoLibraryStart(void* nativeEnv);
+// The library's end, after the frame loop has stopped: the audio engine, the director (its
+// scenes, which use the skeleton cache, then the texture cache), then the skeleton cache, whose
+// atlases hold the last textures.
+void zeltoLibraryEnd();
 GameApp* zeltoGameApp();

@@ -20,7 +20,6 @@
 #include <thread>
 
 #include "Classes/app/GameApp.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PackageAssetSource.h"
@@ -147,8 +146,7 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char* a
         if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds(250)) next = std::chrono::steady_clock::now();
     }
 
-    eng::AudioEngine::end();
-    eng::Director::reset();
+    zeltoLibraryEnd();
     platform.reset();
     return 0;
 }

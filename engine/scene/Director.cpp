@@ -10,6 +10,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/View.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
 
@@ -41,6 +42,9 @@ void Director::reset() {
     EventDispatcher::instance().removeAllEventListeners();
     EventDispatcher::instance().setEnabled(true);
     AutoreleasePool::instance().drain();
+    // The pictures last: the scenes and what was autoreleased no longer hold them. A cache of
+    // its own that retains textures (a skeleton's atlas) keeps them until it is released.
+    TextureCache::instance().removeAllTextures();
 }
 
 Director::Director() : view_(std::make_unique<View>("", Size(1664, 768))) {

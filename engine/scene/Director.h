@@ -23,7 +23,9 @@ class RenderBackend;
 class Director {
 public:
     static Director* getInstance();
-    // Ends the run and drops every scene; a fresh director is made on next use (tests).
+    // Ends the run, in this order: the scenes, the actions and scheduled callbacks, the event
+    // listeners, the autoreleased objects, then the texture cache. A fresh director is made on
+    // next use (tests).
     static void reset();
 
     void setView(std::unique_ptr<View> view);

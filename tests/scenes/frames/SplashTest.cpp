@@ -64,8 +64,8 @@ protected:
     }
     void TearDown() override {
         if (observer_) network::HttpClient::getInstance()->removeSendObserver(observer_);
-        Director::reset();
-        AudioEngine::end();
+        // As the program ends: the audio, the director, then the skeletons the splash preloaded.
+        zeltoLibraryEnd();
         UserDefault::destroyInstance();
         UserDefault::setStorePath("");
         zelto::host::setHostBackend(nullptr);

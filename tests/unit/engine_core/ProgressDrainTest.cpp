@@ -13,10 +13,13 @@ using namespace eng;
 
 namespace {
 
-ProgressTimer* barAt(float percent) {
-    ProgressTimer* bar = ProgressTimer::create(Sprite::create());
+// A bar that only the caller holds: the autorelease pool, which the director would drain at the
+// end of a frame, lets go of it (and of its sprite) here.
+RefPtr<ProgressTimer> barAt(float percent) {
+    RefPtr<ProgressTimer> bar(ProgressTimer::create(Sprite::create()));
     bar->setType(ProgressTimer::Type::BAR);
     bar->setPercentage(percent);
+    AutoreleasePool::instance().drain();
     return bar;
 }
 
@@ -35,7 +38,7 @@ TEST(ProgressDrain, EmptiesOnTheExactStepAndReportsItOnce) {
     };
     for (const DrainCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " by " << c.step);
-        RefPtr<ProgressTimer> bar(barAt(c.from));
+        RefPtr<ProgressTimer> bar = barAt(c.from);
         ProgressDrain drain;
         drain.start(bar.get(), c.step);
         EXPECT_EQ(drain.stepsTotal(), c.steps);
@@ -58,7 +61,7 @@ TEST(ProgressDrain, EmptiesOnTheExactStepAndReportsItOnce) {
 }
 
 TEST(ProgressDrain, HalfwayShowsHalfWithoutDrift) {
-    RefPtr<ProgressTimer> bar(barAt(100));
+    RefPtr<ProgressTimer> bar = barAt(100);
     ProgressDrain drain;
     drain.start(bar.get(), 0.01f);
     for (int n = 0; n < 5000; ++n)
@@ -93,9 +96,8 @@ TEST(ProgressDrain, CountsFramesNotSecondsAndHoldsItsBar) {
     scene->addChild(node);
     {
         // The bar lives only through the drain: the node tree does not hold it.
-        ProgressTimer* bar = barAt(2);
-        node->drain.start(bar, 0.01f);
-        AutoreleasePool::instance().drain();
+        RefPtr<ProgressTimer> bar = barAt(2);
+        node->drain.start(bar.get(), 0.01f);
     }
     node->scheduleUpdate();
     for (int i = 0; i < 300 && node->emptyAt < 0; ++i)
@@ -106,7 +108,7 @@ TEST(ProgressDrain, CountsFramesNotSecondsAndHoldsItsBar) {
 }
 
 TEST(ProgressDrain, GoesOnFromAValueSetMeanwhile) {
-    RefPtr<ProgressTimer> bar(barAt(100));
+    RefPtr<ProgressTimer> bar = barAt(100);
     ProgressDrain drain;
     drain.start(bar.get(), 0.5f);
     for (int n = 0; n < 10; ++n)
@@ -121,7 +123,7 @@ TEST(ProgressDrain, GoesOnFromAValueSetMeanwhile) {
 }
 
 TEST(ProgressDrain, RefusesANonPositiveStep) {
-    RefPtr<ProgressTimer> bar(barAt(40));
+    RefPtr<ProgressTimer> bar = barAt(40);
     ProgressDrain drain;
     drain.start(bar.get(), 0);
     EXPECT_FALSE(drain.step());

@@ -11,6 +11,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/recording/RecordingAudioBackend.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/platform/FileUtils.h"
@@ -103,6 +104,7 @@ protected:
         zelto::host::setHostBackend(nullptr);
         eng::removeLogHook(logHook);
         eng::ActionManager::instance().removeAll();
+        eng::AutoreleasePool::instance().drain();
     }
 
     static Records records() { return AudioEngine::getBackend()->takeRecords(); }
@@ -112,11 +114,13 @@ protected:
             if (r.op == op) out.push_back(r);
         return out;
     }
-    // Advances game time as the director would, one 1/60 s frame at a time.
+    // Advances game time as the director would, one 1/60 s frame at a time, letting go of what
+    // was autoreleased at the end of each frame.
     static void frames(int n) {
         for (int i = 0; i < n; ++i) {
             AudioEngine::update(1.0f / 60);
             eng::ActionManager::instance().update(1.0f / 60);
+            eng::AutoreleasePool::instance().drain();
         }
     }
     int salahLines() const {
