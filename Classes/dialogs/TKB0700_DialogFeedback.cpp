@@ -113,23 +113,11 @@ bool TKB0700_DialogFeedback::init() {
     };
     nameBox = makeBox(324);
     emailBox = makeBox(700);
-    suggestionBox = ZeltoRes::createSprite("TKB0700_DialogFeedback/PanelFeedback.png");
-    if (suggestionBox) {
-        suggestionBox->setPosition(512 + rx, 296);
-        addChild(suggestionBox);
-    }
-
-    title = ZeltoRes::createSprite(english ? "TKB0700_DialogFeedback/EN_TextTitleFeedback.png"
-                                           : "TKB0700_DialogFeedback/TextTitleFeedback.png");
-    if (title) {
-        title->setPosition(512 + rx, 596);
-        addChild(title);
-    }
-    mascotIcon = ZeltoRes::createSprite("TKB0700_DialogFeedback/IconDizaFeedback.png");
-    if (mascotIcon) {
-        mascotIcon->setPosition(285 + rx, 597);
-        addChild(mascotIcon);
-    }
+    suggestionBox = addPicture("TKB0700_DialogFeedback/PanelFeedback.png", Vec2(512 + rx, 296));
+    title = addPicture(english ? "TKB0700_DialogFeedback/EN_TextTitleFeedback.png"
+                               : "TKB0700_DialogFeedback/TextTitleFeedback.png",
+                       Vec2(512 + rx, 596));
+    mascotIcon = addPicture("TKB0700_DialogFeedback/IconDizaFeedback.png", Vec2(285 + rx, 597));
 
     counterLabel = ZeltoRes::createLabelTTF("0/" + std::to_string(maxLength), kFont, 20, Size(100, 30),
                                             static_cast<int>(TextHAlignment::RIGHT),
@@ -149,23 +137,15 @@ bool TKB0700_DialogFeedback::init() {
     emailField = makeField(Vec2(700 + rx, 488), smallField, t.emailPlaceholder);
     suggestionField = makeField(Vec2(512 + rx, 296), bigField, t.suggestionPlaceholder);
 
-    buttonMenu = Menu::create();
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 100);
-    btnSend = ZeltoRes::createButton(english ? "TKB0700_DialogFeedback/EN_ButtonKirim.png"
-                                             : "TKB0700_DialogFeedback/ButtonKirim.png",
-                                     [this](Node* s) { ButtonKirimCallback(s); });
+    buttonMenu = addButtonMenu();
+    btnSend = addButton(buttonMenu,
+                        english ? "TKB0700_DialogFeedback/EN_ButtonKirim.png" : "TKB0700_DialogFeedback/ButtonKirim.png",
+                        Vec2(511 + rx, 123), [this](Node* s) { ButtonKirimCallback(s); });
     if (btnSend) {
-        btnSend->setPosition(511 + rx, 123);
         btnSend->setVisible(false);
         btnSend->setEnabled(false);
-        buttonMenu->addChild(btnSend);
     }
-    btnClose = ZeltoRes::createButton("ButtonClose.png", [this](Node* s) { ButtonCloseCallback(s); });
-    if (btnClose) {
-        btnClose->setPosition(897 + rx, 659);
-        buttonMenu->addChild(btnClose);
-    }
+    btnClose = addButton(buttonMenu, "ButtonClose.png", Vec2(897 + rx, 659), [this](Node* s) { ButtonCloseCallback(s); });
 
     playOpening();
     return true;
@@ -187,14 +167,6 @@ void TKB0700_DialogFeedback::onFieldEdited(TextField* field, TextField::EventTyp
     }
 }
 
-void TKB0700_DialogFeedback::closeForm() {
-    frozen = true;
-    stopAllActions();
-    GlobalVar::layerCleanup(this);
-    ZeltoAudio::stopAllEffects();
-    closeSelf();
-}
-
 void TKB0700_DialogFeedback::ButtonKirimCallback(Node* sender) {
     if (frozen) return;
     const FormTexts& t = texts();
@@ -204,29 +176,25 @@ void TKB0700_DialogFeedback::ButtonKirimCallback(Node* sender) {
     if (email.size() <= 3) return ZeltoGUI::showMessageOverlay("", t.emailEmpty, 2.0f);
     if (!is_email_valid(email)) return ZeltoGUI::showMessageOverlay("", t.emailWrong, 2.0f);
 
-    ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::CURRENT_SCREEN);
-    ZeltoAnalytics::addParameter(AnalyticsParam::ITEM_CATEGORY, AnalyticsCategory::CATEGORY_ACTION);
-    ZeltoAnalytics::logEvent("v4_send_feedback_inside_app");
+    logPlayerAction("v4_send_feedback_inside_app");
 
     FeedbackSystem::sendFeedback(
         FeedbackSystem::collectRequest(STAR_COUNT, name, email, suggestionField->getString()));
 
     std::string thanks = t.thanks;
     ZeltoGUI::_callback = [thanks] { ZeltoGUI::showMessageOverlay("", thanks, 2.0f); };
-    closeForm();
+    closeAndClean();
     playEffect("sfx/touch");
 }
 
 void TKB0700_DialogFeedback::ButtonCloseCallback(Node* sender) {
     if (frozen) return;
     if (suggestionField->getDetachWithIME()) suggestionField->setDetachWithIME(false);
-    closeForm();
+    closeAndClean();
     playEffect("sfx/touch");
 }
 
-void TKB0700_DialogFeedback::playClosing() { closeForm(); }
-
-void TKB0700_DialogFeedback::afterClosing() { closeSelf(); }
+void TKB0700_DialogFeedback::playClosing() { closeAndClean(); }
 
 void TKB0700_DialogFeedback::onKeyReleased(KeyCode code, Event* event) {
     if (code == KeyCode::KEY_BACK && !frozen && btnClose) btnClose->activate();

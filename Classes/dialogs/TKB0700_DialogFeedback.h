@@ -28,7 +28,6 @@ public:
 
     void playOpening() override;
     void playClosing() override;
-    void afterClosing() override;
 
     void ButtonKirimCallback(eng::Node* sender);
     void ButtonCloseCallback(eng::Node* sender);
@@ -56,7 +55,4 @@ public:
 private:
     eng::TextField* makeField(const eng::Vec2& position, const eng::Size& size, const std::string& placeholder);
     void onFieldEdited(eng::TextField* field, eng::TextField::EventType type);
-    // The layer's own closing: freeze, stop actions and scheduled work, silence effects and
-    // hand the dialog to the dialog manager.
-    void closeForm();
 };

@@ -40,17 +40,9 @@ bool TKB0700_DialogRating::init() {
     const bool english = GlobalVar::language != 0;
     const float rx = GlobalVar::relativeSize.x;
 
-    panel = ZeltoRes::createSprite("PanelDialog.png");
-    if (panel) {
-        panel->setPosition(512 + rx, 383);
-        addChild(panel);
-    }
-    title = ZeltoRes::createSprite(english ? "TKB0700_DialogRating/EN_TextRating.png"
-                                           : "TKB0700_DialogRating/TextRating.png");
-    if (title) {
-        title->setPosition(512 + rx, 492);
-        addChild(title);
-    }
+    panel = addPicture("PanelDialog.png", Vec2(512 + rx, 383));
+    title = addPicture(english ? "TKB0700_DialogRating/EN_TextRating.png" : "TKB0700_DialogRating/TextRating.png",
+                       Vec2(512 + rx, 492));
 
     for (int i = 0; i < 5; ++i) {
         Vec2 at(336 + 88 * i + rx, 383);
@@ -78,14 +70,8 @@ bool TKB0700_DialogRating::init() {
     }
     aniChara(false);
 
-    buttonMenu = Menu::create();
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 100);
-    btnClose = ZeltoRes::createButton("ButtonClose.png", [this](Node* s) { ButtonCloseCallback(s); });
-    if (btnClose) {
-        btnClose->setPosition(897 + rx, 614);
-        buttonMenu->addChild(btnClose);
-    }
+    buttonMenu = addButtonMenu();
+    btnClose = addButton(buttonMenu, "ButtonClose.png", Vec2(897 + rx, 614), [this](Node* s) { ButtonCloseCallback(s); });
 
     playOpening();
     return true;
@@ -160,9 +146,7 @@ void TKB0700_DialogRating::chooseStars(int k) {
 void TKB0700_DialogRating::ratingStep() {
     const int stars = TKB0700_DialogFeedback::STAR_COUNT;
     ZeltoAnalytics::addParameter("rate_star", stars);
-    ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::CURRENT_SCREEN);
-    ZeltoAnalytics::addParameter(AnalyticsParam::ITEM_CATEGORY, AnalyticsCategory::CATEGORY_ACTION);
-    ZeltoAnalytics::logEvent("rate_inside_app");
+    logPlayerAction("rate_inside_app");
     if (stars <= 3) {
         // The feedback form takes this dialog's place and the manager removes this dialog from
         // inside its own action: keep it alive to the end of the frame.
@@ -178,11 +162,7 @@ void TKB0700_DialogRating::ratingStep() {
         TKB0700_DialogParentalGate::guardWayOut(Director::getInstance()->getMainLayer(),
                                                 [] { GlobalVar::jniShowRate(); });
     };
-    frozen = true;
-    stopAllActions();
-    GlobalVar::layerCleanup(this);
-    ZeltoAudio::stopAllEffects();
-    closeSelf();
+    closeAndClean();
 }
 
 void TKB0700_DialogRating::talk() {
@@ -211,15 +191,7 @@ void TKB0700_DialogRating::ButtonCloseCallback(Node* sender) {
     playEffect("sfx/touch");
 }
 
-void TKB0700_DialogRating::playClosing() {
-    frozen = true;
-    stopAllActions();
-    GlobalVar::layerCleanup(this);
-    ZeltoAudio::stopAllEffects();
-    closeSelf();
-}
-
-void TKB0700_DialogRating::afterClosing() { closeSelf(); }
+void TKB0700_DialogRating::playClosing() { closeAndClean(); }
 
 void TKB0700_DialogRating::onKeyReleased(KeyCode code, Event* event) {
     if (code != KeyCode::KEY_BACK || frozen || ZeltoGUI::isMessageOverlayShown()) return;

@@ -27,7 +27,6 @@ public:
 
     void playOpening() override;
     void playClosing() override;
-    void afterClosing() override;
 
     void ButtonCloseCallback(eng::Node* sender);
     // talkNow: talk at once (when idle); otherwise talk now and then, at random.

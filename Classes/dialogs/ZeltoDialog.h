@@ -5,6 +5,7 @@
 //
 // A dialog class derives from it, calls initDialog() first in its build step, and overrides
 // the handlers it needs. Dialogs are built by ZeltoGUI::showDialog (through the dialog factory).
+#include <functional>
 #include <string>
 
 #include "Classes/shell/SceneMembers.h"
@@ -12,6 +13,9 @@
 #include "engine/scene/Scene.h"
 
 namespace eng {
+class Menu;
+class MenuButton;
+class Sprite;
 class Touch;
 } // namespace eng
 
@@ -53,6 +57,19 @@ protected:
     void closeSelf();
     // The dialogs' entrance: waits `delay`, then fades in while growing back to full size.
     static void popIn(eng::Node* node, float delay);
+    // Freezes the dialog, stops its actions, its children's scheduled work and the effects, and
+    // closes it (closeSelf).
+    void closeAndClean();
+    // An in-app action of the player's (rating, sending feedback), logged against the screen on
+    // show.
+    static void logPlayerAction(const std::string& event);
+    // A picture from `file` at `position` on the dialog (none when the picture is missing).
+    eng::Sprite* addPicture(const std::string& file, const eng::Vec2& position);
+    // A new button menu over the dialog (z 100) at the origin.
+    eng::Menu* addButtonMenu();
+    // A button from `file` at `position` in `menu` (none when the picture is missing).
+    static eng::MenuButton* addButton(eng::Menu* menu, const std::string& file, const eng::Vec2& position,
+                                      std::function<void(eng::Node*)> callback);
 
     eng::EventListenerTouchOneByOne* touchListener_ = nullptr;
     eng::EventListenerKeyboard* keyListener_ = nullptr;
