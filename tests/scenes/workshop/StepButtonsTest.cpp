@@ -7,6 +7,8 @@
 #include "Classes/workshop/TKB0700_SceneStep5Chip.h"
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
 #include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
+#include "Classes/audio/ZeltoAudio.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/events/KeyCode.h"
 #include "engine/scene/MenuButton.h"
 #include "scenes/workshop/SceneFixture.h"
@@ -47,11 +49,11 @@ protected:
 };
 
 TEST_F(StepButtonsTest, ASecondTapWhileTheCurtainClosesDoesNothing) {
-    enum How { TwoTaps, TapAndBackKey, BackKeyTwice, NextThenMenu };
+    enum How { TwoTaps, TapAndBackKey, BackKeyTwice, NextThenMenu, NextTwice };
     for (const StepCase& c : kSteps) {
-        for (How how : {TwoTaps, TapAndBackKey, BackKeyTwice, NextThenMenu}) {
+        for (How how : {TwoTaps, TapAndBackKey, BackKeyTwice, NextThenMenu, NextTwice}) {
             SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(how));
-            if (how == NextThenMenu && !c.nextActsAlways)
+            if ((how == NextThenMenu || how == NextTwice) && !c.nextActsAlways)
                 continue;
             ZeltoGUI::shouldShowTransition = false; // the curtain the last case closed stays closed
             CustomVar::ID_ROBOT = 2;
@@ -87,14 +89,51 @@ TEST_F(StepButtonsTest, ASecondTapWhileTheCurtainClosesDoesNothing) {
                 frames(1);
                 s->btnMenu->activate();
                 break;
+            case NextTwice:
+                s->btnNext->activate();
+                frames(2);
+                s->btnNext->activate();
+                break;
             }
-            const int expectedTarget = how == NextThenMenu ? 1 : 0;
+            const int expectedTarget = how == NextThenMenu || how == NextTwice ? 1 : 0;
             EXPECT_EQ(s->nextTarget, expectedTarget) << "the first tap decides";
             EXPECT_EQ(curtainsWithin(0.5f), 1);
             eng::Director::reset();
             setScreen(kScreen16x9);
         }
     }
+}
+
+TEST_F(StepButtonsTest, LeavingSilencesTheStepsSounds) {
+    // Whatever a step has playing when the child leaves (narration, the belt, a loop) stops with
+    // the closing; only the tap's own sound and the curtain's start afterwards.
+    int silenced = 0;
+    for (const StepCase& c : kSteps) {
+        for (bool byNext : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byNext ? " by next" : " by menu"));
+            if (byNext && !c.nextActsAlways)
+                continue;
+            ZeltoGUI::shouldShowTransition = false;
+            CustomVar::ID_ROBOT = 5;
+            CustomVar::ID_SOLDER = 0;
+            run(c.make());
+            auto* s = layer<ZeltoScene>();
+            ASSERT_TRUE(until([s] { return !s->frozen; }, 3));
+            frames(2);
+            std::vector<int> playing;
+            for (int id : ZeltoAudio::_effectsId)
+                if (eng::AudioEngine::getState(id) == eng::AudioEngine::State::PLAYING)
+                    playing.push_back(id);
+            (byNext ? s->btnNext : s->btnMenu)->activate();
+            frames(1);
+            for (int id : playing)
+                EXPECT_NE(eng::AudioEngine::getState(id), eng::AudioEngine::State::PLAYING) << "sound " << id;
+            silenced += static_cast<int>(playing.size());
+            eng::Director::reset();
+            setScreen(kScreen16x9);
+        }
+    }
+    EXPECT_GT(silenced, 3) << "the steps had sounds playing to stop";
 }
 
 } // namespace
