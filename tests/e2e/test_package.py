@@ -30,7 +30,8 @@ def plays_from_the_package(binary, package, data):
         g.wait_scene("TKB0700_SceneMenu", 60)
         g.wait_ready(what="the menu to open")
         lines = g.events["log"]
-        bad = [l for l in lines if "HILANG" in l or "FileUtils:" in l or "missing" in l or "cannot" in l]
+        marks = ("HILANG", "FileUtils:", "TextureCache:", "AudioEngine:", "extraction failed")
+        bad = [l for l in lines if any(m in l for m in marks)]
         check(not bad, "reads failed on the way: %s" % bad[:10])
         g.quit()
     finally:
