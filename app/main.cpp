@@ -15,6 +15,7 @@
 
 #include "Classes/host/backend/HostCallLog.h"
 #include "Classes/app/GameApp.h"
+#include "Classes/shell/SceneFlow.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "app/Automation.h"
 #include "app/Options.h"
@@ -400,6 +401,9 @@ int main(int argc, char** argv) {
     int rc = kBadStart;
     if (openScreen(o, screen)) {
         startGame(*screen.platform);
+        // In real time a scene waits under the curtain for its pictures frame by frame; stepped
+        // (automation, headless) it waits within the frame, so every run is the same to the frame.
+        SceneFlow::setWaitAcrossFrames(!o.automation && (screen.windowed || o.realtime));
         if (o.automation) rc = runAutomation(screen, events, host);
         else if (screen.windowed) rc = runWindow(o, screen);
         else rc = runHeadless(o, screen);

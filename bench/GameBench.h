@@ -48,7 +48,7 @@ inline bool setUpGame(benchmark::State& state, std::filesystem::path& tmp, const
     }
     tmp = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
     fs::create_directories(tmp);
-    eng::setLogToStderr(false);
+    eng::setLogToStderr(std::getenv("BENCH_LOG") != nullptr);
     eng::FileUtils::getInstance()->setWritablePath(tmp.string());
     eng::FileUtils::getInstance()->setSearchPaths({content.string()});
     eng::UserDefault::setStorePath((tmp / "store.sqlite").string());

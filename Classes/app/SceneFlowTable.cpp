@@ -8,6 +8,7 @@
 #include "Classes/frames/TKB0700_SceneSettings.h"
 #include "Classes/frames/TKB0700_SceneSplash.h"
 #include "Classes/frames/TKB0700_SceneTokoZelto.h"
+#include "Classes/shell/CustomVar.h"
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
@@ -16,6 +17,14 @@
 #include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 #include "Classes/workshop/TKB0700_SceneStep4Solder.h"
 #include "Classes/workshop/TKB0700_SceneStep5Chip.h"
+
+namespace {
+// Steps 1 and 7 show the chosen robot's skeleton (step 7 falls back to robot 0 out of range).
+void robotSkeleton(ScenePreload& p) {
+    const int id = CustomVar::ID_ROBOT >= 0 && CustomVar::ID_ROBOT <= 11 ? CustomVar::ID_ROBOT : 0;
+    p.skeletons.push_back(WorkshopStep::robotSkeletonName(id));
+}
+} // namespace
 
 std::vector<SceneRoute> GameApp::sceneRoutes() {
     using K = SceneKind;
@@ -30,7 +39,7 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
         {S::Menu, "TKB0700_SceneMenu", "scn_menu_v4", K::Menu, S::Step1Rakit, S::Settings, S::None,
          &TKB0700_SceneMenu::scene},
         {S::Step1Rakit, "TKB0700_SceneStep1Rakit", "scn_step_1_rakit_robot_v4", K::Workshop, S::Step2Sirkuit,
-         S::Menu, S::None, &TKB0700_SceneStep1Rakit::scene},
+         S::Menu, S::None, &TKB0700_SceneStep1Rakit::scene, &robotSkeleton},
         {S::Step2Sirkuit, "TKB0700_SceneStep2Sirkuit", "scn_step_2_sirkuit_v4", K::Workshop, S::Step3Komponen,
          S::Menu, S::None, &TKB0700_SceneStep2Sirkuit::scene},
         {S::Step3Komponen, "TKB0700_SceneStep3Komponen", "scn_step_3_pasang_komponen_v4", K::Workshop,
@@ -43,7 +52,7 @@ std::vector<SceneRoute> GameApp::sceneRoutes() {
         {S::Step6Baterai, "TKB0700_SceneStep6Baterai", "scn_step_6_baterai_v4", K::WorkshopLate, S::Step7Bermain,
          S::Menu, S::None, &TKB0700_SceneStep6Baterai::scene},
         {S::Step7Bermain, "TKB0700_SceneStep7Bermain", "scn_step_7_bermain_v4", K::WorkshopLate, S::Step6Baterai,
-         S::Menu, S::None, &TKB0700_SceneStep7Bermain::scene},
+         S::Menu, S::None, &TKB0700_SceneStep7Bermain::scene, &robotSkeleton},
         // Settings: the language switch (and merchandise without a connection) rebuilds the
         // scene, close leads to the menu, merchandise to the store.
         {S::Settings, "TKB0700_SceneSettings", "scn_settings", K::Frame, S::Settings, S::Menu, S::TokoZelto,

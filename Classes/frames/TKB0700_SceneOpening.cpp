@@ -48,6 +48,7 @@ void TKB0700_SceneOpening::afterClosing() {
     EventDispatcher::instance().setEnabled(false);
     GlobalVar::layerCleanup(this);
     ZeltoAudio::stopAllEffects();
+    SceneFlow::prepare(SceneId::Opening, 1);
     ZeltoGUI::_callback = [] { SceneFlow::leave(SceneId::Opening, 1); };
     ZeltoGUI::showTransitionIn(this, false);
 }

@@ -277,6 +277,7 @@ void TKB0700_SceneSettings::playClosing() {
     stopAllActions();
     GlobalVar::layerCleanup(this);
     ZeltoAudio::stopAllEffects();
+    SceneFlow::prepare(sceneId(), nextTarget);
     ZeltoGUI::_callback = eng::whileAlive(this, [this] { afterClosing(); });
     ZeltoGUI::showTransitionIn(this, false);
 }

@@ -83,6 +83,17 @@ public:
     static void unloadSkeletonDataByName(const std::string& name);
     static void unloadAllSkeletonData();
 
+    // Skeletons a scene is about to create that the pool does not hold (a workshop step's robot):
+    // each atlas is read now, each skeleton file read and parsed on a background thread while the
+    // curtain closes. createSkeletonByDataName takes them (waiting for a read still running) at
+    // scale 1. What the scene prepared before did not ask for again, and what no scene created
+    // since, goes once the scene change is done, so a scene's skeletons live about as long as it.
+    static void prepareSceneSkeletons(const std::vector<std::string>& dataNames);
+    // Normalised names of the skeletons prepared for scenes and still held.
+    static std::vector<std::string> preparedSceneSkeletons();
+    // Drops every prepared skeleton (no animation made from one may live any more).
+    static void releaseSceneSkeletons();
+
     // ---- first-run extraction ----
     static std::string respath;
     static std::atomic<int> unzTotal;

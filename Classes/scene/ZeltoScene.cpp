@@ -74,6 +74,7 @@ void ZeltoScene::playClosing() {
     ZeltoAudio::stopAllEffects();
     if ((kind_ == Kind::Workshop || kind_ == Kind::WorkshopLate) && nextTarget == 0)
         ZeltoAudio::stopBackgroundMusic();
+    SceneFlow::prepare(sceneId_, nextTarget);
     // Closing lasts until the curtain has closed and the continuation runs.
     ZeltoGUI::_callback = eng::whileAlive(this, [this] {
         closing_ = false;

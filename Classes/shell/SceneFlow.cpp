@@ -1,14 +1,89 @@
 #include "Classes/shell/SceneFlow.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "Classes/resources/ZeltoRes.h"
+#include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"
+#include "engine/base/WorkQueue.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 namespace {
 std::vector<SceneRoute>& table() {
     static std::vector<SceneRoute> t;
     return t;
+}
+
+// The scene built and waiting for its pictures, and since which texture id they were made.
+struct Waiting {
+    eng::Scene* scene = nullptr;
+    float fade = 0;
+    uint64_t sinceId = 0;
+    int hook = 0;
+};
+Waiting& waiting() {
+    static Waiting w;
+    return w;
+}
+// Textures made since the scene before started closing belong to what the next scene prepared.
+uint64_t preparedSinceId = 0;
+bool acrossFrames = false;
+
+void dropWaiting() {
+    Waiting& w = waiting();
+    if (w.hook) eng::removeFrameHook(w.hook);
+    if (w.scene) w.scene->release();
+    w = Waiting{};
+}
+
+// True when the waiting scene's pictures are decoded and uploaded; uploads a few otherwise.
+bool picturesReady(uint64_t sinceId) {
+    auto& cache = eng::TextureCache::instance();
+    if (eng::RenderBackend* backend = eng::Director::getInstance()->getRenderBackend())
+        return cache.uploadNewTextures(*backend, sinceId, SceneFlow::kUploadBudgetMs) == 0;
+    return cache.decodesRunning() == 0;
+}
+
+void show(eng::Scene* s, float fade) {
+    if (fade > 0)
+        eng::Director::getInstance()->replaceSceneWithCrossFade(s, fade);
+    else
+        eng::Director::getInstance()->replaceScene(s);
+}
+
+void showWhenReady(eng::Scene* s, float fade, uint64_t sinceId) {
+    dropWaiting();
+    if (!acrossFrames) {
+        // Stepped frames: the change keeps its frame; decodes still running are waited for here.
+        eng::WorkQueue::waitIdle();
+        if (eng::RenderBackend* backend = eng::Director::getInstance()->getRenderBackend())
+            eng::TextureCache::instance().uploadNewTextures(*backend, sinceId, 1e9);
+        show(s, fade);
+        return;
+    }
+    if (picturesReady(sinceId)) {
+        show(s, fade);
+        return;
+    }
+    Waiting& w = waiting();
+    s->retain();
+    w.scene = s;
+    w.fade = fade;
+    w.sinceId = sinceId;
+    w.hook = eng::addFrameHook([](float) {
+        Waiting& now = waiting();
+        if (!now.scene || !picturesReady(now.sinceId)) return;
+        eng::Scene* ready = now.scene;
+        const float fade = now.fade;
+        ready->retain();
+        dropWaiting(); // removes this hook; the captures are not touched after it
+        show(ready, fade);
+        ready->release();
+    });
 }
 
 const SceneRoute* findIn(const std::vector<SceneRoute>& rows, SceneId id) {
@@ -32,12 +107,17 @@ bool SceneFlow::install(std::vector<SceneRoute> rows) {
                 ok = false;
             }
     }
-    if (ok)
+    if (ok) {
+        dropWaiting();
         table() = std::move(rows);
+    }
     return ok;
 }
 
-void SceneFlow::clear() { table().clear(); }
+void SceneFlow::clear() {
+    dropWaiting();
+    table().clear();
+}
 
 const std::vector<SceneRoute>& SceneFlow::rows() { return table(); }
 
@@ -76,18 +156,30 @@ bool SceneFlow::leave(SceneId from, int nextTarget) {
     return to != SceneId::None && replaceWith(to);
 }
 
-bool SceneFlow::replaceWith(SceneId id) {
+bool SceneFlow::replaceWith(SceneId id) { return replaceWithCrossFade(id, 0); }
+
+bool SceneFlow::replaceWithCrossFade(SceneId id, float seconds) {
+    const uint64_t since = std::min(preparedSinceId ? preparedSinceId : eng::Texture2D::nextId(),
+                                    eng::Texture2D::nextId());
+    preparedSinceId = 0;
     eng::Scene* s = create(id);
     if (!s)
         return false;
-    eng::Director::getInstance()->replaceScene(s);
+    showWhenReady(s, seconds, since);
     return true;
 }
 
-bool SceneFlow::replaceWithCrossFade(SceneId id, float seconds) {
-    eng::Scene* s = create(id);
-    if (!s)
-        return false;
-    eng::Director::getInstance()->replaceSceneWithCrossFade(s, seconds);
-    return true;
+void SceneFlow::prepare(SceneId from, int nextTarget) {
+    const SceneRoute* r = find(target(from, nextTarget));
+    if (!r)
+        return;
+    preparedSinceId = eng::Texture2D::nextId();
+    ScenePreload p;
+    if (r->preload)
+        r->preload(p);
+    ZeltoRes::prepareSceneSkeletons(p.skeletons);
 }
+
+bool SceneFlow::isWaitingForPictures() { return waiting().scene != nullptr; }
+
+void SceneFlow::setWaitAcrossFrames(bool on) { acrossFrames = on; }

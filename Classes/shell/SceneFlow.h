@@ -40,6 +40,12 @@ enum class SceneKind {
     WorkshopLate, // steps 6 and 7: a frozen scene ignores the menu button, obeys Next
 };
 
+// What a scene creates that is slow to read and that the launch does not hold for the whole
+// run: read in the background while the curtain before it closes.
+struct ScenePreload {
+    std::vector<std::string> skeletons; // data names, atlas of the same name, scale 1
+};
+
 struct SceneRoute {
     SceneId id = SceneId::None;
     const char* className = "";  // "TKB0700_SceneStep1Rakit"
@@ -49,6 +55,9 @@ struct SceneRoute {
     SceneId menu = SceneId::None;  // nextTarget 0
     SceneId store = SceneId::None; // nextTarget 3 (the settings scene's store button)
     eng::Scene* (*make)() = nullptr;
+    // Fills in what the scene will create (from the game's globals as they are when the scene
+    // before it starts closing); none when null.
+    void (*preload)(ScenePreload&) = nullptr;
 };
 
 class SceneFlow {
@@ -70,6 +79,24 @@ public:
     // nextTarget. False (nothing happens) when the value leads nowhere.
     static bool leave(SceneId from, int nextTarget);
     // Replaces the running scene by a scene of that id; false when it has no row.
+    //
+    // The new scene is built at once; its pictures decode in the background (Texture2D), and it
+    // replaces the running scene only when they are all decoded and, with a render back end,
+    // uploaded, so it never shows with a picture missing. Waiting across frames (see
+    // setWaitAcrossFrames) no frame waits for them: the running scene (under its closed curtain)
+    // keeps running meanwhile, and a later replacement drops a scene still waiting.
     static bool replaceWith(SceneId id);
     static bool replaceWithCrossFade(SceneId id, float seconds);
+    // Starts reading in the background what the scene `from` leads to for nextTarget will need
+    // (its row's preload). Scenes call it when they start closing.
+    static void prepare(SceneId from, int nextTarget);
+    // True while a built scene waits for its pictures.
+    static bool isWaitingForPictures();
+    // Off (the default, for frames stepped by tests, the automation interface and headless
+    // runs): a scene whose pictures are still decoding waits for them within the frame it was
+    // built in, so the change happens at the same frame in every run. On (frames in real time):
+    // it waits frame by frame, uploading a few pictures each frame.
+    static void setWaitAcrossFrames(bool on);
+    // Most a frame spends uploading a waiting scene's pictures (after the first one).
+    static constexpr double kUploadBudgetMs = 3.0;
 };

@@ -290,6 +290,7 @@ void TKB0700_SceneMenu::playClosing() {
     // Going to the workshop ends the menu theme; going to settings keeps it.
     if (nextTarget == 1)
         ZeltoAudio::stopBackgroundMusic();
+    SceneFlow::prepare(sceneId(), nextTarget);
 
     if (panelOpen == 1) {
         // The layer is zoomed, so the curtain is drawn inside it; the next scene opens it.

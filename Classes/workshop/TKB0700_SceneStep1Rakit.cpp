@@ -228,8 +228,8 @@ bool TKB0700_SceneStep1Rakit::init() {
     robotShift = GlobalVar::winSize.width <= 1024 ? -65.0f : 0.0f;
     const Vec2 shift(rx + robotShift, 0);
 
-    robotSkeleton = ZeltoRes::createSkeletonByDataName(
-        "TKB0700_Robot" + std::to_string(CustomVar::ID_ROBOT + 1), 1.0f, "samadenganjson");
+    robotSkeleton =
+        ZeltoRes::createSkeletonByDataName(robotSkeletonName(CustomVar::ID_ROBOT), 1.0f, "samadenganjson");
     robotSkeleton->setName("robotSkeleton");
     robotSkeleton->setPosition(512 + rx + robotShift, 384);
     robotSkeleton->setOpacity(0);

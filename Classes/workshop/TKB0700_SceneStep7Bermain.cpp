@@ -76,7 +76,7 @@ bool TKB0700_SceneStep7Bermain::init() {
         eng::log("ZELTOLOG | robot index %d out of range, showing robot 0", id);
         id = 0;
     }
-    const std::string dataName = "TKB0700_Robot" + std::to_string(id + 1);
+    const std::string dataName = robotSkeletonName(id);
     robot = ZeltoRes::createSkeletonByDataName(dataName, 1.0f, "samadenganjson");
     if (!robot) {
         // A missing skeleton leaves an empty robot; the rest of the step still plays.

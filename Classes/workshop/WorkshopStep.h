@@ -48,6 +48,9 @@ public:
     // set a fixed seed to get a known order.
     static std::optional<uint32_t> seedForTests;
 
+    // The skeleton of robot 0 … 11 (steps 1 and 7 show it; the scene flow prepares it).
+    static std::string robotSkeletonName(int robot) { return "TKB0700_Robot" + std::to_string(robot + 1); }
+
     // The forward Fisher–Yates pass the steps shuffle with (k drawn from 0 … remaining - 1).
     template <class T> static void shuffleForward(std::vector<T>& list, std::mt19937& rng) {
         if (list.size() < 2)

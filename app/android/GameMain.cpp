@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "Classes/app/GameApp.h"
+#include "Classes/shell/SceneFlow.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PackageAssetSource.h"
@@ -133,6 +134,8 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char* a
     GameApp* app = zeltoGameApp();
     app->initGLContextAttrs();
     app->applicationDidFinishLaunching();
+    // Frames run in real time: a scene waits under the curtain for its pictures frame by frame.
+    SceneFlow::setWaitAcrossFrames(true);
     platform->onFocusLost = [app] { app->applicationDidEnterBackground(); };
     platform->onFocusGained = [app] { app->applicationWillEnterForeground(); };
 

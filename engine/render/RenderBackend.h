@@ -5,6 +5,7 @@
 namespace eng {
 
 class Renderer;
+class Texture2D;
 class View;
 
 class RenderBackend {
@@ -15,6 +16,10 @@ public:
     // Writes the last presented frame as a PNG file.
     virtual bool saveScreenshot(const std::string& path) = 0;
     virtual bool hasWindow() const { return false; }
+    // Uploads the picture now, so that the frame first drawing it does not (a scene about to
+    // show gets its pictures ready under the curtain). False when this back end keeps no copy
+    // of its own or the upload failed.
+    virtual bool prepareTexture(Texture2D* texture) { return false; }
 };
 
 } // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/scene/Director.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
@@ -21,7 +22,23 @@ Director*& directorSlot() {
     static Director* d = nullptr;
     return d;
 }
+
+std::vector<std::pair<int, std::function<void()>>>& sceneChangeHooks() {
+    static std::vector<std::pair<int, std::function<void()>>> hooks;
+    return hooks;
+}
 } // namespace
+
+int Director::addSceneChangeHook(std::function<void()> hook) {
+    static int nextId = 1;
+    sceneChangeHooks().emplace_back(nextId, std::move(hook));
+    return nextId++;
+}
+
+void Director::removeSceneChangeHook(int id) {
+    auto& hooks = sceneChangeHooks();
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](auto& h) { return h.first == id; }), hooks.end());
+}
 
 Director* Director::getInstance() {
     Director*& d = directorSlot();
@@ -97,6 +114,7 @@ void Director::replaceSceneWithCrossFade(Scene* scene, float duration) {
 void Director::setNextScene() {
     Scene* incoming = nextScene_;
     nextScene_ = nullptr;
+    releaseAfterChange_ = true;
     bool fade = fadeDuration_ > 0 && runningScene_ != nullptr;
     // A cross-fade still running is finished at once.
     if (fadingOut_) {
@@ -214,6 +232,12 @@ void Director::stepFrame(float dt) {
     buildDrawList();
     if (backend_ && view_) backend_->present(renderer_, *view_);
     AutoreleasePool::instance().drain();
+    if (releaseAfterChange_ && !fadingOut_ && !nextScene_) {
+        releaseAfterChange_ = false;
+        auto hooks = sceneChangeHooks(); // a hook may add or remove hooks
+        for (auto& h : hooks) h.second();
+        TextureCache::instance().removeUnusedTextures();
+    }
     ++frames_;
     totalTime_ += dt;
     if (ended_) purge();

@@ -75,6 +75,13 @@ public:
     const Renderer& buildDrawList();
     const Renderer& getRenderer() const { return renderer_; }
 
+    // Work run once the scene a change replaced is gone: at the end of the frame of the change
+    // (after the autorelease pool), or after a cross-fade ended. The director then releases the
+    // pictures no node uses any more (TextureCache::removeUnusedTextures); hooks run first, so
+    // what they free (an atlas's pages) goes with them. Returns an id for removal.
+    static int addSceneChangeHook(std::function<void()> hook);
+    static void removeSceneChangeHook(int id);
+
     uint64_t getTotalFrames() const { return frames_; }
     double getTotalTime() const { return totalTime_; }
     float getDeltaTime() const { return lastDt_; }
@@ -98,6 +105,7 @@ private:
     double interval_ = 1.0 / 60.0;
     bool paused_ = false, animating_ = true, ended_ = false;
     bool viewInstalled_ = false;
+    bool releaseAfterChange_ = false;
     uint64_t frames_ = 0;
     double totalTime_ = 0;
     float lastDt_ = 0;

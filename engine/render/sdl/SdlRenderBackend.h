@@ -84,9 +84,12 @@ public:
     };
     void setMaskDrawing(MaskDrawing m) { maskDrawing_ = m; }
 
+    bool prepareTexture(Texture2D* texture) override { return textureFor(texture) != nullptr; }
+
 private:
     SdlRenderBackend() = default;
     SDL_Texture* textureFor(Texture2D* texture);
+
     SDL_Texture* darkTextureFor(Texture2D* texture);
     void forgetTexture(Texture2D* texture);
     const std::vector<PixelRect>& stencilRects(const Renderer& renderer, int index);
