@@ -181,6 +181,12 @@ void TextureCache::removeAllTextures() {
 
 size_t TextureCache::size() const { return textures_.size(); }
 
+std::vector<std::string> TextureCache::paths() const {
+    std::vector<std::string> out;
+    for (auto& e : textures_) out.push_back(e.first);
+    return out;
+}
+
 size_t TextureCache::decodedBytes() const {
     size_t n = 0;
     for (auto& e : textures_) n += e.second->memoryBytes();

@@ -87,6 +87,8 @@ public:
     void removeTextureForKey(const std::string& path);
     void removeAllTextures();
     size_t size() const;
+    // The full paths of the pictures held, in the order they were read.
+    std::vector<std::string> paths() const;
     // Bytes of decoded pixels the cache holds (counting decodes still running).
     size_t decodedBytes() const;
     // Pictures of the cache whose background decode is still running.
