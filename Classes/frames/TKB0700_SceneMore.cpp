@@ -7,14 +7,9 @@
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/KidsCategory.h"
 #include "Classes/shell/ServiceAddress.h"
-#include "Classes/frames/TKB0700_SceneTokoZelto.h"
-#include "engine/actions/ActionComposite.h"
-#include "engine/actions/ActionInstant.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
-#include "engine/platform/PlatformServices.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/Sprite.h"
 #include "engine/web/WebView.h"
 
 using namespace eng;
@@ -28,39 +23,15 @@ TKB0700_SceneMore* TKB0700_SceneMore::create() {
 bool TKB0700_SceneMore::init() {
     if (!initScene(SceneId::More, false, true)) return false;
     pageLoaded = false;
-    const Size visible = Director::getInstance()->getVisibleSize();
-    addChild(ColorLayer::create(Color4B(255, 255, 255, 255)));
-
-    loader = ZeltoRes::createSprite("internal/Loader.png");
-    if (loader) {
-        loader->setName("loader");
-        loader->setColor(Color3B(255, 102, 0));
-        loader->setPosition(visible.width / 2, visible.height / 2);
-        loader->setScale(0.75f);
-        addChild(loader, 10);
-        loader->runAction(RepeatForever::create(
-            Sequence::create(DelayTime::create(0.075f), CallFunc::create([l = loader] {
-                                 l->setRotation(l->getRotation() + 30);
-                             }))));
-    }
+    addGroundAndLoader();
 
     const std::string page = ServiceAddress::brandPage();
     exitAddress = ServiceAddress::moreAppsExit();
     address = page.empty() ? "" : page + (GlobalVar::language != LANG_IN ? "?lang=en" : "?lang=id");
 
-    webView = WebView::create();
-    webView->setName("webView");
-    webView->setAnchorPoint(Vec2(0.5f, 0.5f));
-    webView->setPosition(visible.width / 2, visible.height / 2);
-    webView->setContentSize(visible);
-    webView->setScalesPageToFit(true);
-    webView->setVisible(false);
-    webView->setOnShouldStartLoading([this](WebView*, const std::string& u) { return shouldStartLoading(u); });
-    webView->setOnDidFinishLoading([this](WebView*, const std::string& u) { didFinishLoading(u); });
-    webView->setOnDidFailLoading([this](WebView*, const std::string& u) { didFailLoading(u); });
-    addChild(webView);
     if (address.empty()) log("TKB0700_SceneMore: no brand page is set in this build");
-    webView->loadURL(address);
+    const Size visible = Director::getInstance()->getVisibleSize();
+    addWebView(Vec2(visible.width / 2, visible.height / 2), visible, address);
     return true;
 }
 
@@ -87,8 +58,7 @@ bool TKB0700_SceneMore::shouldStartLoading(const std::string& url) {
     }
     if (ServiceAddress::hostOf(url).empty()) return false; // only web addresses
     if (!pageLoaded) {
-        if (webView) webView->setVisible(false);
-        if (loader) loader->setVisible(true);
+        showLoading();
         return true;
     }
     if (!KidsCategory::enabled()) {
@@ -123,24 +93,14 @@ void TKB0700_SceneMore::didFinishLoading(const std::string& url) {
         return;
     }
     pageLoaded = true;
-    if (loader) loader->setVisible(false);
-    if (webView) webView->setVisible(true);
-}
-
-void TKB0700_SceneMore::didFailLoading(const std::string&) {
-    if (loader) loader->setVisible(true);
-    if (webView) webView->setVisible(false);
-    eng::showMessageBox(TKB0700_SceneTokoZelto::kFailTitle, TKB0700_SceneTokoZelto::kFailText);
+    showPage();
 }
 
 void TKB0700_SceneMore::exit() {
     if (leaving_) return;
     leaving_ = true;
     ZeltoAudio::playEffect("sfx/touch");
-    if (webView) {
-        webView->removeFromParent();
-        webView = nullptr;
-    }
+    dropWebView();
     stopAllActions();
     GlobalVar::layerCleanup(this);
     ZeltoAudio::stopAllEffects();

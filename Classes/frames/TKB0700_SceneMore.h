@@ -8,22 +8,14 @@
 // Node names: "loader", "webView".
 #include <string>
 
-#include "Classes/scene/ZeltoScene.h"
+#include "Classes/frames/WebPageScene.h"
 
-namespace eng {
-class Sprite;
-class WebView;
-} // namespace eng
-
-class TKB0700_SceneMore : public ZeltoScene {
+class TKB0700_SceneMore : public WebPageScene {
 public:
     static eng::Scene* scene();
     static TKB0700_SceneMore* create();
     bool init() override;
 
-    eng::Sprite* loader = nullptr;
-    eng::WebView* webView = nullptr;
-    bool pageLoaded = false;
     std::string address;     // the brand page, with "?lang=en" or "?lang=id"
     std::string exitAddress; // an address containing it leaves the scene
 
@@ -31,9 +23,8 @@ public:
     void exit();
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 
-    bool shouldStartLoading(const std::string& url);
-    void didFinishLoading(const std::string& url);
-    void didFailLoading(const std::string& url);
+    bool shouldStartLoading(const std::string& url) override;
+    void didFinishLoading(const std::string& url) override;
 
     void describeMembers(SceneMembers& out) const override;
 

@@ -76,7 +76,7 @@ bool TKB0700_SceneTokoZelto::init() {
     const float rx = GlobalVar::relativeSize.x;
     const Size visible = Director::getInstance()->getVisibleSize();
 
-    addChild(ColorLayer::create(Color4B(255, 255, 255, 255)));
+    addGroundAndLoader();
 
     if (Sprite* header = ZeltoRes::createSprite("internal/ZeltoStore/ID_HeaderStore.png")) {
         header->setName("header");
@@ -84,33 +84,9 @@ bool TKB0700_SceneTokoZelto::init() {
         addChild(header, 4);
     }
 
-    loader = ZeltoRes::createSprite("internal/Loader.png");
-    if (loader) {
-        loader->setName("loader");
-        loader->setColor(Color3B(255, 102, 0));
-        loader->setPosition(visible.width / 2, visible.height / 2);
-        loader->setScale(0.75f);
-        addChild(loader, 10);
-        loader->runAction(RepeatForever::create(
-            Sequence::create(DelayTime::create(0.075f), CallFunc::create([l = loader] {
-                                 l->setRotation(l->getRotation() + 30);
-                             }))));
-    }
-
     address = storeAddress(ServiceAddress::merchStore(), GlobalVar::jniGetPackageName(), GlobalVar::language);
 
-    webView = WebView::create();
-    webView->setName("webView");
-    webView->setAnchorPoint(Vec2(0.5f, 0.5f));
-    webView->setPosition(512 + rx, 321.5f);
-    webView->setContentSize(Size(visible.width, 643));
-    webView->setScalesPageToFit(true);
-    webView->setVisible(false);
-    webView->loadURL(address);
-    webView->setOnShouldStartLoading([this](WebView*, const std::string& u) { return shouldStartLoading(u); });
-    webView->setOnDidFinishLoading([this](WebView*, const std::string& u) { didFinishLoading(u); });
-    webView->setOnDidFailLoading([this](WebView*, const std::string& u) { didFailLoading(u); });
-    addChild(webView);
+    addWebView(Vec2(512 + rx, 321.5f), Size(visible.width, 643), address);
 
     buttonMenu = Menu::create();
     buttonMenu->setPosition(0, 0);
@@ -154,11 +130,6 @@ void TKB0700_SceneTokoZelto::onEnter() {
 
 // ---- the page ----
 
-void TKB0700_SceneTokoZelto::showLoading() {
-    if (webView) webView->setVisible(false);
-    if (loader) loader->setVisible(true);
-}
-
 bool TKB0700_SceneTokoZelto::shouldStartLoading(const std::string& url) {
     // Only web addresses load at all (no local files, no other handlers).
     if (ServiceAddress::hostOf(url).empty()) {
@@ -196,15 +167,8 @@ void TKB0700_SceneTokoZelto::openInBrowser(const std::string& url) {
 
 void TKB0700_SceneTokoZelto::didFinishLoading(const std::string&) {
     firstLoad = false;
-    if (loader) loader->setVisible(false);
-    if (webView) webView->setVisible(true);
+    showPage();
     pageLoaded = true;
-}
-
-void TKB0700_SceneTokoZelto::didFailLoading(const std::string&) {
-    if (loader) loader->setVisible(true);
-    if (webView) webView->setVisible(false);
-    eng::showMessageBox(kFailTitle, kFailText);
 }
 
 // ---- buttons and keys ----
@@ -235,10 +199,7 @@ void TKB0700_SceneTokoZelto::exit() {
     if (frozen) return;
     frozen = true;
     ZeltoAudio::playEffect("sfx/touch");
-    if (webView) {
-        webView->removeFromParent();
-        webView = nullptr;
-    }
+    dropWebView();
     leaveToSettings();
 }
 

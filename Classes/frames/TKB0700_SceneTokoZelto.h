@@ -10,7 +10,7 @@
 // Node names: "loader", "webView", "btnClose", "btnReload", "header".
 #include <string>
 
-#include "Classes/scene/ZeltoScene.h"
+#include "Classes/frames/WebPageScene.h"
 
 namespace eng {
 class Menu;
@@ -19,23 +19,17 @@ class Sprite;
 class WebView;
 } // namespace eng
 
-class TKB0700_SceneTokoZelto : public ZeltoScene {
+class TKB0700_SceneTokoZelto : public WebPageScene {
 public:
     static eng::Scene* scene();
     static TKB0700_SceneTokoZelto* create();
     bool init() override;
 
-    static constexpr const char* kFailTitle = "Connection Failed";
-    static constexpr const char* kFailText = "Could not connect to server.\nCheck your internet connection";
-
-    eng::Sprite* loader = nullptr;
-    eng::WebView* webView = nullptr;
     eng::Menu* buttonMenu = nullptr;
     eng::MenuButton* btnClose = nullptr;
     eng::MenuButton* btnReload = nullptr;
     // frozen (ZeltoScene): the scene is leaving.
     bool firstLoad = true;   // no page has finished loading yet
-    bool pageLoaded = false; // from then on only the store's own site stays inside
     std::string address;     // the store page of this app
 
     // The store page for a package and language: the store's base address, the package name,
@@ -51,18 +45,16 @@ public:
     void ButtonReloadCallback(eng::Node* sender);
     void onKeyReleased(eng::KeyCode code, eng::Event* event) override;
 
-    bool shouldStartLoading(const std::string& url);
+    bool shouldStartLoading(const std::string& url) override;
     // Another site goes to the system browser; in the children's category only through the
     // parental gate, the page hidden while the gate is open.
     void openInBrowser(const std::string& url);
-    void didFinishLoading(const std::string& url);
-    void didFailLoading(const std::string& url);
+    void didFinishLoading(const std::string& url) override;
 
     // frozen, nextTarget, assetPrefix; firstLoad, pageLoaded, address, "webViewVisible",
     // "loaderVisible", "url" (the page shown).
     void describeMembers(SceneMembers& out) const override;
 
 private:
-    void showLoading();
     void leaveToSettings();
 };
