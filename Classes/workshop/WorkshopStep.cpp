@@ -1,5 +1,7 @@
 #include "Classes/workshop/WorkshopStep.h"
 
+#include <algorithm>
+
 #include <fstream>
 
 #include "Classes/audio/ZeltoAudio.h"
@@ -220,14 +222,23 @@ void WorkshopStep::liftProxy(const std::string& image, const Vec2& at, const std
 
 Sprite* WorkshopStep::pieceUnder(const std::vector<Sprite*>& pieces, const Vec2& world,
                                  const std::function<bool(const Sprite*)>& ok) {
+    Sprite* nearest = nullptr;
+    float nearestDistance = 0;
     for (Sprite* p : pieces) {
         if (!p->isVisible() || (ok && !ok(p)))
             continue;
-        const Vec2 at = p->getParent() ? p->getParent()->convertToNodeSpace(world) : world;
-        if (p->getBoundingBox().containsPoint(at))
+        const Rect box = p->getWorldBoundingBox();
+        if (box.containsPoint(world))
             return p;
+        const float w = std::max(box.size.width, kMinTouchSize), h = std::max(box.size.height, kMinTouchSize);
+        const Rect area(box.midX() - w / 2, box.midY() - h / 2, w, h);
+        if (!area.containsPoint(world))
+            continue;
+        const float d = world.distance(Vec2(box.midX(), box.midY()));
+        if (!nearest || d < nearestDistance)
+            nearest = p, nearestDistance = d;
     }
-    return nullptr;
+    return nearest;
 }
 
 std::vector<Sprite*> WorkshopStep::childrenNamed(const Node* belt, const std::string& name) {

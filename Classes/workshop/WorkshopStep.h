@@ -138,8 +138,11 @@ protected:
     // The proxy shows `image` (of the step's folder) at `at`, named and tagged as the piece;
     // at full size at once, or growing there from its own scale in 0.3 s.
     void liftProxy(const std::string& image, const eng::Vec2& at, const std::string& name, int tag, bool grow);
-    // The first of `pieces` that shows, that `ok` accepts (no test: all) and whose box holds
-    // `world`.
+    // The piece a finger at `world` takes: of `pieces` that show and that `ok` accepts (no
+    // test: all), the first whose box holds `world`; else the one whose touch area (its box
+    // grown to at least kMinTouchSize design points each way, about its centre) holds `world`
+    // with its centre nearest, so small pieces are as easy to take as large ones.
+    static constexpr float kMinTouchSize = 48;
     static eng::Sprite* pieceUnder(const std::vector<eng::Sprite*>& pieces, const eng::Vec2& world,
                                    const std::function<bool(const eng::Sprite*)>& ok = nullptr);
     // The children of `belt` named `name`, in child order.

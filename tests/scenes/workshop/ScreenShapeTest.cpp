@@ -1,10 +1,13 @@
 // What must lie wholly on screen, at the three screen shapes the game is laid out for: a 4:3
 // tablet, a 16:9 phone and a 19.5:9 phone (whose visible width is capped at 1664 design points).
+#include <algorithm>
+
 #include "Classes/workshop/TKB0700_SceneMenu.h"
 #include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
 #include "Classes/workshop/TKB0700_SceneStep7Bermain.h"
 #include "scenes/workshop/SceneFixture.h"
+#include "engine/scene/Sprite.h"
 #include "skeleton/node/SkeletonAnimation.h"
 
 using namespace scenetest;
@@ -98,6 +101,55 @@ TEST_F(ScreenShapeTest, DizaStaysOnScreenAndOffTheRobotCards) {
         }
         EXPECT_EQ(cards, 3) << shape.name;
     }
+}
+
+// Every piece on step 1's belt can be taken by a finger anywhere within 24 design points of
+// its centre (a 48-point touch area), however small its picture (eyes, eyelids): a touch just
+// inside that area, outside the picture and clear of the other pieces' areas lifts that piece.
+TEST_F(ScreenShapeTest, SmallBeltPiecesTakeAFingerWithin24PointsOfTheirCentre) {
+    int small = 0;
+    for (int robot = 0; robot < 12; ++robot) {
+        setScreen(kScreen16x9);
+        CustomVar::ID_ROBOT = robot;
+        run(TKB0700_SceneStep1Rakit::scene());
+        auto* s = layer<TKB0700_SceneStep1Rakit>();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(until([s] { return !s->frozen; }, 10));
+        for (eng::Sprite* piece : s->conveyorPieces) {
+            const eng::Rect b = piece->getWorldBoundingBox();
+            if ((b.size.width >= 48 && b.size.height >= 48) || !piece->isVisible()) continue;
+            // 23 points from the centre, beside the picture on a short side, where no other
+            // piece's picture is (a point on another picture is that piece's).
+            eng::Vec2 at(-1, -1);
+            const bool thin = b.size.height < b.size.width;
+            for (float sign : {1.0f, -1.0f}) {
+                const eng::Vec2 p = thin ? eng::Vec2(b.midX(), b.midY() + 23 * sign) : eng::Vec2(b.midX() + 23 * sign, b.midY());
+                bool free = !b.containsPoint(p);
+                for (eng::Sprite* other : s->conveyorPieces) {
+                    if (other == piece || !other->isVisible()) continue;
+                    const eng::Rect o = other->getWorldBoundingBox();
+                    const float w = std::max(o.size.width, 48.0f), h = std::max(o.size.height, 48.0f);
+                    if (eng::Rect(o.midX() - w / 2, o.midY() - h / 2, w, h).containsPoint(p)) free = false;
+                }
+                if (free) {
+                    at = p;
+                    break;
+                }
+            }
+            if (at.x < 0) continue;
+            ++small;
+            touch(eng::TouchPhase::BEGAN, at);
+            frames(1);
+            const std::string what = "robot " + std::to_string(robot) + " " + piece->getName() + " " +
+                                     std::to_string(b.size.width) + "x" + std::to_string(b.size.height);
+            EXPECT_TRUE(s->dragging) << what;
+            EXPECT_EQ(s->dragProxy->getTag(), piece->getTag()) << what;
+            touch(eng::TouchPhase::CANCELLED, at);
+            ASSERT_TRUE(until([s] { return !s->dragging && !s->frozen; }, 5)) << what;
+        }
+        eng::Director::reset();
+    }
+    EXPECT_GT(small, 0) << "no belt has a piece smaller than a finger with room beside it";
 }
 
 } // namespace
