@@ -259,6 +259,19 @@ BackgroundPause& backgroundPause() {
 }
 } // namespace
 
+void ZeltoAudio::reset() {
+    volumeNow = 1.0f;
+    targetVolume = 1.0f;
+    _autoLanguage = true;
+    _musicId = -1;
+    _narationId = -1;
+    totalUpdate = 0;
+    difPerUpdate = 0.0f;
+    _effectsId.clear();
+    _lastGameTheme = -1;
+    backgroundPause() = BackgroundPause();
+}
+
 void ZeltoAudio::pauseForBackground() {
     BackgroundPause& p = backgroundPause();
     if (p.holds) return;

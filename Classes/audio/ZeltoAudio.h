@@ -23,6 +23,10 @@ public:
     // The gameplay track number last drawn by playGameTheme(int, int); -1 before the first.
     static int _lastGameTheme;
 
+    // Every member above back to its launch value, and no background pause held (tests and the
+    // game-wide reset; nothing is stopped: the audio engine's own state is the engine's).
+    static void reset();
+
     // ---- stored switches ----
     static bool isMusicEnabled();
     static bool isEffectEnabled();

@@ -4,6 +4,8 @@
 class ZeltoCrossAdsDialog {
 public:
     static bool shouldShowExitAds;
+    // The flag back to its launch value.
+    static void reset();
     // The picture of "exit_ads_en" in English, of "exit_ads_id" otherwise.
     static bool isExitAdsLoaded();
 };

@@ -11,6 +11,11 @@
 bool FeedbackSystem::INFO_SHOWED = false;
 std::string FeedbackSystem::testBase_;
 
+void FeedbackSystem::reset() {
+    INFO_SHOWED = false;
+    testBase_.clear();
+}
+
 void FeedbackSystem::init() { ZeltoUserData::SaveIntData("USAGE", ZeltoUserData::LoadIntData("USAGE", 0) + 1); }
 
 int FeedbackSystem::getCurrentFeedbackType() {

@@ -58,6 +58,9 @@ public:
     // Whether an address may carry the feedback: https://, or the test address when it is set.
     static bool isAllowedBase(const std::string& base);
 
+    // No invitation shown in this run, and the build setting's service address again.
+    static void reset();
+
 private:
     static std::string testBase_;
 };

@@ -22,6 +22,11 @@ using namespace eng;
 int TKB0700_DialogFeedback::STAR_COUNT = 0;
 int TKB0700_DialogFeedback::maxLength = 999;
 
+void TKB0700_DialogFeedback::reset() {
+    STAR_COUNT = 0;
+    maxLength = 999;
+}
+
 namespace {
 
 const char* kFont = "fonts/milkrun.ttf";

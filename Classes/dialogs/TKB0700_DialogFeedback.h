@@ -22,6 +22,8 @@ public:
     static int STAR_COUNT;
     // Characters each text field takes; the dialog manager sets it before the dialog is built.
     static int maxLength;
+    // Both back to their launch values.
+    static void reset();
 
     static TKB0700_DialogFeedback* create();
     bool init() override;

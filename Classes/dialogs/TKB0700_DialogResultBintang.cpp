@@ -34,6 +34,8 @@ using namespace eng;
 
 std::function<Scene*(bool)> TKB0700_DialogResultBintang::sceneAfter;
 
+void TKB0700_DialogResultBintang::reset() { sceneAfter = nullptr; }
+
 namespace {
 const char* const kStarImage = "TKB0700_DialogResultBintang/Bintang.png";
 

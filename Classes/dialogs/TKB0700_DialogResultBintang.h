@@ -29,6 +29,8 @@ public:
     // The scene that follows the dialog, by the choice made (replay true for the replay button
     // and the back key). Null or a null result: the robot menu.
     static std::function<eng::Scene*(bool replay)> sceneAfter;
+    // No scene set: the dialog leads to the robot menu again.
+    static void reset();
 
     // Design positions of the stars for a star count (0 to 3), before the opening moves them.
     static std::vector<eng::Vec2> starLayout(int stars, float rx);

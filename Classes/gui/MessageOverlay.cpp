@@ -18,6 +18,12 @@ std::string MessageOverlay::messageTitle;
 std::string MessageOverlay::message;
 float MessageOverlay::duration = 1.0f;
 
+void MessageOverlay::reset() {
+    messageTitle.clear();
+    message.clear();
+    duration = 1.0f;
+}
+
 MessageOverlay* MessageOverlay::create() {
     return eng::createAndInit<MessageOverlay>();
 }

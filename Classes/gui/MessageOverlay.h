@@ -14,6 +14,8 @@ public:
     static std::string messageTitle;
     static std::string message;
     static float duration;
+    // The three members back to their launch values.
+    static void reset();
 
     static MessageOverlay* create();
     bool init() override;

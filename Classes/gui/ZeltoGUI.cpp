@@ -364,6 +364,21 @@ void ZeltoGUI::resetState() {
     }
 }
 
+void ZeltoGUI::reset() {
+    closingDialogs().clear();
+    sDialog = -1;
+    sThemeDialog = -1;
+    _currDialog = nullptr;
+    _currDialogAdder = nullptr;
+    _messageOverLay = nullptr;
+    _callback = nullptr;
+    challengeTarget = 0;
+    CURR_DIALOG = DLG_NONE;
+    PREV_DIALOG = DLG_NONE;
+    shouldShowTransition = false;
+    EventDispatcher::instance().setEnabled(true);
+}
+
 // ---- the curtain ----
 
 void ZeltoGUI::showTransitionIn(Node* layer, bool) {

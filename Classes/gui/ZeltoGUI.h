@@ -47,6 +47,10 @@ public:
     // double tap or a button and the back key, does nothing).
     static void closeDialog(eng::Node* dialog);
     static void resetState();
+    // Every member back to its launch value (no dialog, no overlay, no curtain, no pending
+    // continuation, no dialog sounds), no dialog remembered as closing, and input delivery on
+    // (dialogs and the curtain switch it off). The installed dialog factory stays.
+    static void reset();
     // A dialog going away without a close (its scene was replaced while it was open): the
     // manager forgets it, so the next dialog neither touches freed memory nor sees a stale id.
     static void forgetDialog(eng::Node* dialog);

@@ -16,6 +16,20 @@ int ZeltoRes::mode = 0;
 bool ZeltoRes::USING_DOUBLE_RESOURCES = false;
 std::string ZeltoRes::prefixLang = "EN";
 
+void ZeltoRes::reset() {
+    mode = 0;
+    USING_DOUBLE_RESOURCES = false;
+    prefixLang = "EN";
+    unloadAllSkeletonData();
+    respath.clear();
+    unzTotal = 0;
+    unzProcessed = 0;
+    unzDone = false;
+    unzFailed = false;
+    unzFailure = static_cast<int>(UnzFailure::None);
+    unzWorkers = 0;
+}
+
 std::string ZeltoRes::resolvePath(const std::string& name, bool rawPath) {
     std::string path = rawPath ? name : "gfx/" + name;
     if (USING_DOUBLE_RESOURCES) path = (GlobalVar::jniGetDeviceCapabilityCode() == 1 ? "sd_res/" : "hd_res/") + path;

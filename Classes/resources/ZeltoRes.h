@@ -32,6 +32,11 @@ public:
     static bool USING_DOUBLE_RESOURCES;
     static std::string prefixLang;
 
+    // Every member back to its launch value: the loader's settings, the extraction's counters
+    // and cause, and an empty skeleton cache (its entries are released). Only while no scene
+    // uses cached skeletons and no extraction runs (tests, and the game-wide reset).
+    static void reset();
+
     // The folder rule: "gfx/" unless raw, then the resolution folder when double resources are on.
     static std::string resolvePath(const std::string& name, bool rawPath);
 

@@ -6,4 +6,7 @@ public:
     static int ID_SOLDER;
     static float offsetY;
     static int idBackgroundMusic;
+
+    // Every member back to its launch value.
+    static void reset();
 };

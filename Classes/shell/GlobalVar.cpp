@@ -20,6 +20,20 @@ int GlobalVar::showItem = 0;
 int GlobalVar::showStatistic = 0;
 int GlobalVar::showTrophy = 0;
 
+void GlobalVar::reset() {
+    winSize = eng::Size();
+    relativeSize = eng::Vec2();
+    language = LANG_EN;
+    defaultLang = LANG_EN;
+    resultsStar = 0;
+    resultsType = 0;
+    resultsGame = 0;
+    resultsScore = 0;
+    showItem = 0;
+    showStatistic = 0;
+    showTrophy = 0;
+}
+
 namespace {
 const char* const kLanguageCodes[] = {"IN", "EN", "PT", "VI", "ES", "FR", "KO",
                                       "JA", "RU", "AR", "MS", "TH", "ZH_rHK", "ZH_rTW"};

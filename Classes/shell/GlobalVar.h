@@ -45,6 +45,9 @@ public:
     static int showStatistic;
     static int showTrophy;
 
+    // Every member above back to its launch value.
+    static void reset();
+
     // ---- language ----
     static int getLanguage();
     static std::string getLanguageCode(int index);

@@ -23,6 +23,8 @@ constexpr int kShapes = 5;
 
 std::function<int()> TKB0700_SceneStep5Chip::drawForTests;
 
+void TKB0700_SceneStep5Chip::reset() { drawForTests = nullptr; }
+
 int TKB0700_SceneStep5Chip::shapeForSeed(uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<int> shapes;

@@ -33,6 +33,8 @@ public:
     // WorkshopStep::seedForTests) and takes the first of 1 … 5 after a forward Fisher–Yates
     // pass. Tests script the shapes.
     static std::function<int()> drawForTests;
+    // No scripted shapes: the step draws its own again.
+    static void reset();
     static int randomShape();
     // The draw for one seed.
     static int shapeForSeed(uint32_t seed);

@@ -21,6 +21,8 @@ using namespace eng;
 
 std::optional<uint32_t> WorkshopStep::seedForTests;
 
+void WorkshopStep::reset() { seedForTests.reset(); }
+
 bool WorkshopStep::initStep(SceneId id) {
     if (!initScene(id, true, true))
         return false;

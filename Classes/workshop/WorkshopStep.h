@@ -47,6 +47,8 @@ public:
     // Where every step's generator takes its seed. Unset: one value from /dev/urandom. Tests
     // set a fixed seed to get a known order.
     static std::optional<uint32_t> seedForTests;
+    // No fixed seed: the steps draw from /dev/urandom again.
+    static void reset();
 
     // The skeleton of robot 0 … 11 (steps 1 and 7 show it; the scene flow prepares it).
     static std::string robotSkeletonName(int robot) { return "TKB0700_Robot" + std::to_string(robot + 1); }

@@ -3,6 +3,7 @@
 // through the rating dialog, merchandise with and without a connection, close, back key, frozen.
 #include <variant>
 
+#include "Classes/dialogs/ZeltoDialog.h"
 #include "Classes/frames/TKB0700_SceneSettings.h"
 #include "Classes/host/backend/HostBackend.h"
 #include "Classes/host/backend/HostCallLog.h"

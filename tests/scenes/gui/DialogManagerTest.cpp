@@ -1,5 +1,6 @@
 // The dialog manager over a running scene: input pause on open, music rules, replacing and
 // stacked dialogs, the close with its input switch-off and its one-shot continuation.
+#include "Classes/app/GameApp.h"
 #include "Classes/dialogs/DialogFactory.h"
 #include "Classes/dialogs/ZeltoDialog.h"
 #include "engine/scene/Scene.h"

@@ -239,11 +239,11 @@ protected:
         eng::Random::seed(1234);
 
         eng::Director::reset();
+        scenes::resetGameState();
         auto* d = eng::Director::getInstance();
         GlobalVar::winSize = d->getWinSize();
         GlobalVar::relativeSize = eng::Vec2((GlobalVar::winSize.width - 1024) * 0.5f, 0);
         GlobalVar::language = LANG_EN;
-        scenes::resetGameState();
 
         scene = eng::Scene::create();
         main = ProbeLayer::create();

@@ -13,18 +13,7 @@
 #include <cmath>
 #include <functional>
 
-#include "Classes/app/GameApp.h"
-#include "Classes/audio/ZeltoAudio.h"
-#include "Classes/dialogs/FeedbackSystem.h"
-#include "Classes/dialogs/ParentalGateLock.h"
-#include "Classes/dialogs/TKB0700_DialogFeedback.h"
-#include "Classes/gui/MessageOverlay.h"
-#include "Classes/gui/ZeltoGUI.h"
-#include "Classes/shell/CustomVar.h"
-#include "Classes/shell/GlobalVar.h"
-#include "Classes/shell/KidsCategory.h"
-#include "Classes/workshop/WorkshopStep.h"
-#include "engine/events/EventDispatcher.h"
+#include "Classes/app/GameState.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 
@@ -32,39 +21,9 @@ namespace scenes {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// Every piece of game-wide state that scenes, dialogs and the dialog manager keep between
-// tests, back to its launch value; then the application's wiring, as GameApp installs it.
-inline void resetGameState() {
-    ZeltoGUI::resetState();
-    ZeltoGUI::CURR_DIALOG = DLG_NONE;
-    ZeltoGUI::PREV_DIALOG = DLG_NONE;
-    ZeltoGUI::shouldShowTransition = false;
-    ZeltoGUI::challengeTarget = 0;
-    ZeltoGUI::sDialog = -1;
-    ZeltoGUI::sThemeDialog = -1;
-    ZeltoGUI::_messageOverLay = nullptr;
-    MessageOverlay::duration = 1.0f;
-    MessageOverlay::messageTitle.clear();
-    MessageOverlay::message.clear();
-    ZeltoAudio::_musicId = -1;
-    ZeltoAudio::_narationId = -1;
-    ZeltoAudio::_effectsId.clear();
-    ZeltoAudio::_lastGameTheme = -1;
-    ZeltoAudio::_autoLanguage = true;
-    CustomVar::ID_ROBOT = 0;
-    CustomVar::ID_SOLDER = 0;
-    CustomVar::idBackgroundMusic = 1;
-    GlobalVar::resultsStar = 0;
-    GlobalVar::resultsType = 0;
-    FeedbackSystem::INFO_SHOWED = false;
-    TKB0700_DialogFeedback::STAR_COUNT = 0;
-    TKB0700_DialogFeedback::maxLength = 999;
-    WorkshopStep::seedForTests.reset();
-    KidsCategory::reset();
-    ParentalGateLock::reset();
-    eng::EventDispatcher::instance().setEnabled(true);
-    GameApp::installRoutes();
-}
+// The game's global state back to its launch value, and the application's wiring as GameApp
+// installs it: one call, the game's own reset.
+inline void resetGameState() { GameState::reset(); }
 
 class SceneHarness : public ::testing::Test {
 protected:

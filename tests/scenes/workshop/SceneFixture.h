@@ -63,6 +63,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "writable");
+        scenes::SceneHarness::SetUp(); // the launch values first, then this test's setting
 
         eng::FileUtils::getInstance()->setWritablePath((dir_ / "writable").string());
         eng::FileUtils::getInstance()->setSearchPaths({content_.string()});
@@ -76,7 +77,6 @@ protected:
         GlobalVar::getLanguage();
 
         eng::AudioEngine::setBackend(std::make_unique<eng::RecordingAudioBackend>());
-        scenes::SceneHarness::SetUp();
         ZeltoAudio::setMusicEnabled(true);
         ZeltoAudio::setEffectEnabled(true);
 
