@@ -10,6 +10,7 @@ if(ANDROID)
   set(ENV{PKG_CONFIG_LIBDIR} "${ZELTO_ANDROID_DEPS}/lib/pkgconfig:${ZELTO_ANDROID_DEPS}/share/pkgconfig")
   unset(ENV{PKG_CONFIG_PATH})
   list(APPEND CMAKE_FIND_ROOT_PATH "${ZELTO_ANDROID_DEPS}")
+  set(PKG_CONFIG_ARGN --static) # libcurl, OpenSSL, SQLite and minizip are static there
 endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
