@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, proves the newcomer path (the README's play command on a fresh HOME
 # with no display must reach the menu), builds with the address/undefined-behaviour sanitizers
-# and runs every test and the screenshot script; then builds the fuzz targets with clang and runs
-# each briefly.
+# and runs every test and the screenshot script; then cross-builds for 32-bit ARM and runs the
+# suites under qemu-user (scripts/test-arm.sh arm32); then builds the fuzz targets with clang and
+# runs each briefly.
 # With CI set (CI runs .ci/run, which sets it), a skipped test fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,11 @@ echo "== screenshots: scripts/screenshots.py on the sanitizer build, into a temp
 shots_dir="$(mktemp -d)"
 ./scripts/screenshots.py --no-store --out "$shots_dir/screenshots" build/asan/app/lorvik-botanza
 rm -rf "$shots_dir"
+# The 32-bit ARM build (as armeabi-v7a phones: 32-bit size_t and long, unsigned char), cross-built
+# and run under qemu-user; scripts/test-arm.sh runs the 64-bit one too.
+if [ "${ZELTO_SKIP_ARM:-0}" != "1" ]; then
+  ./scripts/test-arm.sh arm32
+fi
 if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs" --target fuzzers
