@@ -59,6 +59,35 @@ protected:
     int continued = 0;
 };
 
+TEST_F(Gate, TheKeypadFollowsItsLayoutAtEveryScreenShape) {
+    // Digits 1 to 9 in rows of three at x = rx + 392, + 512, + 632 and y = 376, 281, 186; 0 at
+    // the middle of the visible width, y = 91; the heading and the challenge at rx + 512.
+    for (float visible : {1024.0f, 1280.0f * 768 / 720, 1664.0f}) {
+        SCOPED_TRACE(visible);
+        const float rx = (visible - 1024) / 2;
+        GlobalVar::winSize = eng::Size(visible, 768);
+        GlobalVar::relativeSize = eng::Vec2(rx, 0);
+        ASSERT_NE(open(), nullptr);
+        auto at = [](eng::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); };
+        for (int digit = 0; digit <= 9; ++digit) {
+            SCOPED_TRACE(digit);
+            eng::MenuButton* b = digitButton(digit);
+            ASSERT_NE(b, nullptr);
+            const eng::Vec2 want = digit == 0 ? eng::Vec2(visible / 2, 91)
+                                              : eng::Vec2(rx + 392 + 120.0f * ((digit - 1) % 3), 376 - 95.0f * ((digit - 1) / 3));
+            EXPECT_NEAR(at(b).x, want.x, 0.01);
+            EXPECT_NEAR(at(b).y, want.y, 0.01);
+        }
+        eng::Node* label = gate->getChildByName("LABEL_CHALLENGE_SOAL");
+        ASSERT_NE(label, nullptr);
+        EXPECT_NEAR(at(label).x, rx + 512, 0.01);
+        EXPECT_NEAR(at(label).y, 540, 0.01);
+        ZeltoGUI::_callback = nullptr;
+        gate->ButtonCloseCb(closeButton());
+        seconds(0.6f);
+    }
+}
+
 TEST_F(Gate, ShowsTheChallengeInWordsOfTheLanguage) {
     for (int lang : {LANG_IN, LANG_EN}) {
         GlobalVar::setLanguage(lang);

@@ -89,10 +89,21 @@ TEST_F(Step3Test, BoardChoiceAndTheShuffledRowBehindTheWindow) {
             EXPECT_NEAR(s->componentImages[i]->getPositionX(), data.components[i].position.x + s->rx, 0.01);
             EXPECT_NEAR(s->componentImages[i]->getPositionY(), data.components[i].position.y, 0.01);
         }
-        // The belt holds the names in the order the same generator gives after the board choice.
+        // The belt holds the names in the order the same generator gives after the board choice:
+        // both are forward Fisher-Yates passes (k drawn from 0 ... remaining - 1, swapped when
+        // not 0), the first over 0 ... 4.
+        auto fisherYates = [](auto& list, std::mt19937& rng) {
+            for (size_t p = 0; p + 1 < list.size(); ++p) {
+                const size_t k = std::uniform_int_distribution<size_t>(0, list.size() - p - 1)(rng);
+                if (k != 0)
+                    std::swap(list[p], list[p + k]);
+            }
+        };
         std::mt19937 rng(*WorkshopStep::seedForTests);
-        Step::chooseBoard(rng);
-        WorkshopStep::shuffleForward(names, rng);
+        std::vector<int> boards = {0, 1, 2, 3, 4};
+        fisherYates(boards, rng);
+        ASSERT_EQ(boards.front(), b) << "the board the seed gives";
+        fisherYates(names, rng);
         ASSERT_EQ(s->conveyorPieces.size(), names.size());
         for (size_t k = 0; k < names.size(); ++k) {
             EXPECT_EQ(s->conveyorPieces[k]->getName(), names[k]);
