@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/crossads/ZeltoCrossAdsInterstitial.h"
@@ -50,9 +51,41 @@ MenuButton* buttonOrEmpty(const std::string& name, MenuButton::Callback cb) {
     return MenuButton::create(Sprite::create(), Sprite::create(), Sprite::create(), std::move(cb));
 }
 
-Sprite* place(Node* parent, Sprite* s, const Vec2& pos, float scale, int z = 0) {
-    s->setPosition(pos);
-    s->setScale(scale);
+// Where a picture of the menu stands: x from the design area's left edge (rx is added), y, and
+// its scale.
+struct Spot {
+    float x, y, scale;
+};
+
+// The menu's layout.
+namespace layout {
+constexpr Spot kBackground{512, 384, 0.75f};
+constexpr Spot kScreenPanel{512, 768, 0.75f}; // anchored at its top edge
+constexpr Spot kPanelMiddle{512, 320, 0.75f}; // the play panel's long middle, opened in x
+constexpr Spot kPanelLeft{514, 320, 0.75f};   // anchored at its right edge
+constexpr Spot kPanelRight{510, 320, 0.75f};  // mirrored, anchored at its left edge
+constexpr Spot kRobotStrip{512, 320, 0.75f};  // the robot window and its touch area
+constexpr float kStripRobotX[3] = {-350, 0, 350}; // left, chosen, right, in the strip
+constexpr Spot kDiza{860, 0, 1};
+constexpr Spot kTable{367, 0, 1}; // anchored at its bottom edge
+constexpr Spot kShowRobot{215, 250, 1};
+constexpr Spot kTitle{512, 610, 0.85f};
+constexpr Spot kPanelTitle{512, 615, 0.75f};
+constexpr Spot kBigScrew{611, 59, 1};
+constexpr Spot kSmallScrew{745, 48, 1};
+constexpr Spot kScrewdriver{-100, 89, 1};
+constexpr Spot kScrewdriverHolder{-100, 25, 1};
+constexpr Spot kBeam{255, 828, 1}; // anchored at its top edge
+constexpr float kHomeButtonY = 553; // x from homeButtonX
+constexpr Spot kSettingButton{954, 693, 1}; // x from the right: 2 rx are added
+constexpr Spot kPlayButton{512, 314, 1};
+constexpr Spot kNextRobotButton{642, 220, 1};
+constexpr Spot kPrevRobotButton{382, 220, 1};
+} // namespace layout
+
+Sprite* place(Node* parent, Sprite* s, const Spot& spot, float rx, int z = 0) {
+    s->setPosition(rx + spot.x, spot.y);
+    s->setScale(spot.scale);
     parent->addChild(s, z);
     return s;
 }
@@ -84,8 +117,6 @@ bool TKB0700_SceneMenu::init() {
     ZeltoAudio::playMainTheme();
 
     offsetX = GlobalVar::relativeSize.x;
-    const float rx = offsetX;
-
     if (GlobalVar::winSize.width > 1024 && !GlobalVar::isHMSServiceAvailable())
         ZeltoCrossAdsSide::add(this, 101);
 
@@ -96,126 +127,136 @@ bool TKB0700_SceneMenu::init() {
     frozen = false;
     dragging = false;
 
-    background = place(this, spriteOrEmpty(assetPrefix + "BGSceneMenu.png"), Vec2(rx + 512, 384), 0.75f);
+    buildPanels();
+    buildRobotStrip();
+    buildFigures();
+    buildButtons();
+    startIdleLoops();
+    return true;
+}
+
+void TKB0700_SceneMenu::buildPanels() {
+    const float rx = offsetX;
+    background = place(this, spriteOrEmpty(assetPrefix + "BGSceneMenu.png"), layout::kBackground, rx);
 
     screenPanel = spriteOrEmpty(assetPrefix + "PanelLayar.png");
     screenPanel->setAnchorPoint(Vec2(0.5f, 1));
-    place(this, screenPanel, Vec2(rx + 512, 768), 0.75f);
+    place(this, screenPanel, layout::kScreenPanel, rx);
 
-    panelMiddle =
-        place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
-    panelMiddle->setScale(0, 0.75f);
+    panelMiddle = place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), layout::kPanelMiddle, rx);
+    panelMiddle->setScale(0, layout::kPanelMiddle.scale);
 
     panelLeft = spriteOrEmpty(assetPrefix + "PanelPlayKiri.png");
     panelLeft->setAnchorPoint(Vec2(1, 0.5f));
-    place(this, panelLeft, Vec2(rx + 514, 320), 0.75f);
+    place(this, panelLeft, layout::kPanelLeft, rx);
 
     panelRight = spriteOrEmpty(assetPrefix + "PanelPlayKiri.png");
     panelRight->setFlippedX(true);
     panelRight->setAnchorPoint(Vec2(0, 0.5f));
-    place(this, panelRight, Vec2(rx + 510, 320), 0.75f);
+    place(this, panelRight, layout::kPanelRight, rx);
+}
 
-    Sprite* stencil = spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png");
-    robotStrip = ClippingNode::create(stencil);
+void TKB0700_SceneMenu::buildRobotStrip() {
+    const float rx = offsetX;
+    const Spot& at = layout::kRobotStrip;
+    robotStrip = ClippingNode::create(spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"));
     robotStrip->setAlphaThreshold(0);
     robotStrip->setName("robotStrip");
-    robotStrip->setPosition(rx + 512, 320);
-    robotStrip->setScale(0.75f);
+    robotStrip->setPosition(rx + at.x, at.y);
+    robotStrip->setScale(at.scale);
     robotStrip->setCascadeOpacityEnabled(true);
     robotStrip->setOpacity(0);
     addChild(robotStrip);
 
-    stripArea =
-        place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), Vec2(rx + 512, 320), 0.75f);
+    stripArea = place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), at, rx);
     stripArea->setOpacity(0);
     stripArea->setName("stripArea");
 
-    const float xs[3] = {-350, 0, 350};
     for (int i = 0; i < 3; ++i) {
         Sprite* pic = makeRobotPicture(i + 1);
-        pic->setPosition(xs[i], 0);
+        pic->setPosition(layout::kStripRobotX[i], 0);
         robotStrip->addChild(pic);
         stripRobots.push_back(pic);
     }
+}
 
+void TKB0700_SceneMenu::buildFigures() {
+    const float rx = offsetX;
     diza = ZeltoRes::createSkeletonByDataName("TKB0700_Diza", 1.0f, "samadenganjson");
     diza->setName("Diza");
-    diza->setPosition(rx + 860, 0);
+    diza->setPosition(rx + layout::kDiza.x, layout::kDiza.y);
     diza->setAnimation(0, "Idle", true);
     addChild(diza);
 
     table = spriteOrEmpty(assetPrefix + "Meja.png");
     table->setAnchorPoint(Vec2(0.5f, 0));
-    place(this, table, Vec2(rx + 367, 0), 1);
+    place(this, table, layout::kTable, rx);
 
     showRobot = ZeltoRes::createSkeletonByDataName("TKB0700_RobotMenu", 1.0f, "samadenganjson");
     showRobot->setName("showRobot");
-    showRobot->setPosition(rx + 215, 250);
+    showRobot->setPosition(rx + layout::kShowRobot.x, layout::kShowRobot.y);
     showRobot->setAnimation(0, "Idle", true);
     addChild(showRobot, 100);
 
-    title = place(this, spriteOrEmpty("Title.png"), Vec2(rx + 512, 610), 0.85f);
+    title = place(this, spriteOrEmpty("Title.png"), layout::kTitle, rx);
     title->setName("title");
     GlobalVar::setAnchor(title, Vec2(0.5f, 0));
 
     const std::string panelTitleFile =
         GlobalVar::getLanguage() == LANG_IN ? "TitlePilihRobot.png" : "EN_TitlePilihRobot.png";
-    panelTitle = place(this, spriteOrEmpty(assetPrefix + panelTitleFile), Vec2(rx + 512, 615), 0.75f);
+    panelTitle = place(this, spriteOrEmpty(assetPrefix + panelTitleFile), layout::kPanelTitle, rx);
     panelTitle->setName("panelTitle");
     panelTitle->setOpacity(0);
 
-    bigScrew = place(this, spriteOrEmpty(assetPrefix + "BautBesar.png"), Vec2(rx + 611, 59), 1);
+    bigScrew = place(this, spriteOrEmpty(assetPrefix + "BautBesar.png"), layout::kBigScrew, rx, 1);
     bigScrew->setName("bigScrew");
-    smallScrew = place(this, spriteOrEmpty(assetPrefix + "BautKecil.png"), Vec2(rx + 745, 48), 1);
+    smallScrew = place(this, spriteOrEmpty(assetPrefix + "BautKecil.png"), layout::kSmallScrew, rx, 1);
     smallScrew->setName("smallScrew");
-    screwdriver = place(this, spriteOrEmpty(assetPrefix + "Obeng.png"), Vec2(rx - 100, 89), 1);
+    screwdriver = place(this, spriteOrEmpty(assetPrefix + "Obeng.png"), layout::kScrewdriver, rx, 1);
     screwdriver->setName("screwdriver");
-    screwdriverHolder = place(this, spriteOrEmpty(assetPrefix + "WadahObeng.png"), Vec2(rx - 100, 25), 1);
-
-    beam = spriteOrEmpty(assetPrefix + "SinarRobot.png");
-    beam->setAnchorPoint(Vec2(0.5f, 1));
-    place(this, beam, Vec2(rx + 255, 828), 1);
-
-    buttonMenu = Menu::create();
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 99);
-
+    screwdriverHolder = place(this, spriteOrEmpty(assetPrefix + "WadahObeng.png"), layout::kScrewdriverHolder, rx, 1);
     looseParts = {bigScrew, smallScrew, screwdriver};
     for (Sprite* s : looseParts)
         loosePartHomes.push_back(s->getPosition());
 
-    btnHome = buttonOrEmpty("ButtonMenu.png", [this](Node* n) { ButtonMenuCb(n); });
-    btnHome->setName("btnHome");
-    btnHome->setPosition(homeButtonX(rx, GlobalVar::winSize.width), 553);
-    btnHome->setScale(0);
+    beam = spriteOrEmpty(assetPrefix + "SinarRobot.png");
+    beam->setAnchorPoint(Vec2(0.5f, 1));
+    place(this, beam, layout::kBeam, rx, 1);
+}
 
-    btnSetting = buttonOrEmpty("ButtonSetting.png", [this](Node* n) { ButtonSettingCallback(n); });
-    btnSetting->setName("btnSetting");
-    btnSetting->setPosition(2 * rx + 954, 693);
+void TKB0700_SceneMenu::buildButtons() {
+    const float rx = offsetX;
+    buttonMenu = Menu::create();
+    buttonMenu->setPosition(0, 0);
+    addChild(buttonMenu, 99);
 
-    btnPlay = buttonOrEmpty(assetPrefix + "ButtonPlay.png", [this](Node* n) { ButtonPlayCallback(n); });
-    btnPlay->setName("btnPlay");
-    btnPlay->setPosition(rx + 512, 314);
-
-    btnNextRobot =
-        buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
-    btnNextRobot->setName("btnNextRobot");
-    btnNextRobot->setPosition(rx + 642, 220);
-    btnNextRobot->setRotation(90);
-    btnNextRobot->setScale(0);
-
-    btnPrevRobot =
-        buttonOrEmpty(assetPrefix + "ButtonKiriPanelRobot.png", [this](Node* n) { ButtonNextPrevCb(n); });
-    btnPrevRobot->setName("btnPrevRobot");
-    btnPrevRobot->setPosition(rx + 382, 220);
-    btnPrevRobot->setRotation(90);
-    btnPrevRobot->setScale(0);
-
-    for (MenuButton* b : {btnHome, btnSetting, btnPlay, btnNextRobot, btnPrevRobot})
+    auto button = [this](const char* name, const std::string& file, const Vec2& at, MenuButton::Callback cb) {
+        MenuButton* b = buttonOrEmpty(file, std::move(cb));
+        b->setName(name);
+        b->setPosition(at);
         buttonMenu->addChild(b);
+        return b;
+    };
+    btnHome = button("btnHome", "ButtonMenu.png", Vec2(homeButtonX(rx, GlobalVar::winSize.width), layout::kHomeButtonY),
+                     [this](Node* n) { ButtonMenuCb(n); });
+    btnHome->setScale(0);
+    btnSetting = button("btnSetting", "ButtonSetting.png",
+                        Vec2(2 * rx + layout::kSettingButton.x, layout::kSettingButton.y),
+                        [this](Node* n) { ButtonSettingCallback(n); });
+    btnPlay = button("btnPlay", assetPrefix + "ButtonPlay.png", Vec2(rx + layout::kPlayButton.x, layout::kPlayButton.y),
+                     [this](Node* n) { ButtonPlayCallback(n); });
+    for (auto [arrow, name, spot] : {std::tuple{&btnNextRobot, "btnNextRobot", layout::kNextRobotButton},
+                                     std::tuple{&btnPrevRobot, "btnPrevRobot", layout::kPrevRobotButton}}) {
+        *arrow = button(name, assetPrefix + "ButtonKiriPanelRobot.png", Vec2(rx + spot.x, spot.y),
+                        [this](Node* n) { ButtonNextPrevCb(n); });
+        (*arrow)->setRotation(90);
+        (*arrow)->setScale(0);
+    }
+}
 
-    // Idle loops: the two arrows blink in opposite phase, the settings button wobbles, the beam
-    // sways and the play button twitches.
+// Idle loops: the two arrows blink in opposite phase, the settings button wobbles, the beam sways
+// and the play button twitches.
+void TKB0700_SceneMenu::startIdleLoops() {
     btnNextRobot->runAction(RepeatForever::create(
         Sequence::create(TintTo::create(0.5f, Color3B::gray()), TintTo::create(0.5f, Color3B::white()))));
     btnPrevRobot->runAction(RepeatForever::create(
@@ -223,7 +264,6 @@ bool TKB0700_SceneMenu::init() {
     idleSetting();
     idleBeam();
     idlePlay();
-    return true;
 }
 
 Sprite* TKB0700_SceneMenu::makeRobotPicture(int number) {

@@ -107,6 +107,13 @@ public:
     static float homeButtonX(float rx, float visibleWidth);
 
 private:
+    // The build, in drawing order: the screen and the play panel, the robot window, the
+    // figures and loose parts on the table, the buttons; then the idle loops.
+    void buildPanels();
+    void buildRobotStrip();
+    void buildFigures();
+    void buildButtons();
+    void startIdleLoops();
     eng::Sprite* makeRobotPicture(int number);
     bool feedbackDue() const;
     void openInvitationIfDue();
