@@ -21,6 +21,17 @@ namespace {
 const char* const kEye = "MATA";
 const char* const kEyelid = "KELOPAK_MATA";
 
+// The step's layout (design coordinates; rx is added to x).
+namespace layout {
+constexpr float kMiddleX = 512, kMiddleY = 384;  // the background, the robot
+constexpr float kNarrowRobotShift = -65;          // the robot on a screen up to 1024 wide
+constexpr float kFirstPieceBelowTop = 170;        // the conveyor's first piece below its top
+constexpr float kPieceGap = 20;                   // between the pieces down the conveyor
+constexpr float kPieceScale = 0.6f, kPieceShrinkStep = 0.05f, kPieceWidest = 160;
+constexpr float kPartGrownScale = 1.2f;           // a part image before it is placed
+constexpr float kCaptionX = 512, kCaptionY = 100; // the caption's place once it has risen
+} // namespace layout
+
 std::string doneName(const std::string& partName) {
     if (partName == kEye)
         return "DONE_MATA";
@@ -211,27 +222,50 @@ bool TKB0700_SceneStep1Rakit::init() {
     finished = false;
 
     background = sprite("BGSceneMenyusunBodyRobots.png");
-    background->setPosition(512 + rx, 384);
+    background->setPosition(layout::kMiddleX + rx, layout::kMiddleY);
     addChild(background);
+    buildConveyor();
+    buildRobot();
+    shufflePart(parts, stepRng());
+    fillConveyor();
 
+    addCaption("PanelText1.png", Vec2(layout::kCaptionX + rx, layout::kCaptionY),
+               "Oh Tidak...! Sirkuit Robot menghilang!! Dapatkah kamu membantu membuat sebuah Sirkuit",
+               "Oh No...! The Circuit is Missing!! Can you help to make a Circuit");
+    // It starts below the bottom edge and rises when the step is done. A plate lower than 200
+    // would still show its top edge there, so it stays hidden until it rises.
+    captionPanel->setPositionY(layout::kCaptionY - captionPanel->getBoundingBox().size.height);
+    captionPanel->setVisible(false);
+
+    addDragProxy("RobotA1.png", 0.4f);
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png");
+    addHintFinger("JariPenunjuk.png");
+    return true;
+}
+
+void TKB0700_SceneStep1Rakit::buildConveyor() {
+    // The conveyor stands at the right edge, its frame along its left side.
     conveyorPanel = sprite("PanelRakit.png");
     const Size panelBox = conveyorPanel->getBoundingBox().size;
-    conveyorPanel->setPosition(1024 + 2 * rx - panelBox.width / 2, 384);
+    conveyorPanel->setPosition(1024 + 2 * rx - panelBox.width / 2, layout::kMiddleY);
     conveyorPanel->setName("conveyorPanel");
     addChild(conveyorPanel);
     panelFrame = sprite("PanelRakitFrame.png");
-    panelFrame->setPosition(conveyorPanel->getPositionX() - panelBox.width / 2,
-                            conveyorPanel->getPositionY());
+    panelFrame->setPosition(conveyorPanel->getPositionX() - panelBox.width / 2, conveyorPanel->getPositionY());
     addChild(panelFrame);
     GlobalVar::addChildFromParent(sprite("PanelRakit.png"), conveyorPanel, 0.0f, panelBox.height);
+}
 
-    robotShift = GlobalVar::winSize.width <= 1024 ? -65.0f : 0.0f;
+// The robot's skeleton (shown when it is done), its circuit, and each part as an outline with
+// its picture over it (shown when placed), in table order.
+void TKB0700_SceneStep1Rakit::buildRobot() {
+    robotShift = GlobalVar::winSize.width <= 1024 ? layout::kNarrowRobotShift : 0.0f;
     const Vec2 shift(rx + robotShift, 0);
 
     robotSkeleton =
         ZeltoRes::createSkeletonByDataName(robotSkeletonName(CustomVar::ID_ROBOT), 1.0f, "samadenganjson");
     robotSkeleton->setName("robotSkeleton");
-    robotSkeleton->setPosition(512 + rx + robotShift, 384);
+    robotSkeleton->setPosition(layout::kMiddleX + rx + robotShift, layout::kMiddleY);
     robotSkeleton->setOpacity(0);
     if (CustomVar::ID_ROBOT == 5)
         robotSkeleton->setScale(0.75f);
@@ -250,7 +284,7 @@ bool TKB0700_SceneStep1Rakit::init() {
         Sprite* image = sprite(part.file);
         image->setPosition(part.position + shift);
         image->setVisible(false);
-        image->setScale(1.2f);
+        image->setScale(layout::kPartGrownScale);
         image->setTag(static_cast<int>(i));
         image->setName(nodeName);
         addChild(image, part.name.empty() ? 1 : 2);
@@ -265,43 +299,31 @@ bool TKB0700_SceneStep1Rakit::init() {
         outlines.push_back(outline);
         ++partCount;
     }
+}
 
-    shufflePart(parts, stepRng());
-
-    Vec2 cursor(conveyorPanel->getPositionX(), conveyorPanel->getPositionY() + panelBox.height / 2 - 170);
+// The shuffled parts down the conveyor, each shrunk until it fits its width.
+void TKB0700_SceneStep1Rakit::fillConveyor() {
+    const Size panelBox = conveyorPanel->getBoundingBox().size;
+    Vec2 cursor(conveyorPanel->getPositionX(),
+                conveyorPanel->getPositionY() + panelBox.height / 2 - layout::kFirstPieceBelowTop);
     for (size_t j = 0; j < parts.size(); ++j) {
         const stPartRobot& part = parts[j];
         Sprite* piece = sprite(part.file);
-        float scale = 0.6f;
+        float scale = layout::kPieceScale;
         piece->setScale(scale);
-        // Wide parts are shrunk in small steps until they fit the belt.
-        while (piece->getBoundingBox().size.width > 160 && scale > 0.05f) {
-            scale -= 0.05f;
+        while (piece->getBoundingBox().size.width > layout::kPieceWidest && scale > layout::kPieceShrinkStep) {
+            scale -= layout::kPieceShrinkStep;
             piece->setScale(scale);
         }
         const float h = piece->getBoundingBox().size.height;
         cursor.y -= h / 2;
         piece->setPosition(cursor);
-        cursor.y -= h / 2 + 20;
+        cursor.y -= h / 2 + layout::kPieceGap;
         piece->setName(part.name.empty() ? part.file : part.name);
         piece->setTag(static_cast<int>(j));
         addChild(piece, 0);
         conveyorPieces.push_back(piece);
     }
-
-    addCaption("PanelText1.png", Vec2(512 + rx, 100),
-               "Oh Tidak...! Sirkuit Robot menghilang!! Dapatkah kamu membantu membuat sebuah Sirkuit",
-               "Oh No...! The Circuit is Missing!! Can you help to make a Circuit");
-    // It starts below the bottom edge and rises when the step is done. A plate lower than 200
-    // would still show its top edge there, so it stays hidden until it rises.
-    captionPanel->setPositionY(100 - captionPanel->getBoundingBox().size.height);
-    captionPanel->setVisible(false);
-
-    addDragProxy("RobotA1.png", 0.4f);
-
-    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png");
-    addHintFinger("JariPenunjuk.png");
-    return true;
 }
 
 void TKB0700_SceneStep1Rakit::onEnter() {

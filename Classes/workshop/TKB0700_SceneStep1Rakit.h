@@ -88,6 +88,9 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
+    void buildConveyor();
+    void buildRobot();
+    void fillConveyor();
     // The drag (the kit's): pieces on the conveyor, dropped on the outline of their part.
     eng::Sprite* pieceAt(const eng::Vec2& world) override;
     void pickUp(eng::Sprite* piece, const eng::Vec2& at) override;
