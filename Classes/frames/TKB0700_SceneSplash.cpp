@@ -1,5 +1,7 @@
 #include "Classes/frames/TKB0700_SceneSplash.h"
 
+#include <cstdint>
+
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/persistence/ZeltoUserData.h"
@@ -60,7 +62,7 @@ bool TKB0700_SceneSplash::init() {
     if (fu->isFileExist(kArchive)) {
         // The archive's length is what is compared; its size on disk gives it without reading
         // the whole file on the main thread.
-        long length = fu->getFileSize(kArchive);
+        const int64_t length = fu->getFileSize(kArchive);
         if (length != ZeltoUserData::LoadIntData("ZIP_STRING_CHECKER", 0)) {
             ZeltoUserData::SaveIntData("ZIP_STRING_CHECKER", static_cast<int>(length));
             markedForExtraction_ = true;
