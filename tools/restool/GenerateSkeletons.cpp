@@ -725,6 +725,12 @@ void SkeletonBuild::ikFollowsSwings() {
             auto it = a.bones.find(arm.upper);
             if (it == a.bones.end()) continue;
             BoneTl& tl = it->second;
+            // While the arm itself is scaled (popping in), the IK is off and the arm plays as
+            // keyed, its swing included.
+            if (!tl.scale.empty()) {
+                ikMixOff[name][arm.upper + "_reach"] = 0;
+                continue;
+            }
             BoneTl& target = a.bones[arm.target];
             if (!tl.rotate.empty()) {
                 double vx = arm.tx - arm.px, vy = arm.ty - arm.py;
@@ -737,8 +743,6 @@ void SkeletonBuild::ikFollowsSwings() {
             // Both a swing and a move: the hand follows the swing; the shoulder's move is kept
             // on the arm.
             if (!tl.translate.empty() && target.translate.empty()) target.translate = tl.translate;
-            // While the arm itself is scaled (popping in), the arm plays as keyed.
-            if (!tl.scale.empty()) ikMixOff[name][arm.upper + "_reach"] = 0;
         }
     }
 }
@@ -986,10 +990,15 @@ void SkeletonBuild::writeSkin() {
     w.EndObject();
 }
 
-// Two columns, five rows down the arm; the elbow row is shared by both bones.
+// Two columns, five rows down the arm; the elbow row is shared by both bones. The arm narrows a
+// little towards the hand, so no row is an upright rectangle: a software renderer copies such
+// rectangles as separate pictures, rounded to whole pixels, with a hairline gap between them.
+constexpr double kArmTaper = 0.12; // how much narrower the arm is at the hand than at the shoulder
+
 void SkeletonBuild::writeArmMesh(const Part& p, const IkArm& arm, const Region&) {
-    const double left = p.x - p.w / 2, top = p.y + p.h / 2;
+    const double top = p.y + p.h / 2;
     const double rows[5] = {top, (top + arm.ey) / 2, arm.ey, (arm.ey + p.y - p.h / 2) / 2, p.y - p.h / 2};
+    auto halfWidth = [&](double ry) { return p.w / 2 * (1 - kArmTaper * (top - ry) / p.h); };
     w.Key("type");
     w.String("mesh");
     w.Key("uvs");
@@ -1019,7 +1028,7 @@ void SkeletonBuild::writeArmMesh(const Part& p, const IkArm& arm, const Region&)
     };
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 2; ++col) {
-            double vx = left + col * p.w, vy = rows[row];
+            double vy = rows[row], vx = p.x + (col ? 1 : -1) * halfWidth(vy);
             if (row == 2) {
                 w.Int(2);
                 influence(arm.upper, arm.px, arm.py, vx, vy, 0.5);

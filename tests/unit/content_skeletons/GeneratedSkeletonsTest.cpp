@@ -152,3 +152,36 @@ TEST(GeneratedSkeletons, RobotEyesAreScreensLitByTheirDarkColour) {
     EXPECT_LT(tired.b, 0.2f);
     EXPECT_NEAR(tired.r + tired.g, 0, 0.2f);
 }
+
+TEST(GeneratedSkeletons, DizaCheersWithHerArmsUpUnderEveryPraiseSign) {
+    const char* bin = std::getenv("ZELTO_BINARY_DIR");
+    fs::path spine = fs::path(bin ? bin : ".") / "content" / "gen" / "spine";
+    ASSERT_TRUE(fs::is_directory(spine)) << "no generated content at " << spine;
+    std::string error;
+    auto atlas = skel::Atlas::parse(readAll(spine / "DizaResult.atlas"), spine.string(), nullptr, &error);
+    ASSERT_TRUE(atlas) << error;
+    skel::SkeletonJson reader(atlas.get());
+    auto data = reader.readSkeletonData(readAll(spine / "DizaResult.json"));
+    ASSERT_TRUE(data) << reader.getError();
+    skel::Skeleton sk(data.get());
+    skel::AnimationStateData stateData(data.get());
+    ASSERT_EQ(data->getAnimations().size(), 8u);
+    for (const auto& anim : data->getAnimations()) {
+        // Once she has popped in, each hand is well above its shoulder and out to its own side.
+        skel::AnimationState state(&stateData);
+        sk.setToSetupPose();
+        state.setAnimation(0, anim->getName(), false);
+        state.update(anim->getDuration() * 0.8f);
+        state.apply(sk);
+        sk.updateWorldTransform();
+        for (const char* side : {"arm_l", "arm_r"}) {
+            const skel::Bone& upper = *sk.findBone(side);
+            const skel::Bone& fore = *sk.findBone(std::string(side) + "_fore");
+            float hx, hy;
+            fore.localToWorld(fore.getData().length, 0, hx, hy);
+            const float reach = upper.getData().length + fore.getData().length;
+            EXPECT_GT(hy - upper.getWorldY(), reach * 0.4f) << anim->getName() << " " << side;
+            EXPECT_GT((side[4] == 'l' ? -1 : 1) * (hx - upper.getWorldX()), reach * 0.4f) << anim->getName() << " " << side;
+        }
+    }
+}
