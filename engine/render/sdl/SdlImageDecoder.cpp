@@ -9,7 +9,18 @@
 
 namespace eng {
 
+namespace {
+// SDL keeps per-thread data (the last error message) that it frees by itself only for threads it
+// started. A decoding worker is not one of them, so each thread that decodes frees its own when
+// it ends.
+struct SdlThreadData {
+    ~SdlThreadData() { SDL_TLSCleanup(); }
+};
+thread_local SdlThreadData sdlThreadData;
+} // namespace
+
 bool decodeImage(const Data& bytes, DecodedImage& out) {
+    [[maybe_unused]] SdlThreadData& freedAtThreadEnd = sdlThreadData;
     if (bytes.empty()) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
