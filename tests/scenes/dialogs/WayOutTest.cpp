@@ -12,7 +12,7 @@
 #include "Classes/dialogs/TKB0700_DialogRating.h"
 #include "Classes/shell/KidsCategory.h"
 #include "DialogFixture.h"
-#include "engine/scene/Menu.h"
+#include "scenes/harness/GateKeys.h"
 
 using namespace dialogtest;
 
@@ -23,23 +23,14 @@ const char* const kWayOutMethods[] = {"showRate", "shareText", "openURL", "openO
 
 class WayOutTest : public DialogTest {
 protected:
-    static TKB0700_DialogParentalGate* gate() {
-        for (eng::Node* n : {ZeltoGUI::_currDialogAdder.get(), ZeltoGUI::_currDialog.get()})
-            if (auto* g = dynamic_cast<TKB0700_DialogParentalGate*>(n)) return g;
-        return nullptr;
-    }
-    static eng::MenuButton* digitButton(TKB0700_DialogParentalGate* g, int digit) {
-        for (eng::Node* c : g->keypad->getChildren())
-            if (c->getTag() == digit && c->getPositionX() != 61) return dynamic_cast<eng::MenuButton*>(c);
-        return nullptr;
-    }
+    static TKB0700_DialogParentalGate* gate() { return scenes::openGate(); }
     // Answers the open gate's challenge in order, once it takes digits.
     void passGate() {
         TKB0700_DialogParentalGate* g = gate();
         ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(until([g] { return !g->frozen && g->isKeypadEnabled() && g->entered == 0; }, 2));
+        ASSERT_TRUE(until([g] { return scenes::gateTakesDigits(g); }, 2));
         const int c[3] = {g->challenge[0], g->challenge[1], g->challenge[2]};
-        for (int d : c) tapButton(digitButton(g, d));
+        for (int d : c) tapButton(scenes::gateDigitKey(g, d));
     }
     // Host calls that left the game since the last look (the desktop host's rating page and share
     // sheet are a browser page: those add an "openURL" of their own).

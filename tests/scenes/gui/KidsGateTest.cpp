@@ -14,6 +14,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuButton.h"
 #include "scenes/gui/GuiFixture.h"
+#include "scenes/harness/GateKeys.h"
 
 namespace guitest {
 namespace {
@@ -33,20 +34,10 @@ protected:
         return opened;
     }
     void waitForKeypad() {
-        ASSERT_TRUE(until([this] { return !gate->frozen && gate->isKeypadEnabled() && gate->entered == 0; }, 2));
+        ASSERT_TRUE(until([this] { return scenes::gateTakesDigits(gate); }, 2));
     }
-    eng::MenuButton* digitButton(int digit) {
-        for (eng::Node* c : gate->keypad->getChildren())
-            if (c->getTag() == digit && c->getPositionX() != 61)
-                return dynamic_cast<eng::MenuButton*>(c);
-        return nullptr;
-    }
-    eng::MenuButton* closeButton() {
-        for (eng::Node* c : gate->keypad->getChildren())
-            if (c->getPositionX() == 61 && c->getPositionY() == 713)
-                return dynamic_cast<eng::MenuButton*>(c);
-        return nullptr;
-    }
+    eng::MenuButton* digitButton(int digit) { return scenes::gateDigitKey(gate, digit); }
+    eng::MenuButton* closeButton() { return scenes::gateCloseKey(gate); }
     void answer(bool right) {
         waitForKeypad();
         const int c[3] = {gate->challenge[0], gate->challenge[1], gate->challenge[2]};

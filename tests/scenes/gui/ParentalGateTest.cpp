@@ -9,6 +9,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuButton.h"
 #include "scenes/gui/GuiFixture.h"
+#include "scenes/harness/GateKeys.h"
 
 namespace guitest {
 namespace {
@@ -29,18 +30,8 @@ protected:
             seconds(0.5f);
         return gate;
     }
-    eng::MenuButton* digitButton(int digit) {
-        for (eng::Node* c : gate->keypad->getChildren())
-            if (c->getTag() == digit && c->getPositionX() != 61)
-                return dynamic_cast<eng::MenuButton*>(c);
-        return nullptr;
-    }
-    eng::MenuButton* closeButton() {
-        for (eng::Node* c : gate->keypad->getChildren())
-            if (c->getPositionX() == 61 && c->getPositionY() == 713)
-                return dynamic_cast<eng::MenuButton*>(c);
-        return nullptr;
-    }
+    eng::MenuButton* digitButton(int digit) { return scenes::gateDigitKey(gate, digit); }
+    eng::MenuButton* closeButton() { return scenes::gateCloseKey(gate); }
     void press(int digit) {
         eng::MenuButton* b = digitButton(digit);
         ASSERT_TRUE(b) << digit;

@@ -12,19 +12,16 @@
 #include <thread>
 #include <vector>
 
-#include "Classes/dialogs/TKB0700_DialogParentalGate.h"
-#include "Classes/gui/ZeltoGUI.h"
 #include "Classes/host/backend/HostBackend.h"
 #include "Classes/host/backend/HostCallLog.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "engine/events/KeyCode.h"
-#include "engine/scene/Menu.h"
-#include "engine/scene/MenuButton.h"
 #include "engine/platform/PlatformServices.h"
 #include "engine/web/WebView.h"
 #include "engine/web/gtk/GtkWebViewBackend.h"
 #include "host/desktop/DesktopHost.h"
 #include "net/LoopbackHttpServer.h"
+#include "scenes/harness/GateKeys.h"
 #include "scenes/workshop/SceneFixture.h"
 
 namespace webscenetest {
@@ -59,21 +56,15 @@ protected:
     }
 
     // The parental gate open over the scene, if any.
-    static TKB0700_DialogParentalGate* gate() {
-        for (eng::Node* n : {ZeltoGUI::_currDialogAdder.get(), ZeltoGUI::_currDialog.get()})
-            if (auto* g = dynamic_cast<TKB0700_DialogParentalGate*>(n)) return g;
-        return nullptr;
-    }
+    static TKB0700_DialogParentalGate* gate() { return scenes::openGate(); }
     // Answers the open gate's challenge in order, once it takes digits.
     void passGate() {
         TKB0700_DialogParentalGate* g = gate();
         ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(realUntil([g] { return !g->frozen && g->isKeypadEnabled() && g->entered == 0; }, 5));
+        ASSERT_TRUE(realUntil([g] { return scenes::gateTakesDigits(g); }, 5));
         const int digits[3] = {g->challenge[0], g->challenge[1], g->challenge[2]};
         for (int d : digits) {
-            eng::MenuButton* key = nullptr;
-            for (eng::Node* c : g->keypad->getChildren())
-                if (c->getTag() == d && c->getPositionX() != 61) key = dynamic_cast<eng::MenuButton*>(c);
+            eng::MenuButton* key = scenes::gateDigitKey(g, d);
             ASSERT_NE(key, nullptr) << d;
             tap(key);
         }

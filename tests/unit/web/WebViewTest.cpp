@@ -218,6 +218,32 @@ protected:
     std::unique_ptr<testnet::LoopbackHttpServer> server;
 };
 
+// A home folder of its own whose download folder is "dl" (the browser engine's default would save
+// an offered file there, or in the home folder itself), and the files offered pages left in it.
+struct DownloadFolder {
+    std::filesystem::path home, downloads;
+    DownloadFolder() {
+        char tmpl[] = "/tmp/webview-downloads-XXXXXX";
+        if (!mkdtemp(tmpl)) ADD_FAILURE() << "no scratch folder";
+        home = tmpl;
+        downloads = home / "dl";
+        std::filesystem::create_directories(downloads);
+        std::ofstream(home / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~DownloadFolder() { std::filesystem::remove_all(home); }
+    // Files in the download folder, and files named like an offer anywhere in the home folder.
+    std::vector<std::string> saved() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+            if (e.is_regular_file() &&
+                (e.path().parent_path() == downloads || e.path().filename().string().find("offer") != std::string::npos))
+                out.push_back(e.path().string());
+        return out;
+    }
+};
+
 // What the handlers heard, and how many calls came on another thread than the game's (the one
 // that steps the frames); the browser engine runs on a thread of its own.
 struct Recorder {
@@ -307,13 +333,7 @@ TEST_F(WebViewTest, FramesInsideAPageLoadInPlaceAndAreNeverAskedAbout) {
 
 TEST_F(WebViewTest, AFileAFrameOffersIsNeitherShownNorSaved) {
     // The browser engine's own default would save it in the user's download folder unasked.
-    char tmpl[] = "/tmp/webview-downloads-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path home = tmpl, downloads = home / "dl";
-    std::filesystem::create_directories(downloads);
-    std::ofstream(home / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
+    DownloadFolder folder;
     auto* v = addView();
     Recorder rec;
     rec.attach(v, [&](const std::string& u) { return ownSite(u); });
@@ -322,12 +342,7 @@ TEST_F(WebViewTest, AFileAFrameOffersIsNeitherShownNorSaved) {
     frames(1.0);
     EXPECT_EQ(rec.asked, (std::vector<std::string>{server->url("/offering")}));
     EXPECT_TRUE(rec.failed.empty());
-    std::vector<std::string> saved;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(home))
-        if (e.is_regular_file() && (e.path().parent_path() == downloads || e.path().filename().string().rfind("offer", 0) == 0))
-            saved.push_back(e.path().string());
-    EXPECT_EQ(saved, std::vector<std::string>{});
-    std::filesystem::remove_all(home);
+    EXPECT_EQ(folder.saved(), std::vector<std::string>{});
 }
 
 // Nothing a page offers is saved, however it offers it, and the page shown stays as it was: a
@@ -335,21 +350,7 @@ TEST_F(WebViewTest, AFileAFrameOffersIsNeitherShownNorSaved) {
 // attachment; a page sent as an attachment (not shown either). Downloads would go to the user's
 // download folder (the home folder where none is set).
 TEST_F(WebViewTest, NothingAPageOffersIsSavedHoweverItIsOffered) {
-    char tmpl[] = "/tmp/webview-downloads-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path home = tmpl, downloads = home / "dl";
-    std::filesystem::create_directories(downloads);
-    std::ofstream(home / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
-    auto saved = [&] {
-        std::vector<std::string> out;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(home))
-            if (e.is_regular_file() &&
-                (e.path().parent_path() == downloads || e.path().filename().string().find("offer") != std::string::npos))
-                out.push_back(e.path().string());
-        return out;
-    };
+    DownloadFolder folder;
     struct Case {
         const char* what;
         const char* page;  // loaded first (empty: none)
@@ -383,15 +384,14 @@ TEST_F(WebViewTest, NothingAPageOffersIsSavedHoweverItIsOffered) {
         EXPECT_TRUE(until([&] { return requestsFor(c.offer) > before || refusedDownloads > 0; }, 10))
             << "the page did offer it";
         frames(1.0);
-        EXPECT_EQ(saved(), std::vector<std::string>{});
+        EXPECT_EQ(folder.saved(), std::vector<std::string>{});
         EXPECT_EQ(v->getURL(), server->url(c.page)) << "the page shown stays";
         EXPECT_FALSE(same(pixel(v, 400, 400), Color4B(255, 0, 255, 255))) << "an offered page is not shown";
         EXPECT_TRUE(rec.failed.empty());
         v->removeFromParent();
-        for (const std::string& f : saved()) std::filesystem::remove(f);
+        for (const std::string& f : folder.saved()) std::filesystem::remove(f);
     }
     removeLogHook(hook);
-    std::filesystem::remove_all(home);
 }
 
 // alert, confirm and prompt while the page loads: answered at once (no, empty), nothing shown,
