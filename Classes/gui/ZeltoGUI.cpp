@@ -300,6 +300,9 @@ void ZeltoGUI::closeDialog(Node* dialog) {
         }
     }
 
+    // A dialog stacked over one that stays open (the parental gate over the exit dialog) hands
+    // the sound back to that dialog: its panel music, not the scene's.
+    const bool dialogStaysBelow = dialog == _currDialogAdder.get() && _currDialog;
     if (dialog == _currDialogAdder.get())
         _currDialogAdder = nullptr;
     else if (dialog == _currDialog.get())
@@ -314,7 +317,10 @@ void ZeltoGUI::closeDialog(Node* dialog) {
     ZeltoAudio::stop(sThemeDialog);
     sThemeDialog = -1;
     sDialog = ZeltoAudio::playEffect("sfx/uix/ui_dialog_close");
-    ZeltoAudio::resumeBackgroundMusic();
+    if (!dialogStaysBelow)
+        ZeltoAudio::resumeBackgroundMusic();
+    else if (ZeltoAudio::isMusicEnabled())
+        sThemeDialog = ZeltoAudio::playEffectLoop("sfx/uix/ux_music_panel");
 
     unsettledDialogs().emplace_back(dialog);
     dialog->runAction(Sequence::create(DelayTime::create(0.15f), CallFunc::create([dialog] {

@@ -197,3 +197,29 @@ TEST_F(WayOutTest, WithTheCategoryOnEveryWayOutWaitsForThePassedGate) {
         FeedbackSystem::INFO_SHOWED = false;
     }
 }
+
+// The gate over the exit dialog, closed: the exit dialog keeps its panel music; the scene's music
+// comes back only when the exit dialog itself closes.
+TEST_F(WayOutTest, TheGateOverADialogHandsTheSoundBackToThatDialog) {
+    KidsCategory::setEnabled(true);
+    ZeltoAudio::playBackgroundMusic("sfx/uix/ux_music_theme", true);
+    auto musicPlays = [] { return eng::AudioEngine::getState(ZeltoAudio::_musicId) == eng::AudioEngine::State::PLAYING; };
+    ASSERT_TRUE(musicPlays());
+    ZeltoGUI::showDialog(mainLayer, DLG_EXIT, true, false);
+    auto* d = dynamic_cast<TKB0700_DialogExit*>(ZeltoGUI::_currDialog.get());
+    ASSERT_NE(d, nullptr);
+    settle();
+    EXPECT_FALSE(musicPlays());
+    tapButton(d->btnReview);
+    ASSERT_TRUE(until([] { return gate() != nullptr; }, 2));
+    seconds(0.6f);
+    backKey();
+    seconds(0.7f);
+    ASSERT_EQ(ZeltoGUI::CURR_DIALOG, DLG_EXIT);
+    EXPECT_FALSE(musicPlays()) << "the exit dialog is still open";
+    EXPECT_NE(ZeltoGUI::sThemeDialog, -1) << "its panel music plays again";
+    tapButton(d->btnClose);
+    seconds(0.7f);
+    EXPECT_EQ(ZeltoGUI::CURR_DIALOG, DLG_NONE);
+    EXPECT_TRUE(musicPlays());
+}
