@@ -9,6 +9,7 @@
 #include "Classes/shell/SceneFlow.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/KeyCode.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -114,6 +115,13 @@ void Automation::writeState(JsonWriter& w) {
         key(w, "notReady");
         w.String(busy.c_str());
     }
+    key(w, "textures");
+    w.StartObject();
+    key(w, "count");
+    w.Uint64(TextureCache::instance().size());
+    key(w, "bytes");
+    w.Uint64(TextureCache::instance().decodedBytes());
+    w.EndObject();
     key(w, "dialog");
     w.StartObject();
     key(w, "current");

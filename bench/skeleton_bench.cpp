@@ -57,7 +57,12 @@ const char* kAtlas = "page.png\nsize: 256,256\npart\n  xy: 0, 0\n  size: 32, 32\
 
 // A tree of `bones` bones, one region per `slotEvery` bones, `animations` animations keying
 // rotation, translation and scale of every bone with `keys` keys (Bézier curves between them).
-std::string generateSkeleton(int bones, int slotEvery, int animations, int keys, bool rigged = false) {
+// With `variant` -1 every bone's rotation keys share one curve and their times, its scale keys
+// another (what an export of one ease applied to many keys gives). A variant of 0 or more gives
+// each bone its own key times and each key its own curves, different for every variant: what a
+// set of distinct characters gives, where remembered curve solves seldom help.
+std::string generateSkeleton(int bones, int slotEvery, int animations, int keys, bool rigged = false,
+                             int variant = -1) {
     std::string s;
     s.reserve(8 << 20);
     char buf[256];
@@ -136,15 +141,26 @@ std::string generateSkeleton(int bones, int slotEvery, int animations, int keys,
                 s += "\": [";
                 for (int i = 0; i < keys; ++i) {
                     float t = i * 0.1f;
+                    char curve[64] = "";
+                    if (variant >= 0) {
+                        // Own times per bone and variant, own control points per key.
+                        const int h = (variant * 131 + a * 37 + b * 17 + k * 7 + i * 3) % 97;
+                        t += ((variant * 7 + b * 3 + k) % 19) * 0.002f;
+                        std::snprintf(curve, sizeof curve, R"(, "curve": [%.3f, %.3f, %.3f, 1])", 0.05 + h / 120.0,
+                                      (h % 11) / 40.0, 0.95 - (h % 23) / 60.0);
+                    } else if (k != 1) {
+                        std::snprintf(curve, sizeof curve, "%s", k == 0 ? R"(, "curve": [0.25, 0, 0.75, 1])"
+                                                                        : R"(, "curve": [0.5, 0, 0.5, 1])");
+                    }
                     if (k == 0)
-                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "angle": %.2f, "curve": [0.25, 0, 0.75, 1]})",
-                                      i ? ", " : "", t, (i * 13 + b) % 60 - 30.0f);
+                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "angle": %.2f%s})", i ? ", " : "", t,
+                                      (i * 13 + b) % 60 - 30.0f, curve);
                     else if (k == 1)
-                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "x": %.2f, "y": %.2f})", i ? ", " : "", t,
-                                      (i % 3) * 1.5f, (b % 4) * 0.5f);
+                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "x": %.2f, "y": %.2f%s})", i ? ", " : "", t,
+                                      (i % 3) * 1.5f, (b % 4) * 0.5f, curve);
                     else
-                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "x": %.3f, "y": %.3f, "curve": [0.5, 0, 0.5, 1]})",
-                                      i ? ", " : "", t, 1 + (i % 2) * 0.05f, 1 - (i % 2) * 0.05f);
+                        std::snprintf(buf, sizeof buf, R"(%s{"time": %.3f, "x": %.3f, "y": %.3f%s})", i ? ", " : "", t,
+                                      1 + (i % 2) * 0.05f, 1 - (i % 2) * 0.05f, curve);
                     s += buf;
                 }
                 s += "]";
@@ -282,21 +298,28 @@ public:
     eng::Texture2D* tex = nullptr;
 };
 
+constexpr int kSkeletons = 20;
+
+// The playing benchmarks' skeleton data: one shared by all 20 skeletons, or (`distinct`) 20
+// different ones, each with its own key times and curves.
 struct PlaySetup {
     PixelLoader loader;
     std::unique_ptr<skel::Atlas> atlas;
-    std::unique_ptr<skel::SkeletonData> data;
+    std::vector<std::unique_ptr<skel::SkeletonData>> datas;
 
-    explicit PlaySetup(bool rigged = false) {
+    explicit PlaySetup(bool rigged = false, bool distinct = false) {
         static Quiet quiet;
         atlas = skel::Atlas::parse(kAtlas, "", &loader);
         skel::SkeletonJson reader(atlas.get());
-        data = reader.readSkeletonData(generateSkeleton(60, 3, 6, 10, rigged));
-        if (!data) std::fprintf(stderr, "rigged skeleton: %s\n", reader.getError().c_str());
+        for (int v = 0; v < (distinct ? kSkeletons : 1); ++v) {
+            datas.push_back(reader.readSkeletonData(generateSkeleton(60, 3, 6, 10, rigged, distinct ? v : -1)));
+            if (!datas.back()) std::fprintf(stderr, "skeleton: %s\n", reader.getError().c_str());
+        }
     }
+    // The data of skeleton i.
+    skel::SkeletonData* data(int i) const { return datas[static_cast<size_t>(i) % datas.size()].get(); }
 };
 
-constexpr int kSkeletons = 20;
 constexpr float kDt = 1.0f / 60;
 
 // Track 0 switches animation every 0.5 s with a 0.3 s mix (so it is mixing most of the time);
@@ -311,14 +334,17 @@ void switchIfDue(skel::AnimationState& st, int frame, int i) {
 }
 
 void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
-    PlaySetup setup(state.range(0) != 0);
-    skel::AnimationStateData stateData(setup.data.get());
-    stateData.setDefaultMix(0.3f);
+    PlaySetup setup(state.range(0) != 0, state.range(1) != 0);
+    std::vector<std::unique_ptr<skel::AnimationStateData>> stateDatas;
+    for (auto& d : setup.datas) {
+        stateDatas.push_back(std::make_unique<skel::AnimationStateData>(d.get()));
+        stateDatas.back()->setDefaultMix(0.3f);
+    }
     std::vector<std::unique_ptr<skel::Skeleton>> skeletons;
     std::vector<std::unique_ptr<skel::AnimationState>> states;
     for (int i = 0; i < kSkeletons; ++i) {
-        skeletons.push_back(std::make_unique<skel::Skeleton>(setup.data.get()));
-        states.push_back(std::make_unique<skel::AnimationState>(&stateData));
+        skeletons.push_back(std::make_unique<skel::Skeleton>(setup.data(i)));
+        states.push_back(std::make_unique<skel::AnimationState>(stateDatas[i % stateDatas.size()].get()));
         startTracks(*states.back(), i);
     }
     int frame = 0;
@@ -342,17 +368,20 @@ void BM_Play20Skeletons_TwoTracksMixing(benchmark::State& state) {
             }
     }
     for (auto _ : state) play();
-    state.counters["bones"] = static_cast<double>(setup.data->bones.size());
+    state.counters["bones"] = static_cast<double>(setup.data(0)->bones.size());
     state.counters["digest"] = digest;
     state.counters["allocs_per_frame"] = allocs;
 }
-BENCHMARK(BM_Play20Skeletons_TwoTracksMixing)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Play20Skeletons_TwoTracksMixing)
+    ->ArgNames({"rigged", "distinct"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
-    PlaySetup setup(state.range(0) != 0);
+    PlaySetup setup(state.range(0) != 0, state.range(1) != 0);
     std::vector<skel::SkeletonAnimation*> nodes;
     for (int i = 0; i < kSkeletons; ++i) {
-        auto* n = skel::SkeletonAnimation::createWithData(setup.data.get());
+        auto* n = skel::SkeletonAnimation::createWithData(setup.data(i));
         n->retain();
         n->setDefaultMix(0.3f);
         startTracks(*n->getState(), i);
@@ -383,7 +412,10 @@ void BM_Play20Skeletons_TwoTracksMixing_WithDrawList(benchmark::State& state) {
     state.counters["allocs_per_frame"] = allocs;
     for (auto* n : nodes) n->release();
 }
-BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)->ArgName("rigged")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)
+    ->ArgNames({"rigged", "distinct"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The draw list alone: the triangles of 20 posed skeletons into an eng::Renderer, the pose held
 // still. `dark:1` gives every third slot a two-colour tint (each of those slots becomes its own
@@ -391,13 +423,13 @@ BENCHMARK(BM_Play20Skeletons_TwoTracksMixing_WithDrawList)->ArgName("rigged")->A
 void BM_DrawList20Skeletons(benchmark::State& state) {
     PlaySetup setup(state.range(0) != 0);
     if (state.range(1))
-        for (size_t i = 0; i < setup.data->slots.size(); i += 3) {
-            setup.data->slots[i]->hasDarkColor = true;
-            setup.data->slots[i]->darkColor = skel::Color(0.2f, 0.3f, 0.5f, 1);
+        for (size_t i = 0; i < setup.data(0)->slots.size(); i += 3) {
+            setup.data(0)->slots[i]->hasDarkColor = true;
+            setup.data(0)->slots[i]->darkColor = skel::Color(0.2f, 0.3f, 0.5f, 1);
         }
     std::vector<skel::SkeletonAnimation*> nodes;
     for (int i = 0; i < kSkeletons; ++i) {
-        auto* n = skel::SkeletonAnimation::createWithData(setup.data.get());
+        auto* n = skel::SkeletonAnimation::createWithData(setup.data(0));
         n->retain();
         startTracks(*n->getState(), i);
         for (int f = 0; f < 10 + i; ++f) n->update(kDt);

@@ -16,6 +16,7 @@
 #include "Classes/shell/SceneFlow.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/base/WorkQueue.h"
 #include "engine/platform/View.h"
 #include "engine/scene/Director.h"
 #include "zelto_settings/BuildSettings.h"
@@ -37,8 +38,12 @@ GameApp* zeltoGameApp() { return appOwner().get(); }
 
 void zeltoLibraryEnd() {
     eng::AudioEngine::end();
+    SceneFlow::forgetWaitingScene();
     eng::Director::reset();
+    ZeltoRes::releaseSceneSkeletons();
     ZeltoRes::unloadAllSkeletonData();
+    // No picture or skeleton is decoded for anyone any more.
+    eng::WorkQueue::shutdown();
 }
 
 GameApp::GameApp() { installRoutes(); }

@@ -182,4 +182,6 @@ void SceneFlow::prepare(SceneId from, int nextTarget) {
 
 bool SceneFlow::isWaitingForPictures() { return waiting().scene != nullptr; }
 
+void SceneFlow::forgetWaitingScene() { dropWaiting(); }
+
 void SceneFlow::setWaitAcrossFrames(bool on) { acrossFrames = on; }

@@ -92,6 +92,8 @@ public:
     static void prepare(SceneId from, int nextTarget);
     // True while a built scene waits for its pictures.
     static bool isWaitingForPictures();
+    // Drops a scene still waiting for its pictures (the game ends).
+    static void forgetWaitingScene();
     // Off (the default, for frames stepped by tests, the automation interface and headless
     // runs): a scene whose pictures are still decoding waits for them within the frame it was
     // built in, so the change happens at the same frame in every run. On (frames in real time):

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/FrameHooks.h"
@@ -66,6 +70,14 @@ void Director::reset() {
 
 Director::Director() : view_(std::make_unique<View>("", Size(1664, 768))) {
     GameThread::bindToCurrentThread();
+#ifdef __GLIBC__
+    // Decoded pictures (megabytes each) come and go with their scenes: they must go back to the
+    // system when freed. glibc's malloc would raise its mmap threshold after the first such
+    // free and keep later pictures in its heaps, where freed memory stays with the process
+    // (about 50 MB more resident over a workshop). A fixed threshold keeps every large block
+    // mapped on its own.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     view_->setDesignResolutionSize(1664, 768, ResolutionPolicy::SHOW_ALL);
 }
 

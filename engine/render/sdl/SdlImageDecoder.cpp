@@ -26,17 +26,24 @@ bool decodeImage(const Data& bytes, DecodedImage& out) {
     if (!rw) return false;
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded) return false;
-    // ABGR8888 is R, G, B, A in memory order on little-endian machines.
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!conv) return false;
+    // ABGR8888 is R, G, B, A in memory order on little-endian machines. A PNG with alpha loads
+    // in that order already: no converted copy then (a large picture would be held three times
+    // while it decodes).
+    SDL_Surface* conv = loaded;
+    if (loaded->format->format != SDL_PIXELFORMAT_ABGR8888) {
+        conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(loaded);
+        if (!conv) return false;
+    }
     const int w = conv->w, h = conv->h;
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> px;
+    px.reserve(row * h);
     SDL_LockSurface(conv);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(px.data() + static_cast<size_t>(y) * w * 4,
-                    static_cast<const uint8_t*>(conv->pixels) + static_cast<size_t>(y) * conv->pitch,
-                    static_cast<size_t>(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        const auto* from = static_cast<const uint8_t*>(conv->pixels) + static_cast<size_t>(y) * conv->pitch;
+        px.insert(px.end(), from, from + row);
+    }
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
     out.width = w;
