@@ -24,6 +24,7 @@ struct Pool {
     std::condition_variable idle;
     std::deque<WorkQueue::Task> tasks;
     std::vector<std::thread> threads;
+    std::vector<WorkQueue::Task> exitHooks;
     size_t busy = 0; // queued + running
     bool stopping = false;
     bool atexitInstalled = false;
@@ -45,7 +46,12 @@ void serve() {
     std::unique_lock<std::mutex> lock(p.mutex);
     for (;;) {
         p.wake.wait(lock, [&] { return p.stopping || !p.tasks.empty(); });
-        if (p.tasks.empty()) return; // stopping, nothing left
+        if (p.tasks.empty()) { // stopping, nothing left
+            std::vector<WorkQueue::Task> hooks = p.exitHooks;
+            lock.unlock();
+            for (auto& h : hooks) h();
+            return;
+        }
         WorkQueue::Task task = std::move(p.tasks.front());
         p.tasks.pop_front();
         lock.unlock();
@@ -80,6 +86,13 @@ void WorkQueue::submit(Task task) {
     p.tasks.push_back(std::move(task));
     ++p.busy;
     p.wake.notify_one();
+}
+
+void WorkQueue::addThreadExitHook(Task hook) {
+    if (!hook) return;
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.exitHooks.push_back(std::move(hook));
 }
 
 void WorkQueue::waitIdle() {

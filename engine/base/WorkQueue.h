@@ -22,6 +22,10 @@ public:
     static void shutdown();
     // How many threads serve the queue (at least one, at most three, one core left free).
     static unsigned threadCount();
+    // Runs on each background thread as it ends (a library's per-thread state freed there, which
+    // it would not free for threads it did not start). Hooks added later run for threads ending
+    // later.
+    static void addThreadExitHook(Task hook);
 };
 
 } // namespace eng

@@ -15,7 +15,10 @@ struct DecodedImage {
     std::vector<uint8_t> rgba;
 };
 
-// The picture held in `bytes`; false, leaving `out` untouched, when they are not one.
+// The picture held in `bytes`; false, leaving `out` untouched, when they are not one. Safe on
+// any thread.
 bool decodeImage(const Data& bytes, DecodedImage& out);
+// Frees what decoding kept for the calling thread (a background thread that ends calls it).
+void endImageDecodingOnThisThread();
 
 } // namespace eng

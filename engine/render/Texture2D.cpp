@@ -67,6 +67,11 @@ Texture2D* Texture2D::createDecodingInBackground(Data& bytes) {
     t->width_ = w;
     t->height_ = h;
     t->id_ = nextTextureId++;
+    static const bool hooked = [] {
+        WorkQueue::addThreadExitHook(&endImageDecodingOnThisThread);
+        return true;
+    }();
+    (void)hooked;
     auto pending = std::make_shared<PendingDecode>();
     t->pending_ = pending;
     WorkQueue::submit([pending, bytes = std::move(bytes)] {

@@ -27,8 +27,7 @@ bool decodeImage(const Data& bytes, DecodedImage& out) {
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded) return false;
     // ABGR8888 is R, G, B, A in memory order on little-endian machines. A PNG with alpha loads
-    // in that order already: no converted copy then (a large picture would be held three times
-    // while it decodes).
+    // in that order already: no converted copy to make then.
     SDL_Surface* conv = loaded;
     if (loaded->format->format != SDL_PIXELFORMAT_ABGR8888) {
         conv = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
@@ -51,5 +50,8 @@ bool decodeImage(const Data& bytes, DecodedImage& out) {
     out.rgba = std::move(px);
     return true;
 }
+
+// SDL keeps an error text per thread, and frees it only for threads it started itself.
+void endImageDecodingOnThisThread() { SDL_TLSCleanup(); }
 
 } // namespace eng

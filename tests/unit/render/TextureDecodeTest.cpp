@@ -82,17 +82,38 @@ protected:
         FileUtils::destroyInstance();
         fs::remove_all(dir_);
     }
-    // Writes the pattern picture as PNG (or BMP) and returns the file's bytes.
-    Data picture(const std::string& name, int w, int h, bool bmp = false) {
+    // Writes the pattern picture as PNG and returns the file's bytes.
+    Data picture(const std::string& name, int w, int h) {
         std::vector<uint8_t> px = pattern(w, h);
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
         const std::string path = (dir_ / name).string();
-        if (bmp)
-            SDL_SaveBMP(s, path.c_str());
-        else
-            IMG_SavePNG(s, path.c_str());
+        IMG_SavePNG(s, path.c_str());
         SDL_FreeSurface(s);
-        std::ifstream in(path, std::ios::binary);
+        return read(name);
+    }
+    // A w x h grey 24-bit BMP, written byte by byte.
+    Data bmp(const std::string& name, int w, int h) {
+        const int row = (w * 3 + 3) / 4 * 4;
+        const uint32_t size = 54 + static_cast<uint32_t>(row * h);
+        Data b(size, 0x80);
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+        };
+        b[0] = 'B';
+        b[1] = 'M';
+        put32(2, size);
+        put32(6, 0);
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, static_cast<uint32_t>(w));
+        put32(22, static_cast<uint32_t>(h));
+        put32(26, 1 | (24u << 16)); // one plane, 24 bits
+        for (size_t at = 30; at < 54; at += 4) put32(at, 0);
+        std::ofstream((dir_ / name).string(), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+        return b;
+    }
+    Data read(const std::string& name) const {
+        std::ifstream in((dir_ / name).string(), std::ios::binary);
         return Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     bool logged(const std::string& text) const {
@@ -140,10 +161,10 @@ TEST_F(TextureDecodeTest, ADamagedBodyBecomesTransparentOfTheHeadersSizeAndOther
     EXPECT_TRUE(logged("cannot decode a 6 x 4 picture"));
 
     // Not a PNG: left to the caller, bytes untouched; the cache decodes it at once.
-    Data bmp = picture("b.bmp", 3, 2, true);
-    const size_t n = bmp.size();
-    EXPECT_EQ(Texture2D::createDecodingInBackground(bmp), nullptr);
-    EXPECT_EQ(bmp.size(), n);
+    Data other = bmp("b.bmp", 3, 2);
+    const size_t n = other.size();
+    EXPECT_EQ(Texture2D::createDecodingInBackground(other), nullptr);
+    EXPECT_EQ(other.size(), n);
     Texture2D* fromCache = TextureCache::instance().addImage("b.bmp");
     ASSERT_NE(fromCache, nullptr);
     EXPECT_TRUE(fromCache->isDecodeFinished());
@@ -160,6 +181,7 @@ TEST_F(TextureDecodeTest, TheCacheReleasesOnlyWhatItAloneHoldsAndNeverDecodesAPi
     picture("kept.png", 4, 4);
     picture("alone.png", 4, 4);
     auto& cache = TextureCache::instance();
+    const uint64_t before = cache.decodeCount(); // counted since the program started
     Sprite* sprite = Sprite::createWithTexture(cache.addImage("used.png"));
     sprite->retain();
     Texture2D* kept = cache.addImage("kept.png");
@@ -167,7 +189,7 @@ TEST_F(TextureDecodeTest, TheCacheReleasesOnlyWhatItAloneHoldsAndNeverDecodesAPi
     cache.addImage("alone.png");
     AutoreleasePool::instance().drain();
     const uint64_t decodes = cache.decodeCount();
-    EXPECT_EQ(decodes, 3u);
+    EXPECT_EQ(decodes - before, 3u);
 
     EXPECT_EQ(cache.removeUnusedTextures(), 1u);
     EXPECT_EQ(cache.getTextureForKey("alone.png"), nullptr);
