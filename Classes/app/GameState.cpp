@@ -1,6 +1,7 @@
 #include "Classes/app/GameState.h"
 
 #include "Classes/app/GameApp.h"
+#include "Classes/shell/SceneFlow.h"
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/crossads/ZeltoCrossAds.h"
 #include "Classes/crossads/ZeltoCrossAdsDialog.h"
@@ -35,5 +36,6 @@ void GameState::reset() {
     KidsCategory::reset();
     CustomVar::reset();
     GlobalVar::reset();
-    GameApp::installRoutes();
+    SceneFlow::setWaitAcrossFrames(false);
+    GameApp::installRoutes(); // drops a scene still waiting for its pictures
 }

@@ -21,6 +21,7 @@ void ZeltoRes::reset() {
     USING_DOUBLE_RESOURCES = false;
     prefixLang = "EN";
     unloadAllSkeletonData();
+    releaseSceneSkeletons();
     respath.clear();
     unzTotal = 0;
     unzProcessed = 0;

@@ -185,3 +185,5 @@ bool SceneFlow::isWaitingForPictures() { return waiting().scene != nullptr; }
 void SceneFlow::forgetWaitingScene() { dropWaiting(); }
 
 void SceneFlow::setWaitAcrossFrames(bool on) { acrossFrames = on; }
+
+bool SceneFlow::waitsAcrossFrames() { return acrossFrames; }

@@ -99,6 +99,7 @@ public:
     // built in, so the change happens at the same frame in every run. On (frames in real time):
     // it waits frame by frame, uploading a few pictures each frame.
     static void setWaitAcrossFrames(bool on);
+    static bool waitsAcrossFrames();
     // Most a frame spends uploading a waiting scene's pictures (after the first one).
     static constexpr double kUploadBudgetMs = 3.0;
 };

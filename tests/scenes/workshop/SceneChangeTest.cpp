@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Classes/app/GameState.h"
 #include "Classes/shell/SceneFlow.h"
 #include "Classes/workshop/TKB0700_SceneStep5Chip.h"
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
@@ -167,6 +168,16 @@ TEST_F(SceneChangeTest, TheRobotSkeletonIsReadWhileTheCurtainClosesAndGoesWithTh
         EXPECT_EQ(cachedUnder("spine/" + name + ".png"), std::vector<std::string>{});
         setScreen(kScreen16x9); // a fresh director for the next robot
     }
+}
+
+TEST_F(SceneChangeTest, TheGameWideResetDropsPreparedSkeletonsAndTheRealTimeWait) {
+    SceneFlow::setWaitAcrossFrames(true);
+    ZeltoRes::prepareSceneSkeletons({"TKB0700_Robot2"});
+    ASSERT_EQ(ZeltoRes::preparedSceneSkeletons(), std::vector<std::string>{"spine/TKB0700_Robot2"});
+    eng::Director::reset();
+    GameState::reset();
+    EXPECT_EQ(ZeltoRes::preparedSceneSkeletons(), std::vector<std::string>{});
+    EXPECT_FALSE(SceneFlow::waitsAcrossFrames());
 }
 
 } // namespace
