@@ -14,7 +14,8 @@ using namespace eng;
 namespace {
 
 void stopActionsDeep(Node* node, int levels) {
-    if (!node || levels == 0) return;
+    if (!node || levels == 0)
+        return;
     for (Node* child : node->getChildren()) {
         child->stopAllActions();
         stopActionsDeep(child, levels - 1);
@@ -35,7 +36,8 @@ void ZeltoExitDialog::leaveGame() {
 }
 
 void ZeltoExitDialog::chooseLeave() {
-    if (frozen) return;
+    if (frozen)
+        return;
     ZeltoAnalytics::addParameter(AnalyticsParam::ACTION_TRIGGER, AnalyticsScreen::DIALOG_EXIT);
     ZeltoAnalytics::logEvent(AnalyticsEvent::EXIT_APP);
     leaving = true;
@@ -45,7 +47,8 @@ void ZeltoExitDialog::chooseLeave() {
 }
 
 void ZeltoExitDialog::chooseStay() {
-    if (frozen) return;
+    if (frozen)
+        return;
     leaving = false;
     frozen = true;
     afterClosing();
@@ -54,16 +57,20 @@ void ZeltoExitDialog::chooseStay() {
 
 void ZeltoExitDialog::afterClosing() {
     stopAllActions();
-    if (leaving) leaveGame();
-    else closeSelf();
+    if (leaving)
+        leaveGame();
+    else
+        closeSelf();
 }
 
 void ZeltoExitDialog::onKeyReleased(KeyCode code, Event*) {
-    if (code == KeyCode::KEY_BACK && !frozen && btnClose) btnClose->activate();
+    if (code == KeyCode::KEY_BACK && !frozen && btnClose)
+        btnClose->activate();
 }
 
 void ZeltoExitDialog::placeButton(MenuButton* button, float x, float y) {
-    if (!button) return;
+    if (!button)
+        return;
     button->setPosition(x + GlobalVar::relativeSize.x, y);
     button->setOpacity(0);
     button->setScale(1.3f);

@@ -40,6 +40,17 @@ const TKB0700_SceneSettings::Texts kEnglish = {
 
 const char* const kFont = "fonts/milkrun.ttf";
 
+// The scene's layout: design coordinates from the design area's corner (rx and ry are added).
+namespace layout {
+constexpr float kMiddleX = 512, kMiddleY = 384; // the background
+constexpr float kTitleX = 512, kTitleY = 683;
+constexpr float kMessageX = 520, kMessageY = 572;
+constexpr float kButtonRowY = 236; // music, language, merchandise, left to right
+constexpr float kMusicX = 216, kLanguageX = 505, kMerchX = 807;
+constexpr float kFeedbackY = 422, kFeedbackScale = 0.85f; // x: the screen's middle
+constexpr float kCloseX = 61, kCloseY = 713;              // the screen's corner, not the design area's
+} // namespace layout
+
 // A label centred in its box that shrinks long texts to fit.
 Label* boxLabel(const std::string& text, float size, const Size& box, const Color3B& colour, const char* name) {
     Label* l = ZeltoRes::createLabelTTF(text, kFont, size, box, 1, 1);
@@ -93,16 +104,25 @@ bool TKB0700_SceneSettings::init() {
 
     frozen = false;
     nextTarget = 0;
-    const float rx = GlobalVar::relativeSize.x, ry = GlobalVar::relativeSize.y;
-    const Size win = GlobalVar::winSize;
-
     background = ZeltoRes::createSprite("TKB0700_SceneSettings/BGHome.png");
     if (background) {
-        background->setPosition(rx + 512, ry + 384);
+        background->setPosition(GlobalVar::relativeSize.x + layout::kMiddleX,
+                                GlobalVar::relativeSize.y + layout::kMiddleY);
         addChild(background);
     }
-
     const Texts& t = textsFor(GlobalVar::getLanguage());
+    buildLabels(t);
+    buildButtons(t);
+    buildVersion();
+    sameCaptionSize({labelMusik, labelBahasa, labelMerch});
+
+    frozen = false;
+    dispatcher.setEnabled(true);
+    return true;
+}
+
+void TKB0700_SceneSettings::buildLabels(const Texts& t) {
+    const float rx = GlobalVar::relativeSize.x, ry = GlobalVar::relativeSize.y;
     const Color3B white(255, 255, 255), black(0, 0, 0);
     labelTitle = boxLabel(t.title, 50, Size(800, 50), white, "labelTitle");
     labelMessage = boxLabel(t.message, 50, Size(800, 120), black, "labelMessage");
@@ -110,83 +130,82 @@ bool TKB0700_SceneSettings::init() {
     labelBahasa = boxLabel(t.language, 50, Size(200, 50), black, "labelBahasa");
     labelMerch = boxLabel(t.merchandise, 50, Size(200, 50), black, "labelMerch");
     if (labelTitle) {
-        labelTitle->setPosition(rx + 512, ry + 683);
+        labelTitle->setPosition(rx + layout::kTitleX, ry + layout::kTitleY);
         addChild(labelTitle);
     }
     if (labelMessage) {
-        labelMessage->setPosition(rx + 520, ry + 572);
+        labelMessage->setPosition(rx + layout::kMessageX, ry + layout::kMessageY);
         addChild(labelMessage);
     }
+}
 
+// The row of three buttons with their captions hanging below, the feedback button in the middle
+// and the close button in the corner.
+void TKB0700_SceneSettings::buildButtons(const Texts& t) {
+    const float rx = GlobalVar::relativeSize.x, ry = GlobalVar::relativeSize.y;
     buttonMenu = Menu::create();
     buttonMenu->setPosition(0, 0);
     addChild(buttonMenu, 100);
+    auto button = [this](const char* name, const std::string& file, const Vec2& at, MenuButton::Callback cb) {
+        MenuButton* b = ZeltoRes::createButton(file, std::move(cb));
+        if (!b)
+            return b;
+        b->setName(name);
+        b->setPosition(at);
+        buttonMenu->addChild(b);
+        return b;
+    };
 
     const bool indonesian = GlobalVar::language == LANG_IN;
-    btnBahasa = ZeltoRes::createButton(indonesian ? "TKB0700_SceneSettings/ButtonID.png"
-                                                  : "TKB0700_SceneSettings/ButtonEN.png",
-                                       [this](Node* s) { ButtonBahasaCallback(s); });
-    if (btnBahasa) {
-        btnBahasa->setName("btnBahasa");
-        btnBahasa->setPosition(rx + 505, ry + 236);
-        buttonMenu->addChild(btnBahasa);
+    btnBahasa = button(
+        "btnBahasa", indonesian ? "TKB0700_SceneSettings/ButtonID.png" : "TKB0700_SceneSettings/ButtonEN.png",
+        Vec2(rx + layout::kLanguageX, ry + layout::kButtonRowY),
+        [this](Node* s) { ButtonBahasaCallback(s); });
+    if (btnBahasa)
         hangCaption(labelBahasa, btnBahasa);
-    }
 
-    btnFeedback = ZeltoRes::createButton("TKB0700_SceneSettings/ButtonFeedback.png",
-                                         [this](Node* s) { ButtonFeedbackCallback(s); });
+    btnFeedback = button("btnFeedback", "TKB0700_SceneSettings/ButtonFeedback.png",
+                         Vec2(GlobalVar::winSize.width / 2, ry + layout::kFeedbackY),
+                         [this](Node* s) { ButtonFeedbackCallback(s); });
     if (btnFeedback) {
-        btnFeedback->setName("btnFeedback");
-        btnFeedback->setPosition(win.width / 2, ry + 422);
-        btnFeedback->setScale(0.85f);
-        buttonMenu->addChild(btnFeedback);
+        btnFeedback->setScale(layout::kFeedbackScale);
         // On all three images, so the label dims with the button.
-        labelFeedback = boxLabel(t.feedback, 40, Size(242, 58), white, "labelFeedback");
+        labelFeedback = boxLabel(t.feedback, 40, Size(242, 58), Color3B(255, 255, 255), "labelFeedback");
         GlobalVar::addChildNodeToButton(labelFeedback, btnFeedback, false, 44, 0);
     }
 
-    btnMerch = ZeltoRes::createButton("TKB0700_SceneSettings/ButtonLorvikJunior.png",
-                                      [this](Node* s) { ButtonLorvikJuniorCallback(s); });
-    if (btnMerch) {
-        btnMerch->setName("btnMerch");
-        btnMerch->setPosition(rx + 807, ry + 236);
-        buttonMenu->addChild(btnMerch);
+    btnMerch = button("btnMerch", "TKB0700_SceneSettings/ButtonLorvikJunior.png",
+                      Vec2(rx + layout::kMerchX, ry + layout::kButtonRowY),
+                      [this](Node* s) { ButtonLorvikJuniorCallback(s); });
+    if (btnMerch)
         hangCaption(labelMerch, btnMerch);
-    }
 
-    btnClose = ZeltoRes::createButton("ButtonClose.png", [this](Node* s) { ButtonCloseCallback(s); });
-    if (btnClose) {
-        btnClose->setName("btnClose");
-        btnClose->setPosition(61, 713);
-        buttonMenu->addChild(btnClose);
-    }
+    btnClose = button("btnClose", "ButtonClose.png", Vec2(layout::kCloseX, layout::kCloseY),
+                      [this](Node* s) { ButtonCloseCallback(s); });
 
     MenuButton* musicOn = ZeltoRes::createButton("TKB0700_SceneSettings/ButtonMusik1.png");
     MenuButton* musicOff = ZeltoRes::createButton("TKB0700_SceneSettings/ButtonMusik2.png");
     if (musicOn && musicOff) {
         btnMusik = MenuToggle::createWithCallback([this](Node* s) { ButtonMusikCallback(s); }, musicOn, musicOff);
         btnMusik->setName("btnMusik");
-        btnMusik->setPosition(rx + 216, ry + 236);
+        btnMusik->setPosition(rx + layout::kMusicX, ry + layout::kButtonRowY);
         btnMusik->setSelectedIndex(ZeltoAudio::isMusicEnabled() ? 0 : 1);
         buttonMenu->addChild(btnMusik);
         hangCaption(labelMusik, btnMusik);
     }
+}
 
+// The version in the bottom right corner, half its height in from both edges.
+void TKB0700_SceneSettings::buildVersion() {
     labelVersion = ZeltoRes::createLabelTTF(std::string("v").append(Application::getVersion()), kFont, 25, Size(0, 0), 1, 1);
-    if (labelVersion) {
-        labelVersion->setName("labelVersion");
-        labelVersion->enableBold();
-        labelVersion->enableOutline(Color4B(0, 0, 0, 255), 2);
-        const Size s = labelVersion->getContentSize();
-        labelVersion->setPosition(win.width - s.width / 2 - s.height / 2, s.height / 2);
-        addChild(labelVersion);
-    }
-
-    sameCaptionSize({labelMusik, labelBahasa, labelMerch});
-
-    frozen = false;
-    dispatcher.setEnabled(true);
-    return true;
+    if (!labelVersion)
+        return;
+    labelVersion->setName("labelVersion");
+    labelVersion->enableBold();
+    labelVersion->enableOutline(Color4B(0, 0, 0, 255), 2);
+    const Size s = labelVersion->getContentSize();
+    labelVersion->setPosition(GlobalVar::winSize.width - s.width / 2 - s.height / 2, s.height / 2);
+    addChild(labelVersion);
 }
 
 void TKB0700_SceneSettings::openInput() {

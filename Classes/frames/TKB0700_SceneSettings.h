@@ -70,5 +70,8 @@ public:
     static const Texts& textsFor(int language);
 
 private:
+    void buildLabels(const Texts& t);
+    void buildButtons(const Texts& t);
+    void buildVersion();
     void openInput();
 };

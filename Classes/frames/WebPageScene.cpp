@@ -14,14 +14,16 @@ void WebPageScene::addGroundAndLoader() {
     const Size visible = Director::getInstance()->getVisibleSize();
     addChild(ColorLayer::create(Color4B(255, 255, 255, 255)));
     loader = ZeltoRes::createSprite("internal/Loader.png");
-    if (!loader) return;
+    if (!loader)
+        return;
     loader->setName("loader");
     loader->setColor(Color3B(255, 102, 0));
     loader->setPosition(visible.width / 2, visible.height / 2);
     loader->setScale(0.75f);
     addChild(loader, 10);
-    loader->runAction(RepeatForever::create(Sequence::create(
-        DelayTime::create(0.075f), CallFunc::create([l = loader] { l->setRotation(l->getRotation() + 30); }))));
+    loader->runAction(RepeatForever::create(
+        Sequence::create(DelayTime::create(0.075f),
+                         CallFunc::create([l = loader] { l->setRotation(l->getRotation() + 30); }))));
 }
 
 void WebPageScene::addWebView(const Vec2& position, const Size& size, const std::string& address) {
@@ -32,7 +34,8 @@ void WebPageScene::addWebView(const Vec2& position, const Size& size, const std:
     webView->setContentSize(size);
     webView->setScalesPageToFit(true);
     webView->setVisible(false);
-    webView->setOnShouldStartLoading([this](WebView*, const std::string& u) { return shouldStartLoading(u); });
+    webView->setOnShouldStartLoading(
+        [this](WebView*, const std::string& u) { return shouldStartLoading(u); });
     webView->setOnDidFinishLoading([this](WebView*, const std::string& u) { didFinishLoading(u); });
     webView->setOnDidFailLoading([this](WebView*, const std::string& u) { didFailLoading(u); });
     addChild(webView);
@@ -40,17 +43,22 @@ void WebPageScene::addWebView(const Vec2& position, const Size& size, const std:
 }
 
 void WebPageScene::showLoading() {
-    if (webView) webView->setVisible(false);
-    if (loader) loader->setVisible(true);
+    if (webView)
+        webView->setVisible(false);
+    if (loader)
+        loader->setVisible(true);
 }
 
 void WebPageScene::showPage() {
-    if (loader) loader->setVisible(false);
-    if (webView) webView->setVisible(true);
+    if (loader)
+        loader->setVisible(false);
+    if (webView)
+        webView->setVisible(true);
 }
 
 void WebPageScene::dropWebView() {
-    if (!webView) return;
+    if (!webView)
+        return;
     webView->removeFromParent();
     webView = nullptr;
 }

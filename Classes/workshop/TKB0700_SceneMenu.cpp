@@ -60,11 +60,11 @@ struct Spot {
 // The menu's layout.
 namespace layout {
 constexpr Spot kBackground{512, 384, 0.75f};
-constexpr Spot kScreenPanel{512, 768, 0.75f}; // anchored at its top edge
-constexpr Spot kPanelMiddle{512, 320, 0.75f}; // the play panel's long middle, opened in x
-constexpr Spot kPanelLeft{514, 320, 0.75f};   // anchored at its right edge
-constexpr Spot kPanelRight{510, 320, 0.75f};  // mirrored, anchored at its left edge
-constexpr Spot kRobotStrip{512, 320, 0.75f};  // the robot window and its touch area
+constexpr Spot kScreenPanel{512, 768, 0.75f};     // anchored at its top edge
+constexpr Spot kPanelMiddle{512, 320, 0.75f};     // the play panel's long middle, opened in x
+constexpr Spot kPanelLeft{514, 320, 0.75f};       // anchored at its right edge
+constexpr Spot kPanelRight{510, 320, 0.75f};      // mirrored, anchored at its left edge
+constexpr Spot kRobotStrip{512, 320, 0.75f};      // the robot window and its touch area
 constexpr float kStripRobotX[3] = {-350, 0, 350}; // left, chosen, right, in the strip
 constexpr Spot kDiza{860, 0, 1};
 constexpr Spot kTable{367, 0, 1}; // anchored at its bottom edge
@@ -75,8 +75,8 @@ constexpr Spot kBigScrew{611, 59, 1};
 constexpr Spot kSmallScrew{745, 48, 1};
 constexpr Spot kScrewdriver{-100, 89, 1};
 constexpr Spot kScrewdriverHolder{-100, 25, 1};
-constexpr Spot kBeam{255, 828, 1}; // anchored at its top edge
-constexpr float kHomeButtonY = 553; // x from homeButtonX
+constexpr Spot kBeam{255, 828, 1};          // anchored at its top edge
+constexpr float kHomeButtonY = 553;         // x from homeButtonX
 constexpr Spot kSettingButton{954, 693, 1}; // x from the right: 2 rx are added
 constexpr Spot kPlayButton{512, 314, 1};
 constexpr Spot kNextRobotButton{642, 220, 1};
@@ -143,7 +143,8 @@ void TKB0700_SceneMenu::buildPanels() {
     screenPanel->setAnchorPoint(Vec2(0.5f, 1));
     place(this, screenPanel, layout::kScreenPanel, rx);
 
-    panelMiddle = place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), layout::kPanelMiddle, rx);
+    panelMiddle =
+        place(this, spriteOrEmpty(assetPrefix + "PanelPlayLayarPanjang.png"), layout::kPanelMiddle, rx);
     panelMiddle->setScale(0, layout::kPanelMiddle.scale);
 
     panelLeft = spriteOrEmpty(assetPrefix + "PanelPlayKiri.png");
@@ -214,7 +215,8 @@ void TKB0700_SceneMenu::buildFigures() {
     smallScrew->setName("smallScrew");
     screwdriver = place(this, spriteOrEmpty(assetPrefix + "Obeng.png"), layout::kScrewdriver, rx, 1);
     screwdriver->setName("screwdriver");
-    screwdriverHolder = place(this, spriteOrEmpty(assetPrefix + "WadahObeng.png"), layout::kScrewdriverHolder, rx, 1);
+    screwdriverHolder =
+        place(this, spriteOrEmpty(assetPrefix + "WadahObeng.png"), layout::kScrewdriverHolder, rx, 1);
     looseParts = {bigScrew, smallScrew, screwdriver};
     for (Sprite* s : looseParts)
         loosePartHomes.push_back(s->getPosition());
@@ -237,13 +239,15 @@ void TKB0700_SceneMenu::buildButtons() {
         buttonMenu->addChild(b);
         return b;
     };
-    btnHome = button("btnHome", "ButtonMenu.png", Vec2(homeButtonX(rx, GlobalVar::winSize.width), layout::kHomeButtonY),
+    btnHome = button("btnHome", "ButtonMenu.png",
+                     Vec2(homeButtonX(rx, GlobalVar::winSize.width), layout::kHomeButtonY),
                      [this](Node* n) { ButtonMenuCb(n); });
     btnHome->setScale(0);
     btnSetting = button("btnSetting", "ButtonSetting.png",
                         Vec2(2 * rx + layout::kSettingButton.x, layout::kSettingButton.y),
                         [this](Node* n) { ButtonSettingCallback(n); });
-    btnPlay = button("btnPlay", assetPrefix + "ButtonPlay.png", Vec2(rx + layout::kPlayButton.x, layout::kPlayButton.y),
+    btnPlay = button("btnPlay", assetPrefix + "ButtonPlay.png",
+                     Vec2(rx + layout::kPlayButton.x, layout::kPlayButton.y),
                      [this](Node* n) { ButtonPlayCallback(n); });
     for (auto [arrow, name, spot] : {std::tuple{&btnNextRobot, "btnNextRobot", layout::kNextRobotButton},
                                      std::tuple{&btnPrevRobot, "btnPrevRobot", layout::kPrevRobotButton}}) {

@@ -23,10 +23,10 @@ const char* const kEyelid = "KELOPAK_MATA";
 
 // The step's layout (design coordinates; rx is added to x).
 namespace layout {
-constexpr float kMiddleX = 512, kMiddleY = 384;  // the background, the robot
-constexpr float kNarrowRobotShift = -65;          // the robot on a screen up to 1024 wide
-constexpr float kFirstPieceBelowTop = 170;        // the conveyor's first piece below its top
-constexpr float kPieceGap = 20;                   // between the pieces down the conveyor
+constexpr float kMiddleX = 512, kMiddleY = 384; // the background, the robot
+constexpr float kNarrowRobotShift = -65;        // the robot on a screen up to 1024 wide
+constexpr float kFirstPieceBelowTop = 170;      // the conveyor's first piece below its top
+constexpr float kPieceGap = 20;                 // between the pieces down the conveyor
 constexpr float kPieceScale = 0.6f, kPieceShrinkStep = 0.05f, kPieceWidest = 160;
 constexpr float kPartGrownScale = 1.2f;           // a part image before it is placed
 constexpr float kCaptionX = 512, kCaptionY = 100; // the caption's place once it has risen
@@ -251,7 +251,8 @@ void TKB0700_SceneStep1Rakit::buildConveyor() {
     conveyorPanel->setName("conveyorPanel");
     addChild(conveyorPanel);
     panelFrame = sprite("PanelRakitFrame.png");
-    panelFrame->setPosition(conveyorPanel->getPositionX() - panelBox.width / 2, conveyorPanel->getPositionY());
+    panelFrame->setPosition(conveyorPanel->getPositionX() - panelBox.width / 2,
+                            conveyorPanel->getPositionY());
     addChild(panelFrame);
     GlobalVar::addChildFromParent(sprite("PanelRakit.png"), conveyorPanel, 0.0f, panelBox.height);
 }
@@ -311,7 +312,8 @@ void TKB0700_SceneStep1Rakit::fillConveyor() {
         Sprite* piece = sprite(part.file);
         float scale = layout::kPieceScale;
         piece->setScale(scale);
-        while (piece->getBoundingBox().size.width > layout::kPieceWidest && scale > layout::kPieceShrinkStep) {
+        while (piece->getBoundingBox().size.width > layout::kPieceWidest &&
+               scale > layout::kPieceShrinkStep) {
             scale -= layout::kPieceShrinkStep;
             piece->setScale(scale);
         }
@@ -367,7 +369,9 @@ void TKB0700_SceneStep1Rakit::stopOutlineBlink() {
     }
 }
 
-Sprite* TKB0700_SceneStep1Rakit::pieceAt(const Vec2& world) { return pieceUnder(conveyorPieces, world); }
+Sprite* TKB0700_SceneStep1Rakit::pieceAt(const Vec2& world) {
+    return pieceUnder(conveyorPieces, world);
+}
 
 void TKB0700_SceneStep1Rakit::pickUp(Sprite* piece, const Vec2& at) {
     std::string image = piece->getName();
@@ -385,8 +389,9 @@ void TKB0700_SceneStep1Rakit::pickUp(Sprite* piece, const Vec2& at) {
 
 Sprite* TKB0700_SceneStep1Rakit::draggedPiece() const {
     const int index = dragProxy->getTag();
-    return index >= 0 && index < static_cast<int>(conveyorPieces.size()) ? conveyorPieces[static_cast<size_t>(index)]
-                                                                         : nullptr;
+    return index >= 0 && index < static_cast<int>(conveyorPieces.size())
+               ? conveyorPieces[static_cast<size_t>(index)]
+               : nullptr;
 }
 
 Node* TKB0700_SceneStep1Rakit::dropTarget() {
@@ -397,7 +402,8 @@ Node* TKB0700_SceneStep1Rakit::dropTarget() {
     if (match && dragProxy->getName() == kEyelid) {
         const Rect proxyBox = dragProxy->getBoundingBox();
         for (Sprite* image : partImages)
-            if (image->getName() == "DONE_MATA" && image->isVisible() && image->getBoundingBox().intersectsRect(proxyBox))
+            if (image->getName() == "DONE_MATA" && image->isVisible() &&
+                image->getBoundingBox().intersectsRect(proxyBox))
                 return match;
         return nullptr;
     }
@@ -422,12 +428,13 @@ void TKB0700_SceneStep1Rakit::acceptDrop(Node* target) {
         dragProxy->setTag(-1);
         dragProxy->setName("");
         image->setVisible(true);
-        image->runAction(Sequence::create(EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)), CallFunc::create([this] {
-                                              frozen = false;
-                                              ZeltoAudio::playEffect("sfx/tempel_robot");
-                                              if (placedCount == partCount)
-                                                  complete();
-                                          })));
+        image->runAction(
+            Sequence::create(EaseBackInOut::create(ScaleTo::create(0.25f, 1.0f)), CallFunc::create([this] {
+                                 frozen = false;
+                                 ZeltoAudio::playEffect("sfx/tempel_robot");
+                                 if (placedCount == partCount)
+                                     complete();
+                             })));
     });
 }
 
@@ -459,7 +466,8 @@ void TKB0700_SceneStep1Rakit::Finish() {
     captionPanel->setVisible(true);
     captionPanel->runAction(
         EaseSineOut::create(MoveBy::create(0.5f, Vec2(0, captionPanel->getBoundingBox().size.height))));
-    circuitImage->runAction(RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.2f))));
+    circuitImage->runAction(
+        RepeatForever::create(Sequence::create(FadeIn::create(0.4f), FadeOut::create(0.2f))));
     revealNextButton();
 }
 

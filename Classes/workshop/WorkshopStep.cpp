@@ -21,7 +21,9 @@ using namespace eng;
 
 std::optional<uint32_t> WorkshopStep::seedForTests;
 
-void WorkshopStep::reset() { seedForTests.reset(); }
+void WorkshopStep::reset() {
+    seedForTests.reset();
+}
 
 bool WorkshopStep::initStep(SceneId id) {
     if (!initScene(id, true, true))
@@ -71,8 +73,8 @@ void WorkshopStep::addStepButtons(const std::string& menuFile, const std::string
     buttonMenu->addChild(btnNext);
 }
 
-Sprite* WorkshopStep::addCaption(const std::string& panelFile, const Vec2& position, const std::string& indonesian,
-                                 const std::string& english) {
+Sprite* WorkshopStep::addCaption(const std::string& panelFile, const Vec2& position,
+                                 const std::string& indonesian, const std::string& english) {
     captionPanel = sprite(panelFile);
     captionPanel->setName("captionPanel");
     captionPanel->setPosition(position);
@@ -129,16 +131,17 @@ void WorkshopStep::hideHint() {
 void WorkshopStep::revealNextButton() {
     if (!btnNext)
         return;
-    btnNext->runAction(Sequence::create(
-        Spawn::create(EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
-                      EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
-                      EaseSineInOut::create(RotateTo::create(0.4f, 180))),
-        CallFunc::create([this] {
-            btnNext->runAction(RepeatForever::create(Sequence::create(
-                DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
-                EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f), DelayTime::create(1.0f),
-                ScaleTo::create(0.15f, 0.8f, 1.2f), EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
-        })));
+    btnNext->runAction(
+        Sequence::create(Spawn::create(EaseSineInOut::create(JumpBy::create(0.5f, Vec2(0, 0), 10, 1)),
+                                       EaseBackOut::create(ScaleTo::create(0.4f, 1.0f)),
+                                       EaseSineInOut::create(RotateTo::create(0.4f, 180))),
+                         CallFunc::create([this] {
+                             btnNext->runAction(RepeatForever::create(Sequence::create(
+                                 DelayTime::create(1.0f), ScaleTo::create(0.15f, 1.2f, 0.8f),
+                                 EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f),
+                                 DelayTime::create(1.0f), ScaleTo::create(0.15f, 0.8f, 1.2f),
+                                 EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f), 0.3f))));
+                         })));
 }
 
 void WorkshopStep::celebrate(std::function<void()> then) {
@@ -209,7 +212,8 @@ void WorkshopStep::addDragProxy(const std::string& file, float scale) {
     addChild(dragProxy, 99);
 }
 
-void WorkshopStep::liftProxy(const std::string& image, const Vec2& at, const std::string& name, int tag, bool grow) {
+void WorkshopStep::liftProxy(const std::string& image, const Vec2& at, const std::string& name, int tag,
+                             bool grow) {
     ZeltoRes::initSprite(dragProxy, assetPrefix + image);
     dragProxy->setPosition(at);
     dragProxy->setVisible(true);
@@ -256,7 +260,8 @@ Sprite* WorkshopStep::targetUnderProxy(const std::vector<Sprite*>& targets,
                                        const std::function<bool(const Sprite*)>& ok) const {
     const Rect proxyBox = dragProxy->getBoundingBox();
     for (Sprite* t : targets)
-        if (t->getName() == dragProxy->getName() && (!ok || ok(t)) && t->getBoundingBox().intersectsRect(proxyBox))
+        if (t->getName() == dragProxy->getName() && (!ok || ok(t)) &&
+            t->getBoundingBox().intersectsRect(proxyBox))
             return t;
     return nullptr;
 }

@@ -104,8 +104,8 @@ protected:
     // The menu and next buttons (file names as the loader takes them) in `buttonMenu`.
     void addStepButtons(const std::string& menuFile, const std::string& nextFile, float dy = 0);
     // The caption panel at `position` with its label; returns the panel.
-    eng::Sprite* addCaption(const std::string& panelFile, const eng::Vec2& position, const std::string& indonesian,
-                            const std::string& english);
+    eng::Sprite* addCaption(const std::string& panelFile, const eng::Vec2& position,
+                            const std::string& indonesian, const std::string& english);
     // The hint finger (rotation −90, hidden, z-order 99).
     void addHintFinger(const std::string& file);
     // The finger appears at `from`, moves to `to`, fades, and again, until hideHint.
@@ -139,7 +139,8 @@ protected:
     void addDragProxy(const std::string& file, float scale);
     // The proxy shows `image` (of the step's folder) at `at`, named and tagged as the piece;
     // at full size at once, or growing there from its own scale in 0.3 s.
-    void liftProxy(const std::string& image, const eng::Vec2& at, const std::string& name, int tag, bool grow);
+    void liftProxy(const std::string& image, const eng::Vec2& at, const std::string& name, int tag,
+                   bool grow);
     // The piece a finger at `world` takes: of `pieces` that show and that `ok` accepts (no
     // test: all), the first whose box holds `world`; else the one whose touch area (its box
     // grown to at least kMinTouchSize design points each way, about its centre) holds `world`
