@@ -22,6 +22,7 @@
 #include "Classes/resources/EncryptManager.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/app/GameApp.h"
+#include "Classes/app/GameState.h"
 #include "Classes/shell/GlobalVar.h"
 #include "Classes/shell/ServiceAddress.h"
 #include "engine/audio/AudioEngine.h"
@@ -86,15 +87,8 @@ protected:
         host_ = new zelto::desktop::DesktopHost(hs);
         zelto::host::setHostBackend(std::unique_ptr<zelto::host::HostBackend>(host_));
         AudioEngine::setBackend(std::make_unique<RecordingAudioBackend>());
-        ZeltoAudio::_musicId = -1;
-        ZeltoAudio::_effectsId.clear();
-        ZeltoRes::respath.clear();
-        ZeltoRes::unzDone = false;
-        ZeltoRes::unzFailed = false;
-        ZeltoRes::unzTotal = 0;
-        ZeltoRes::unzProcessed = 0;
-        GlobalVar::language = GlobalVar::defaultLang = LANG_EN;
-        ZeltoGUI::resetState();
+        GameState::reset(); // a fresh process: every global at its launch value
+
         EncryptManager::getInstance()->setEncryptEnabled(true, zelto::settings::contentKey(),
                                                          zelto::settings::contentVector(),
                                                          zelto::settings::encryptFlags());

@@ -87,11 +87,7 @@ protected:
 
     void SetUp() override {
         AudioEngine::setBackend(std::make_unique<eng::RecordingAudioBackend>());
-        ZeltoAudio::_musicId = -1;
-        ZeltoAudio::_narationId = -1;
-        ZeltoAudio::_effectsId.clear();
-        ZeltoAudio::_autoLanguage = true;
-        ZeltoAudio::_lastGameTheme = -1;
+        ZeltoAudio::reset();
         ZeltoAudio::setMusicEnabled(true);
         ZeltoAudio::setEffectEnabled(true);
         GlobalVar::setLanguage(LANG_EN);
