@@ -19,6 +19,7 @@ from gamedriver import Game, GameEnded, LoopbackServer, centre, find  # noqa: E4
 from test_settings_store import check, nodes_where, pass_gate, tap_named  # noqa: E402
 
 KEY_BACK = 6
+KEY_BACKSPACE = 7
 DLG_NONE, DLG_FEEDBACK, DLG_RATING, DLG_EXIT, DLG_PARENTAL_GATE = 0, 1, 2, 7, 12
 MODEL = "Phone-QX7731"
 TYPED = {"name": "Anindya Qorvane", "email": "qorvane.family@example.invalid",
@@ -44,7 +45,12 @@ def type_feedback(g):
         x, y = centre(field)
         g.tap(x, y)
         g.advance(frames=2)
-        g.ok("text", value=TYPED[key])
+        # A slip of the finger, taken back with Backspace (engine key 7) as a keyboard sends it.
+        slip = {"email": "xq", "suggestion": "!!!"}.get(key, "")
+        g.ok("text", value=TYPED[key] + slip)
+        for _ in slip:
+            g.key(KEY_BACKSPACE, phase="press")
+            g.key(KEY_BACKSPACE, phase="release")
         g.advance(frames=2)
     s = g.state()
     check(s["members"].get("sendShown", True), "the send button shows: %s" % s["members"])
@@ -95,6 +101,10 @@ def run(binary, work):
         query = urllib.parse.unquote_plus(sent[0])
         for key, text in TYPED.items():
             check(text in query, "the feedback request carries the %s" % key)
+        # What was sent is what was left after the deletions, exactly.
+        fields = urllib.parse.parse_qs(urllib.parse.urlsplit(sent[0]).query)
+        for key, param in (("name", "name"), ("email", "email"), ("suggestion", "review")):
+            check(fields.get(param) == [TYPED[key]], "the %s as edited: %s" % (key, fields.get(param)))
         check(MODEL in query, "the feedback request carries the device model")
 
         # Back to the menu, into step 1 and back.
