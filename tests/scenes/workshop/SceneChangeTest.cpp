@@ -4,9 +4,6 @@
 // steps 1 and 7 show is read while the curtain closes and released when the robot leaves.
 // Decodes are held back by occupying every background thread, so nothing depends on how fast
 // the machine decodes.
-#include <condition_variable>
-#include <mutex>
-
 #include "Classes/app/GameState.h"
 #include "Classes/shell/SceneFlow.h"
 #include "Classes/workshop/TKB0700_SceneStep5Chip.h"
@@ -17,36 +14,13 @@
 #include "engine/scene/Sprite.h"
 #include "scenes/workshop/SceneFixture.h"
 #include "skeleton/node/SkeletonAnimation.h"
+#include "support/WorkQueueGate.h"
 
 namespace {
 
 using namespace scenetest;
 
-// Holds every background thread until opened: no picture decodes meanwhile.
-class QueueGate {
-public:
-    QueueGate() {
-        for (unsigned i = 0; i < eng::WorkQueue::threadCount(); ++i)
-            eng::WorkQueue::submit([this] {
-                std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [this] { return open_; });
-            });
-    }
-    ~QueueGate() { open(); }
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            open_ = true;
-        }
-        cv_.notify_all();
-        eng::WorkQueue::waitIdle();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using QueueGate = testsupport::WorkQueueGate;
 
 class SceneChangeTest : public SceneTest {
 protected:

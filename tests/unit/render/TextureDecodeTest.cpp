@@ -8,10 +8,8 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "support/WorkQueueGate.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -38,31 +37,7 @@ std::vector<uint8_t> pattern(int w, int h) {
     return px;
 }
 
-// Holds every background thread until released, so a test decides when decodes may run.
-class QueueGate {
-public:
-    QueueGate() {
-        for (unsigned i = 0; i < WorkQueue::threadCount(); ++i)
-            WorkQueue::submit([this] {
-                std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [this] { return open_; });
-            });
-    }
-    ~QueueGate() { open(); }
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            open_ = true;
-        }
-        cv_.notify_all();
-        WorkQueue::waitIdle();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using QueueGate = testsupport::WorkQueueGate;
 
 class TextureDecodeTest : public ::testing::Test {
 protected:
