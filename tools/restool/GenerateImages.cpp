@@ -156,7 +156,10 @@ bool shapePath(cairo_t* cr, const std::string& shape, double w, double h, double
     return true;
 }
 
+// Draws the pattern inside the current path and leaves that path in place for the outline (the
+// path is not part of cairo's saved state, so it is copied and put back).
 void drawPattern(cairo_t* cr, const std::string& pattern, double w, double h, const Rgba& pc) {
+    cairo_path_t* shape = cairo_copy_path(cr);
     cairo_save(cr);
     cairo_clip_preserve(cr);
     cairo_new_path(cr);
@@ -272,6 +275,9 @@ void drawPattern(cairo_t* cr, const std::string& pattern, double w, double h, co
         cairo_pattern_destroy(g);
     }
     cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_append_path(cr, shape);
+    cairo_path_destroy(shape);
 }
 
 // Icons drawn into a square of side s centred on the origin, in the current source colour.
