@@ -6,6 +6,7 @@
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/CustomVar.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/workshop/CircuitBoardParts.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -22,6 +23,15 @@ namespace {
 
 const char* const kDone = "DONE_TEMPEL";
 constexpr float kBeltScale = 0.8f;
+
+// The step's layout (design coordinates; rx is added to x).
+namespace layout {
+constexpr float kMiddleX = 512, kMiddleY = 384; // the background
+constexpr float kBoardY = 425;                  // the board, when it has come down
+constexpr float kFirstPieceWait = 130;          // the row's start, into the second strip
+constexpr float kPieceGap = 50;                 // between the pieces on the belt
+constexpr float kBeltEntry = 4.0f;              // seconds the row takes to come in
+} // namespace layout
 
 } // namespace
 
@@ -62,11 +72,26 @@ bool TKB0700_SceneStep3Komponen::init() {
     const stDataKomponen& data = panels[static_cast<size_t>(board_)];
 
     background = sprite("BGMenggambarCircuit.png");
-    background->setPosition(512 + rx, 384);
+    background->setPosition(layout::kMiddleX + rx, layout::kMiddleY);
     addChild(background);
+    buildBoard(data);
+    std::vector<std::string> names = buildPlaces(data);
+    // The same generator shuffles the belt's row.
+    shuffleForward(names, stepRng());
+    buildBelt(names);
+
+    addDragProxy("Component1.png", 0);
+
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
+    addHintFinger("JariPenunjuk.png");
+    return true;
+}
+
+// The board with its blinking caption and its two handles.
+void TKB0700_SceneStep3Komponen::buildBoard(const stDataKomponen& data) {
     pcbBoard = sprite(data.image);
     pcbBoard->setName("pcbBoard");
-    pcbBoard->setPosition(512 + rx, 425);
+    pcbBoard->setPosition(layout::kMiddleX + rx, layout::kBoardY);
     addChild(pcbBoard);
 
     const bool english = GlobalVar::getLanguage() != LANG_IN;
@@ -81,15 +106,12 @@ bool TKB0700_SceneStep3Komponen::init() {
         caption->runAction(Repeat::create(
             Sequence::create({Hide::create(), DelayTime::create(1.0f), Show::create(), DelayTime::create(1.0f)}), 3));
     }
+    circuitboard::addHandles(pcbBoard, sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
+}
 
-    const float boardW = pcbBoard->getBoundingBox().size.width;
-    Sprite* handle = sprite("GagangPCBKiri.png");
-    const float handleW = handle->getBoundingBox().size.width;
-    GlobalVar::addChildFromParent(handle, pcbBoard, -boardW / 2 - handleW / 2 + 40, 80.0f);
-    Sprite* mirrored = sprite("GagangPCBKiri.png");
-    mirrored->setFlippedX(true);
-    GlobalVar::addChildFromParent(mirrored, pcbBoard, boardW / 2 + handleW / 2 - 40, 170.0f);
-
+// Each component's place on the board: its blinking outline and its picture (shown when it is
+// plugged in). Returns the components' names in board order.
+std::vector<std::string> TKB0700_SceneStep3Komponen::buildPlaces(const stDataKomponen& data) {
     std::vector<std::string> names;
     for (const stKomponen& c : data.components) {
         Sprite* outline = sprite(c.name + "Plug.png");
@@ -106,10 +128,15 @@ bool TKB0700_SceneStep3Komponen::init() {
         componentImages.push_back(image);
         names.push_back(c.name);
     }
+    return names;
+}
 
+// The belt window at the bottom with its two strips, and the row of pieces waiting past the
+// window's right edge; strips and row come in together.
+void TKB0700_SceneStep3Komponen::buildBelt(const std::vector<std::string>& names) {
     beltFrame = sprite("PanelRakitFG.png");
     beltFrame->setName("beltFrame");
-    beltFrame->setPosition(512 + rx, beltFrame->getBoundingBox().size.height / 2);
+    beltFrame->setPosition(layout::kMiddleX + rx, beltFrame->getBoundingBox().size.height / 2);
     addChild(beltFrame, 99);
     belt = ClippingNode::create(sprite("PanelRakit.png"));
     belt->setName("belt");
@@ -124,8 +151,6 @@ bool TKB0700_SceneStep3Komponen::init() {
     belt->addChild(second);
     beltStrips = {first, second};
 
-    // The row waits outside the window, 130 units into the second strip, 50 units apart.
-    shuffleForward(names, stepRng());
     float x = 0, previousHalf = 0;
     for (size_t k = 0; k < names.size(); ++k) {
         Sprite* piece = sprite(names[k] + ".png");
@@ -133,21 +158,15 @@ bool TKB0700_SceneStep3Komponen::init() {
         piece->setScale(kBeltScale);
         piece->setTag(static_cast<int>(k));
         const float half = piece->getBoundingBox().size.width / 2;
-        x = k == 0 ? stripW / 2 + 130 + half : x + previousHalf + 50 + half;
+        x = k == 0 ? stripW / 2 + layout::kFirstPieceWait + half : x + previousHalf + layout::kPieceGap + half;
         previousHalf = half;
         piece->setPosition(x, 0);
         belt->addChild(piece);
         conveyorPieces.push_back(piece);
     }
     for (Node* n : belt->getChildren())
-        n->runAction(EaseSineOut::create(MoveBy::create(4.0f, Vec2(-stripW, 0))));
+        n->runAction(EaseSineOut::create(MoveBy::create(layout::kBeltEntry, Vec2(-stripW, 0))));
     ZeltoAudio::playEffect("sfx/conveyor");
-
-    addDragProxy("Component1.png", 0);
-
-    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
-    addHintFinger("JariPenunjuk.png");
-    return true;
 }
 
 void TKB0700_SceneStep3Komponen::onEnter() {

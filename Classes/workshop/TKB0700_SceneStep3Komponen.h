@@ -69,6 +69,9 @@ public:
     void describeMembers(SceneMembers& out) const override;
 
 private:
+    void buildBoard(const stDataKomponen& data);
+    std::vector<std::string> buildPlaces(const stDataKomponen& data);
+    void buildBelt(const std::vector<std::string>& names);
     // The drag (the kit's): pieces in the belt's window, dropped on their place on the board.
     eng::Sprite* pieceAt(const eng::Vec2& world) override;
     void pickUp(eng::Sprite* piece, const eng::Vec2& at) override;
