@@ -7,6 +7,7 @@
 #include "engine/base/FrameHooks.h"
 #include "engine/base/Log.h"
 #include "engine/base/WorkQueue.h"
+#include "engine/events/EventDispatcher.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
@@ -24,6 +25,10 @@ struct Waiting {
     float fade = 0;
     uint64_t sinceId = 0;
     int hook = 0;
+    // Touches and keys were on when the wait began: the old scene, hidden under the curtain,
+    // takes none meanwhile (its buttons would start a second change), and gets them back if
+    // the wait is dropped; the new scene's opening curtain handles its own.
+    bool eventsWereOn = false;
 };
 Waiting& waiting() {
     static Waiting w;
@@ -36,7 +41,10 @@ bool acrossFrames = false;
 void dropWaiting() {
     Waiting& w = waiting();
     if (w.hook) eng::removeFrameHook(w.hook);
-    if (w.scene) w.scene->release();
+    if (w.scene) {
+        w.scene->release();
+        if (w.eventsWereOn) eng::EventDispatcher::instance().setEnabled(true);
+    }
     w = Waiting{};
 }
 
@@ -74,6 +82,8 @@ void showWhenReady(eng::Scene* s, float fade, uint64_t sinceId) {
     w.scene = s;
     w.fade = fade;
     w.sinceId = sinceId;
+    w.eventsWereOn = eng::EventDispatcher::instance().isEnabled();
+    eng::EventDispatcher::instance().setEnabled(false);
     w.hook = eng::addFrameHook([](float) {
         Waiting& now = waiting();
         if (!now.scene || !picturesReady(now.sinceId)) return;

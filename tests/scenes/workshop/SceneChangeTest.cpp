@@ -78,6 +78,9 @@ TEST_F(SceneChangeTest, TheNextSceneWaitsUnderTheCurtainForItsPicturesThenTheOld
         frames(120);
         EXPECT_EQ(runningClass(), "TKB0700_SceneStep5Chip");
         EXPECT_TRUE(SceneFlow::isWaitingForPictures());
+        // The hidden old scene takes no touch or key meanwhile (its menu button would start a
+        // second change).
+        EXPECT_FALSE(eng::EventDispatcher::instance().isEnabled());
         EXPECT_FALSE(cachedUnder("/TKB0700_SceneStep6Baterai/").empty());
         EXPECT_GT(eng::TextureCache::instance().decodesRunning(), 0u);
     }
@@ -97,6 +100,9 @@ TEST_F(SceneChangeTest, TheNextSceneWaitsUnderTheCurtainForItsPicturesThenTheOld
     EXPECT_EQ(eng::TextureCache::instance().removeUnusedTextures(), 0u);
     // The shared curtain pictures stay: the opening curtain uses them.
     EXPECT_FALSE(cachedUnder("gfx/Curtain.png").empty());
+    // Input comes back when the curtain has opened.
+    seconds(0.5f);
+    EXPECT_TRUE(eng::EventDispatcher::instance().isEnabled());
 }
 
 TEST_F(SceneChangeTest, SteppedFramesChangeOnTheFrameTheCurtainCloses) {
