@@ -1,7 +1,9 @@
-// Diza's arms on screen: every skeleton of her drawn through SDL's software renderer in every frame
-// of every animation, at two sizes. Walking down each arm from the shoulder to the hand never
-// meets the background (no hairline gaps across the arm's picture), and walking from the shoulder
-// towards her body never does either (the arm is joined to the body, not floating beside it).
+// Generated skeletons on screen, drawn through SDL's software renderer.
+// Diza, in every frame of every animation of every skeleton of her, at two sizes: walking down
+// each arm from the shoulder to the hand never meets the background (no hairline gaps across the
+// arm's picture), and walking from the shoulder towards her body never does either (the arm is
+// joined to the body, not floating beside it).
+// The robots with eyes: each eye sits on the robot's head picture, not beside or below it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +22,10 @@
 #include "engine/scene/Director.h"
 #include "skeleton/core/Animation.h"
 #include "skeleton/core/Bone.h"
+#include "skeleton/core/RegionAttachment.h"
 #include "skeleton/core/SkeletonData.h"
+#include "skeleton/core/Slot.h"
+#include "skeleton/core/Skeleton.h"
 #include "skeleton/node/SkeletonAnimation.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +34,7 @@ namespace {
 
 constexpr int kW = 720, kH = 820;
 
-class DizaArmsPicture : public ::testing::Test {
+class SkeletonPicture : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* bin = std::getenv("ZELTO_BINARY_DIR");
@@ -81,7 +86,7 @@ protected:
     int w_ = 0, h_ = 0;
 };
 
-TEST_F(DizaArmsPicture, ArmsAreWholeAndJoinedToHerBodyInEveryFrame) {
+TEST_F(SkeletonPicture, ArmsAreWholeAndJoinedToHerBodyInEveryFrame) {
     for (const char* name : {"DizaResult", "Dialog/Diza", "DizaByeBye", "TKB0700_Diza", "Review"}) {
         for (float size : {0.55f, 1.0f}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(size));
@@ -123,6 +128,52 @@ TEST_F(DizaArmsPicture, ArmsAreWholeAndJoinedToHerBodyInEveryFrame) {
             EXPECT_GT(framesSeen, 20) << "her arms were judged in too few frames";
         }
     }
+}
+
+TEST_F(SkeletonPicture, EveryRobotEyeSitsOnTheRobotsHead) {
+    place_ = eng::Affine{0.8f, 0, 0, 0.8f, kW / 2.0f, kH / 2.0f};
+    int eyes = 0;
+    for (int n = 1; n <= 12; ++n) {
+        const std::string name = "spine/TKB0700_Robot" + std::to_string(n);
+        SCOPED_TRACE(name);
+        skel::SkeletonAnimation* node = skel::SkeletonAnimation::createWithJsonFile(name + ".json", name + ".atlas", 1);
+        ASSERT_TRUE(node && !node->isEmpty());
+        node->setToSetupPose();
+        node->updateWorldTransform();
+        // The eyes are the slots named "...Mata1..." (the lids are "...Mata2..."); their bones hang
+        // from the head's bone. Only the head's picture is drawn.
+        struct Eye {
+            const skel::Bone* bone;
+            float cx, cy, r; // the picture's centre and most of its half size, world space
+        };
+        std::vector<Eye> eyeBones;
+        const skel::Bone* head = nullptr;
+        for (const auto& slot : node->getSkeleton()->getSlots()) {
+            const std::string& s = slot->getData().getName();
+            if (s.find("Mata1") == std::string::npos) continue;
+            ASSERT_TRUE(slot->getAttachment() && slot->getAttachment()->getType() == skel::AttachmentType::Region) << s;
+            const auto* region = static_cast<const skel::RegionAttachment*>(slot->getAttachment());
+            float v[8];
+            region->computeWorldVertices(slot->getBone(), v);
+            eyeBones.push_back({&slot->getBone(), (v[0] + v[4]) / 2, (v[1] + v[5]) / 2,
+                                0.4f * std::min(std::fabs(v[4] - v[0]), std::fabs(v[5] - v[1]))});
+            head = slot->getBone().getParent();
+        }
+        if (eyeBones.empty()) continue; // robots with a screen for a face
+        ASSERT_NE(head, nullptr);
+        for (const auto& slot : node->getSkeleton()->getSlots())
+            if (&slot->getBone() != head) slot->setAttachment(nullptr);
+        draw(node);
+        // The eye's middle and four points most of the way to its rim all lie on the head.
+        for (const Eye& e : eyeBones) {
+            ++eyes;
+            for (eng::Vec2 d : {eng::Vec2{0, 0}, eng::Vec2{e.r, 0}, eng::Vec2{-e.r, 0}, eng::Vec2{0, e.r}, eng::Vec2{0, -e.r}})
+                EXPECT_FALSE(background({e.cx + d.x, e.cy + d.y}))
+                    << e.bone->getData().getName() << ": (" << e.cx + d.x << ", " << e.cy + d.y
+                    << ") of the eye is off the head's picture";
+        }
+    }
+    EXPECT_GT(eyes, 6);
 }
 
 } // namespace
