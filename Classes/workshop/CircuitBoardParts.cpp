@@ -59,6 +59,16 @@ const std::vector<std::vector<BoardLine>>& boardTable() {
 }
 
 
+Sprite* addBoard(Node* layer, float rx, Sprite* background, Sprite* board, Sprite* leftHandle, Sprite* rightHandle) {
+    background->setPosition(512 + rx, 384);
+    layer->addChild(background);
+    board->setName("pcbBoard");
+    board->setPosition(512 + rx, 425);
+    layer->addChild(board);
+    addHandles(board, leftHandle, rightHandle);
+    return board;
+}
+
 void addHandles(Sprite* board, Sprite* left, Sprite* right) {
     const float W = board->getBoundingBox().size.width;
     const float w = left->getBoundingBox().size.width;

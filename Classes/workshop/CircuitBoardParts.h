@@ -9,6 +9,7 @@
 #include "engine/base/Types.h"
 
 namespace eng {
+class Node;
 class Sprite;
 } // namespace eng
 
@@ -23,6 +24,12 @@ struct BoardLine {
 
 // The three boards, indexed by CustomVar::ID_SOLDER; each board's lines in letter order (A, B …).
 const std::vector<std::vector<BoardLine>>& boardTable();
+
+// The board steps' scene: `background` in the middle of the design area, then `board` (named
+// "pcbBoard") at (512 + rx, 425) with its two handles (addHandles), all on `layer`. Returns
+// `board`.
+eng::Sprite* addBoard(eng::Node* layer, float rx, eng::Sprite* background, eng::Sprite* board, eng::Sprite* leftHandle,
+                      eng::Sprite* rightHandle);
 
 // The two handles of a board: `left` at (-W/2 - w/2 + 40, 80) from the board's centre and
 // `right`, mirrored, at (W/2 + w/2 - 40, 170) (W: board width, w: handle width).

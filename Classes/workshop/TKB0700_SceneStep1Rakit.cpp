@@ -485,9 +485,6 @@ void TKB0700_SceneStep1Rakit::describeMembers(SceneMembers& out) const {
     WorkshopStep::describeMembers(out);
     out.add("partCount", partCount);
     out.add("placedCount", placedCount);
-    out.add("activeTouchId", activeTouchId);
-    out.add("dragging", dragging);
-    out.add("finished", finished);
     out.add("robotLetter", robotLetter);
     out.add("robotShift", robotShift);
     for (size_t j = 0; j < conveyorPieces.size(); ++j) {

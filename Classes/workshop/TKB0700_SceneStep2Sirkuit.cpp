@@ -74,14 +74,8 @@ bool TKB0700_SceneStep2Sirkuit::init() {
     CustomVar::ID_SOLDER = board_;
 
     background = sprite("BGMenggambarCircuit.png");
-    background->setPosition(512 + rx, 384);
-    addChild(background);
-
-    pcbBoard = sprite("PCBBelakang.png");
-    pcbBoard->setName("pcbBoard");
-    pcbBoard->setPosition(512 + rx, 425);
-    addChild(pcbBoard);
-    circuitboard::addHandles(pcbBoard, sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
+    pcbBoard = circuitboard::addBoard(this, rx, background, sprite("PCBBelakang.png"), sprite("GagangPCBKiri.png"),
+                                      sprite("GagangPCBKiri.png"));
 
     addCaption("PanelText1.png", Vec2(512 + rx, 100), "Hubungkan semua titik untuk membuat garis sirkuit",
                "Connect all white dot to make circuit line");
@@ -305,9 +299,7 @@ void TKB0700_SceneStep2Sirkuit::describeMembers(SceneMembers& out) const {
     WorkshopStep::describeMembers(out);
     out.add("board", board_);
     out.add("currentLine", currentLine);
-    out.add("activeTouchId", activeTouchId);
     out.add("drawing", drawing);
-    out.add("finished", finished);
     out.add("hintLine", hintLine_);
     out.add("trailDots", static_cast<int>(trail->getDotCount()));
     out.add("lineCount", static_cast<int>(lines.size()));

@@ -26,8 +26,7 @@ constexpr float kBeltScale = 0.8f;
 
 // The step's layout (design coordinates; rx is added to x).
 namespace layout {
-constexpr float kMiddleX = 512, kMiddleY = 384; // the background
-constexpr float kBoardY = 425;                  // the board, when it has come down
+constexpr float kMiddleX = 512; // the belt (the board: circuitboard::addBoard)
 constexpr float kFirstPieceWait = 130;          // the row's start, into the second strip
 constexpr float kPieceGap = 50;                 // between the pieces on the belt
 constexpr float kBeltEntry = 4.0f;              // seconds the row takes to come in
@@ -72,8 +71,6 @@ bool TKB0700_SceneStep3Komponen::init() {
     const stDataKomponen& data = panels[static_cast<size_t>(board_)];
 
     background = sprite("BGMenggambarCircuit.png");
-    background->setPosition(layout::kMiddleX + rx, layout::kMiddleY);
-    addChild(background);
     buildBoard(data);
     std::vector<std::string> names = buildPlaces(data);
     // The same generator shuffles the belt's row.
@@ -87,12 +84,10 @@ bool TKB0700_SceneStep3Komponen::init() {
     return true;
 }
 
-// The board with its blinking caption and its two handles.
+// The background, the board with its two handles and its blinking caption.
 void TKB0700_SceneStep3Komponen::buildBoard(const stDataKomponen& data) {
-    pcbBoard = sprite(data.image);
-    pcbBoard->setName("pcbBoard");
-    pcbBoard->setPosition(layout::kMiddleX + rx, layout::kBoardY);
-    addChild(pcbBoard);
+    pcbBoard = circuitboard::addBoard(this, rx, background, sprite(data.image), sprite("GagangPCBKiri.png"),
+                                      sprite("GagangPCBKiri.png"));
 
     const bool english = GlobalVar::getLanguage() != LANG_IN;
     if (Label* caption = ZeltoRes::createLabelTTF(english ? "Plug All Component" : "Pasang Komponen",
@@ -106,7 +101,6 @@ void TKB0700_SceneStep3Komponen::buildBoard(const stDataKomponen& data) {
         caption->runAction(Repeat::create(
             Sequence::create({Hide::create(), DelayTime::create(1.0f), Show::create(), DelayTime::create(1.0f)}), 3));
     }
-    circuitboard::addHandles(pcbBoard, sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
 }
 
 // Each component's place on the board: its blinking outline and its picture (shown when it is
@@ -314,8 +308,6 @@ void TKB0700_SceneStep3Komponen::describeMembers(SceneMembers& out) const {
     out.add("board", board_);
     out.add("placedCount", placedCount);
     out.add("pieceCount", static_cast<int>(conveyorPieces.size()));
-    out.add("activeTouchId", activeTouchId);
-    out.add("dragging", dragging);
     out.add("completed", completed_);
     for (size_t k = 0; k < conveyorPieces.size(); ++k) {
         const Sprite* p = conveyorPieces[k];

@@ -90,15 +90,8 @@ bool TKB0700_SceneStep4Solder::init() {
         boardIndex = 0;
     }
 
-    Sprite* background = sprite("BGMenggambarCircuit.png");
-    background->setPosition(512 + rx, 384);
-    addChild(background);
-
-    pcbBoard = sprite("PCBBelakang.png");
-    pcbBoard->setName("pcbBoard");
-    pcbBoard->setPosition(512 + rx, 425);
-    addChild(pcbBoard);
-    circuitboard::addHandles(pcbBoard, sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
+    pcbBoard = circuitboard::addBoard(this, rx, sprite("BGMenggambarCircuit.png"), sprite("PCBBelakang.png"),
+                                      sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
 
     addCaption("PanelText2.png", Vec2(512 + rx, 100), "Solder semua lingkaran kuning", "Solder all the yellow circle");
     toolTray = sprite("PanelItem.png");
@@ -404,10 +397,8 @@ void TKB0700_SceneStep4Solder::describeMembers(SceneMembers& out) const {
     WorkshopStep::describeMembers(out);
     out.add("boardIndex", boardIndex);
     out.add("phase", phase);
-    out.add("activeTouchId", activeTouchId);
     out.add("holdingTool", holdingTool);
     out.add("cutAnimating", cutAnimating);
-    out.add("finished", finished);
     out.add("jointCount", static_cast<int>(solderBlobs.size()));
     const Rect tb = tool->getWorldBoundingBox();
     out.add("tool.x", tb.midX());

@@ -208,8 +208,6 @@ void TKB0700_SceneStep5Chip::playClosing() {
 void TKB0700_SceneStep5Chip::describeMembers(SceneMembers& out) const {
     WorkshopStep::describeMembers(out);
     out.add("targetNumber", targetNumber);
-    out.add("activeTouchId", activeTouchId);
-    out.add("dragging", dragging);
     out.add("chipPlaced", chipPlaced);
     out.add("panelWidth", panelWidth);
     out.add("proxyTag", dragProxy->getTag());

@@ -308,9 +308,6 @@ void TKB0700_SceneStep6Baterai::describeMembers(SceneMembers& out) const {
     out.add("layoutIndex", layoutIndex);
     out.add("batteryCount", batteryCount);
     out.add("insertedCount", insertedCount);
-    out.add("activeTouchId", activeTouchId);
-    out.add("dragging", dragging);
-    out.add("finished", finished);
     out.add("charge", chargeBar->getPercentage());
     for (size_t i = 0; i < slots.size(); ++i) {
         const Rect b = slots[i]->getWorldBoundingBox();

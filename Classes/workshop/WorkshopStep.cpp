@@ -311,4 +311,7 @@ void WorkshopStep::dropFallAway(float restScale) {
 void WorkshopStep::describeMembers(SceneMembers& out) const {
     ZeltoScene::describeMembers(out);
     out.add("hintShown", hintShown_);
+    out.add("activeTouchId", activeTouchId);
+    out.add("dragging", dragging);
+    out.add("finished", finished);
 }

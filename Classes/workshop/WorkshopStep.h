@@ -19,7 +19,8 @@
 //   animations of the proxy;
 // - celebrate: sparkles, "cring", the mini result dialog at +1.6 s, the step's finish 2.3 s
 //   after that;
-// - describeMembers: the common members plus "hintShown".
+// - describeMembers: the common members plus "hintShown", "activeTouchId", "dragging" and
+//   "finished".
 //
 // See Classes/workshop/README.md for adding a step.
 #include <cstdint>
