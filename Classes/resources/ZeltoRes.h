@@ -131,6 +131,10 @@ public:
 
     // Entries are decoded by this many workers; 0 means one per core, at most 4.
     static int unzWorkers;
+    // Outputs are written as unnamed files that get their name once complete; true writes them
+    // under a temporary name renamed at the end instead, as on a file system without unnamed
+    // files (where the extraction falls back to that by itself).
+    static bool unzTempNames;
     static int unzWorkerCount();
 
     // A completed extraction leaves this file (written last, removed first) in its folder; a

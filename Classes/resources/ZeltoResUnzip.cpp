@@ -27,6 +27,7 @@
 #include "Classes/resources/ZeltoRes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
 #include <zlib.h>
@@ -119,12 +120,15 @@ Failure writeFailure(int err) {
     }
 }
 
-Failure ensureDirectory(const std::string& dir, int& err) {
-    if (dir.empty()) return Failure::None;
+// Makes sure `dir` exists; `known` holds the folders seen to exist already (by this worker).
+Failure ensureDirectory(const std::string& dir, int& err, std::unordered_set<std::string>& known) {
+    if (dir.empty() || known.count(dir)) return Failure::None;
     std::error_code ec, check;
-    if (fs::is_directory(dir, check)) return Failure::None;
-    fs::create_directories(dir, ec);
-    if (fs::is_directory(dir, check)) return Failure::None;
+    if (!fs::is_directory(dir, check)) fs::create_directories(dir, ec);
+    if (fs::is_directory(dir, check)) {
+        known.insert(dir);
+        return Failure::None;
+    }
     err = ec ? ec.value() : ENOTDIR;
     return writeFailure(err);
 }
@@ -150,8 +154,8 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 
 // One entry of the central directory, read up front so workers can jump to it.
 struct Job {
-    unz64_file_pos pos{};
     unz_file_info64 info{};
+    uint64_t localHeader = 0; // where the entry's local header starts in the archive file
     std::string name;
 };
 
@@ -162,13 +166,12 @@ struct EntryResult {
 };
 
 // One entry being decoded. A worker drives several lanes at once so that their ciphers' key
-// chains run interleaved (see ZipCrypto::decryptLanes). Each lane has an own handle on the
-// archive (minizip handles are not shared), used for the entry's local header only; the entry's
-// data is read with pread straight into the lane's buffer, sparing minizip's copy through its
-// own small buffer. Buffers and the inflater are reused from entry to entry.
+// chains run interleaved (see ZipCrypto::decryptLanes). The entry's local header and data are
+// read with pread straight into the lane's buffer (one read for the header and, for a small
+// entry, all of its data). Buffers and the inflater are reused from entry to entry.
 struct Lane {
-    unzFile zip = nullptr;
-    int archiveFd = -1;
+    int archiveFd = -1;                                 // shared by all lanes (pread only)
+    std::unordered_set<std::string>* folders = nullptr; // folders known to exist (the worker's)
     std::vector<uint8_t> in = std::vector<uint8_t>(kCopyBlock);
     std::vector<uint8_t> out = std::vector<uint8_t>(kCopyBlock);
     z_stream zs{};
@@ -179,67 +182,140 @@ struct Lane {
     size_t index = 0;
     uint64_t declared = 0;
     uLong expectedCrc = 0;
-    std::string target, temp;
+    std::string target, temp; // temp empty: the output is an unnamed file (O_TMPFILE)
     int fd = -1;
     std::optional<zelto::crypto::ZipCrypto> crypt;
     bool deflated = false, ended = false;
     uint64_t readPos = 0, readLeft = 0; // the entry's data still to read from the archive
     uint64_t produced = 0;
     uLong crc = 0;
-    size_t got = 0, decrypted = 0; // bytes in `in`, and how many of them are decrypted
+    // Data waiting in `in`: `got` bytes from `head` on, of which `decrypted` are decrypted.
+    size_t head = 0, got = 0, decrypted = 0;
     EntryResult result;
 
     ~Lane() {
         if (fd >= 0) {
             ::close(fd);
-            ::unlink(temp.c_str());
+            if (!temp.empty()) ::unlink(temp.c_str());
         }
         if (inflater) inflateEnd(&zs);
-        if (zip) unzClose(zip);
-        if (archiveFd >= 0) ::close(archiveFd);
     }
 };
 
 EntryResult damagedEntry(const char* what) { return EntryResult{Failure::EntryDamaged, 0, what}; }
 
+// Reads up to `n` bytes at `pos`: how many were read (fewer only at the end of the file), or -1
+// on a read error.
+long readAt(int fd, uint64_t pos, uint8_t* p, size_t n) {
+    size_t have = 0;
+    while (have < n) {
+        ssize_t r = ::pread(fd, p + have, n - have, static_cast<off_t>(pos + have));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        have += static_cast<size_t>(r);
+    }
+    return static_cast<long>(have);
+}
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
+
 // Reads up to `n` bytes of the entry's data: how many were read, or -1 on a read error or when
 // the archive ends inside the entry.
 long readData(Lane& l, uint8_t* p, size_t n) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(n, l.readLeft));
-    size_t have = 0;
-    while (have < want) {
-        ssize_t r = ::pread(l.archiveFd, p + have, want - have, static_cast<off_t>(l.readPos + have));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return -1;
-        have += static_cast<size_t>(r);
-    }
+    if (readAt(l.archiveFd, l.readPos, p, want) != static_cast<long>(want)) return -1;
     l.readPos += want;
     l.readLeft -= want;
     return static_cast<long>(want);
 }
 
-// Starts the current entry of `l.zip` (entry number `number`, to be written to `target`): checks
-// its local header and its encryption header and creates the temporary file. False, with
-// `l.result` set, when the entry fails already here.
-bool beginEntry(Lane& l, const Job& job, int number, const std::string& password, const std::string& target) {
+// Reads the entry's local header, and behind it as much of its data as the lane's buffer holds
+// (all of a small entry's), in one read. The header must agree with the central directory on
+// what the extraction relies on: method, encryption, name and (without a data descriptor) CRC
+// and sizes. False, with `l.result` set, when it does not or cannot be read.
+bool readLocalHeader(Lane& l, const Job& job, uint64_t archiveBytes) {
+    constexpr size_t kFixed = 30;
+    const unz_file_info64& info = job.info;
+    // The local extra field is not known yet; the central one's size plus some room is the guess
+    // (a longer one only means the data comes with the next read).
+    const uint64_t guess = kFixed + info.size_filename + info.size_file_extra + 256 + info.compressed_size;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(l.in.size(), guess));
+    const long got = readAt(l.archiveFd, job.localHeader, l.in.data(), want);
+    const uint8_t* h = l.in.data();
+    if (got < static_cast<long>(kFixed + info.size_filename) || le32(h) != 0x04034b50u) {
+        l.result = damagedEntry("local header missing or cut");
+        return false;
+    }
+    const uint16_t flags = le16(h + 6);
+    auto agrees = [](uint32_t local, uint64_t central) { return local == 0xFFFFFFFFu || local == central; };
+    if (le16(h + 8) != info.compression_method || (flags & 1u) != (info.flag & 1u) ||
+        le16(h + 26) != info.size_filename || std::memcmp(h + kFixed, job.name.data(), job.name.size()) != 0 ||
+        (!(flags & 8u) && (le32(h + 14) != info.crc || !agrees(le32(h + 18), info.compressed_size) ||
+                           !agrees(le32(h + 22), info.uncompressed_size)))) {
+        l.result = damagedEntry("local header disagrees with the central directory");
+        return false;
+    }
+    const size_t dataStart = kFixed + info.size_filename + le16(h + 28);
+    const uint64_t dataPos = job.localHeader + dataStart;
+    if (dataPos > archiveBytes || info.compressed_size > archiveBytes - dataPos) {
+        l.result = damagedEntry("data beyond the end of the archive");
+        return false;
+    }
+    size_t ready = static_cast<size_t>(got) > dataStart
+                       ? static_cast<size_t>(std::min<uint64_t>(static_cast<size_t>(got) - dataStart, info.compressed_size))
+                       : 0;
+    // Fewer bytes than an encryption header are read again with it.
+    if (ready < std::min<uint64_t>(info.compressed_size, zelto::crypto::ZipCrypto::kHeaderSize)) ready = 0;
+    l.head = dataStart;
+    l.got = ready;
+    l.decrypted = 0;
+    l.readPos = dataPos + ready;
+    l.readLeft = info.compressed_size - ready;
+    return true;
+}
+
+// Creates the entry's output: an unnamed file in the target's folder (O_TMPFILE), which gets its
+// name only once complete, so neither an interrupted write nor a crash leaves anything under a
+// name; where the file system has no unnamed files, a temporary name in the same folder.
+bool openOutput(Lane& l, const std::string& target, int number, std::atomic<bool>& unnamed) {
+    const size_t slash = target.find_last_of('/');
+    l.target = target;
+    l.temp.clear();
+    if (unnamed.load(std::memory_order_relaxed)) {
+        const std::string dir = target.substr(0, slash + 1);
+        l.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (l.fd >= 0) return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            int err = errno;
+            l.result = {writeFailure(err), err, "cannot create the file"};
+            return false;
+        }
+        unnamed = false;
+    }
+    l.temp = target.substr(0, slash + 1) + kTempPrefix + std::to_string(number);
+    l.fd = ::open(l.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (l.fd >= 0) return true;
+    int err = errno;
+    l.result = {writeFailure(err), err, "cannot create the file"};
+    return false;
+}
+
+// Starts entry `job` (number `number`, to be written to `target`): its local header, its
+// encryption header and its output file. False, with `l.result` set, when the entry fails
+// already here.
+bool beginEntry(Lane& l, const Job& job, int number, const std::string& password, const std::string& target,
+                uint64_t archiveBytes, std::atomic<bool>& unnamed) {
     const unz_file_info64& info = job.info;
     l.result = {};
-    int method = 0, level = 0;
-    if (unzOpenCurrentFile2(l.zip, &method, &level, 1) != UNZ_OK) {
-        l.result = damagedEntry("cannot open the entry");
-        return false;
-    }
-    l.readPos = unzGetCurrentFileZStreamPos64(l.zip);
-    l.readLeft = info.compressed_size;
-    unzCloseCurrentFile(l.zip);
-    if (l.readPos == 0) {
-        l.result = damagedEntry("cannot open the entry");
-        return false;
-    }
+    const auto method = info.compression_method;
     if (method != 0 && method != Z_DEFLATED) {
         l.result = damagedEntry("unsupported compression method");
         return false;
     }
+    if (!readLocalHeader(l, job, archiveBytes)) return false;
 
     l.crypt.reset();
     if (info.flag & 1u) {
@@ -252,7 +328,11 @@ bool beginEntry(Lane& l, const Job& job, int number, const std::string& password
             return false;
         }
         uint8_t header[zelto::crypto::ZipCrypto::kHeaderSize];
-        if (readData(l, header, sizeof header) != static_cast<long>(sizeof header)) {
+        if (l.got >= sizeof header) {
+            std::memcpy(header, l.in.data() + l.head, sizeof header);
+            l.head += sizeof header;
+            l.got -= sizeof header;
+        } else if (readData(l, header, sizeof header) != static_cast<long>(sizeof header)) {
             l.result = damagedEntry("encryption header unreadable");
             return false;
         }
@@ -275,21 +355,12 @@ bool beginEntry(Lane& l, const Job& job, int number, const std::string& password
         l.inflater = true;
     }
 
-    const size_t slash = target.find_last_of('/');
-    l.target = target;
-    l.temp = target.substr(0, slash + 1) + kTempPrefix + std::to_string(number);
-    l.fd = ::open(l.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (l.fd < 0) {
-        int err = errno;
-        l.result = {writeFailure(err), err, "cannot create the file"};
-        return false;
-    }
+    if (!openOutput(l, target, number, unnamed)) return false;
     l.declared = info.uncompressed_size;
     l.expectedCrc = static_cast<uLong>(info.crc);
     l.produced = 0;
     l.crc = crc32(0L, Z_NULL, 0);
     l.ended = !l.deflated;
-    l.got = l.decrypted = 0;
     return true;
 }
 
@@ -358,6 +429,27 @@ EntryResult finishEntry(Lane& l, bool ok) {
     };
     const int fd = l.fd;
     l.fd = -1;
+    if (l.temp.empty()) {
+        // An unnamed file: linked under its name now that it is complete. A file already there
+        // (an earlier extraction) is removed first; in between the name is missing, never
+        // half-written.
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (ok && ::linkat(AT_FDCWD, self, AT_FDCWD, l.target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST && (::unlink(l.target.c_str()) == 0 || errno == ENOENT) &&
+                ::linkat(AT_FDCWD, self, AT_FDCWD, l.target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            } else {
+                ok = failWrite("cannot give the file its name");
+            }
+        }
+        // A close that reports an error takes the name away again.
+        if (::close(fd) != 0 && ok) {
+            ok = failWrite("close failed");
+            ::unlink(l.target.c_str());
+        }
+        l.busy = false;
+        return l.result;
+    }
     if (::close(fd) != 0 && ok) ok = failWrite("close failed");
     if (ok) {
         // Replacing an existing file by renaming over it makes ext4 flush the new file's data at
@@ -433,7 +525,150 @@ private:
 // A worker's lanes.
 struct Worker {
     std::vector<std::unique_ptr<Lane>> lanes;
+    std::unordered_set<std::string> folders; // folders known to exist
 };
+
+// The archive as minizip reads it: through pread and a window of the bytes read last. minizip
+// walks the central directory in small seeks and reads (a record at a time), which through stdio
+// cost a system call or two each; here they are copies out of the window. The first absolute
+// seek after `armed` is set is kept in `armedSeek` (see unzipFile).
+struct WindowFile {
+    int fd = -1;
+    uint64_t size = 0, pos = 0;
+    std::vector<uint8_t> window = std::vector<uint8_t>(kCopyBlock);
+    uint64_t windowPos = 0;
+    size_t windowLen = 0;
+    bool error = false;
+    bool armed = false;
+    uint64_t armedSeek = 0;
+};
+
+struct WindowFiles {
+    WindowFile* last = nullptr; // the one opened last
+};
+
+voidpf ZCALLBACK windowOpen(voidpf opaque, const void* name, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    const int fd = ::open(static_cast<const char*>(name), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* f = new WindowFile;
+    f->fd = fd;
+    f->size = static_cast<uint64_t>(st.st_size);
+    static_cast<WindowFiles*>(opaque)->last = f;
+    return f;
+}
+
+uLong ZCALLBACK windowRead(voidpf, voidpf stream, void* buf, uLong n) {
+    auto* f = static_cast<WindowFile*>(stream);
+    auto* out = static_cast<uint8_t*>(buf);
+    uLong done = 0;
+    while (done < n) {
+        if (f->pos >= f->windowPos && f->pos < f->windowPos + f->windowLen) {
+            const size_t at = static_cast<size_t>(f->pos - f->windowPos);
+            const size_t k = static_cast<size_t>(std::min<uint64_t>(n - done, f->windowLen - at));
+            std::memcpy(out + done, f->window.data() + at, k);
+            done += k;
+            f->pos += k;
+            continue;
+        }
+        const bool direct = n - done >= f->window.size(); // a large read goes straight to its buffer
+        const long r = direct ? readAt(f->fd, f->pos, out + done, n - done)
+                              : readAt(f->fd, f->pos, f->window.data(), f->window.size());
+        if (r < 0) f->error = true;
+        if (r <= 0) break;
+        if (direct) {
+            done += static_cast<uLong>(r);
+            f->pos += static_cast<uint64_t>(r);
+        } else {
+            f->windowPos = f->pos;
+            f->windowLen = static_cast<size_t>(r);
+        }
+    }
+    return done;
+}
+
+uLong ZCALLBACK windowWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK windowTell(voidpf, voidpf stream) { return static_cast<WindowFile*>(stream)->pos; }
+
+long ZCALLBACK windowSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* f = static_cast<WindowFile*>(stream);
+    uint64_t to = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: to = offset; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: to = f->pos + offset; break;
+    case ZLIB_FILEFUNC_SEEK_END: to = f->size + offset; break;
+    default: return -1;
+    }
+    if (to > f->size) return -1;
+    if (origin == ZLIB_FILEFUNC_SEEK_SET && f->armed) {
+        f->armed = false;
+        f->armedSeek = to;
+    }
+    f->pos = to;
+    return 0;
+}
+
+int ZCALLBACK windowClose(voidpf, voidpf stream) {
+    auto* f = static_cast<WindowFile*>(stream);
+    ::close(f->fd);
+    delete f;
+    return 0;
+}
+
+int ZCALLBACK windowError(voidpf, voidpf stream) { return static_cast<WindowFile*>(stream)->error ? 1 : 0; }
+
+unzFile openWindowed(const std::string& path, WindowFiles& files) {
+    zlib_filefunc64_def def{};
+    def.zopen64_file = windowOpen;
+    def.zread_file = windowRead;
+    def.zwrite_file = windowWrite;
+    def.ztell64_file = windowTell;
+    def.zseek64_file = windowSeek;
+    def.zclose_file = windowClose;
+    def.zerror_file = windowError;
+    def.opaque = &files;
+    return unzOpen2_64(path.c_str(), &def);
+}
+
+// Reads `n` bytes at `pos` through the window; false when the file ends before.
+bool windowReadAt(WindowFile& f, uint64_t pos, uint8_t* p, size_t n) {
+    if (pos > f.size) return false;
+    f.pos = pos;
+    return windowRead(nullptr, &f, p, static_cast<uLong>(n)) == n;
+}
+
+// Where entry's local header starts: from its central directory record at `record` (the
+// 32-bit field, or the ZIP64 extra field's when that is full). False when the record is not
+// where minizip says it is, or the offset is missing.
+bool localHeaderOffset(WindowFile& f, uint64_t record, const unz_file_info64& info, uint64_t& offset) {
+    uint8_t r[46];
+    if (!windowReadAt(f, record, r, sizeof r) || le32(r) != 0x02014b50u || le16(r + 28) != info.size_filename ||
+        le16(r + 30) != info.size_file_extra)
+        return false;
+    offset = le32(r + 42);
+    if (offset != 0xFFFFFFFFu) return true;
+    std::vector<uint8_t> extra(info.size_file_extra);
+    if (!windowReadAt(f, record + sizeof r + info.size_filename, extra.data(), extra.size())) return false;
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const uint16_t id = le16(&extra[at]), len = le16(&extra[at + 2]);
+        if (at + 4 + len > extra.size()) return false;
+        if (id == 0x0001) {
+            // The ZIP64 fields that are present, in this order: sizes (each when full), offset.
+            size_t field = at + 4 + (le32(r + 24) == 0xFFFFFFFFu ? 8 : 0) + (le32(r + 20) == 0xFFFFFFFFu ? 8 : 0);
+            if (field + 8 > at + 4 + len) return false;
+            offset = le64(&extra[field]);
+            return true;
+        }
+        at += 4 + len;
+    }
+    return false;
+}
 
 // minizip cannot open an archive whose end record is at offset 0, which is what a ZIP without
 // entries is: recognise that case so an empty archive extracts (to nothing) instead of failing.
@@ -589,10 +824,15 @@ struct Pool {
     std::unique_ptr<std::atomic<bool>[]> finished;
     std::atomic<size_t> failedAt{SIZE_MAX};
     std::vector<EntryResult> results; // one per job, written by the worker that ran it
+    uint64_t archiveBytes = 0;
+    // Outputs are unnamed files until complete (cleared when the file system has none, or
+    // there is no /proc to name them through).
+    std::atomic<bool> unnamed{!ZeltoRes::unzTempNames && ::access("/proc/self/fd", X_OK) == 0};
 
-    Pool(const std::string& a, const std::string& f, const std::string& p, const std::vector<Job>& j, int t)
+    Pool(const std::string& a, const std::string& f, const std::string& p, const std::vector<Job>& j, int t,
+         uint64_t bytes)
         : archivePath(a), folder(f), password(p), jobs(j), total(t), finished(new std::atomic<bool>[j.size()]),
-          results(j.size()) {
+          results(j.size()), archiveBytes(bytes) {
         for (size_t i = 0; i < j.size(); ++i) finished[i] = false;
     }
 
@@ -623,17 +863,12 @@ struct Pool {
         const Job& job = jobs[i];
         const std::string target = folder + job.name;
         int err = 0;
-        Failure f = ensureDirectory(ZeltoRes::basename(target), err);
+        Failure f = ensureDirectory(ZeltoRes::basename(target), err, *l.folders);
         if (target.back() == '/' || f != Failure::None) {
             record(i, {f, err, "cannot create the folder"});
             return false;
         }
-        unz64_file_pos pos = job.pos;
-        if (unzGoToFilePos64(l.zip, &pos) != UNZ_OK) {
-            record(i, {Failure::ArchiveDamaged, 0, "entry not found"});
-            return false;
-        }
-        if (!beginEntry(l, job, static_cast<int>(i) + 1, password, target)) {
+        if (!beginEntry(l, job, static_cast<int>(i) + 1, password, target, archiveBytes, unnamed)) {
             record(i, l.result);
             return false;
         }
@@ -658,7 +893,15 @@ struct Pool {
                 start(l, i);
                 continue;
             }
-            if (l.decrypted < l.got) return true;
+            if (l.decrypted < l.got) {
+                if (l.crypt && !(l.deflated && l.ended)) return true;
+                // Nothing to decrypt: plain data, or bytes after the end of the stream.
+                uint8_t* p = l.in.data() + l.head + l.decrypted;
+                const size_t n = l.got - l.decrypted;
+                l.got = l.decrypted = 0;
+                if (!consume(l, p, n)) end(l, false);
+                continue;
+            }
             long got = readData(l, l.in.data(), l.in.size());
             if (got < 0) {
                 l.result = damagedEntry("read error in the archive");
@@ -669,12 +912,9 @@ struct Pool {
                 end(l, true);
                 continue;
             }
+            l.head = 0;
             l.got = static_cast<size_t>(got);
             l.decrypted = 0;
-            if (l.crypt && !(l.deflated && l.ended)) return true;
-            // Nothing to decrypt: plain data, or bytes after the end of the stream.
-            l.got = 0;
-            if (!consume(l, l.in.data(), static_cast<size_t>(got))) end(l, false);
         }
     }
 
@@ -696,7 +936,7 @@ struct Pool {
                 Lane& l = *active[j];
                 m = std::min(m, l.got - l.decrypted);
                 ciphers[j] = &*l.crypt;
-                data[j] = l.in.data() + l.decrypted;
+                data[j] = l.in.data() + l.head + l.decrypted;
             }
             zelto::crypto::ZipCrypto::decryptLanes(ciphers, data, m, n);
             for (size_t j = 0; j < n; ++j) {
@@ -705,7 +945,7 @@ struct Pool {
                 if (l.decrypted < l.got) continue;
                 const size_t got = l.got;
                 l.got = l.decrypted = 0;
-                if (!consume(l, l.in.data(), got)) end(l, false);
+                if (!consume(l, l.in.data() + l.head, got)) end(l, false);
             }
         }
     }
@@ -715,6 +955,7 @@ struct Pool {
 
 std::atomic<int> ZeltoRes::unzFailure{0};
 int ZeltoRes::unzWorkers = 0;
+bool ZeltoRes::unzTempNames = false;
 
 ZeltoRes::UnzFailure ZeltoRes::getUnzFailure() { return static_cast<UnzFailure>(unzFailure.load()); }
 
@@ -797,7 +1038,9 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
         return true;
     };
 
-    unzFile zip = unzOpen64(archivePath.c_str());
+    WindowFiles opened;
+    unzFile zip = openWindowed(archivePath, opened);
+    WindowFile* scan = opened.last;
     if (!zip && isEmptyZip(archivePath)) return finishEmpty(nullptr);
     if (!zip) {
         std::error_code ec;
@@ -846,16 +1089,31 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     std::string stopName;
     DirectoryCheck check(archiveBytes, archivePath.substr(sep + 1));
     char name[kMaxEntryName + 1];
+    // The first record is read where the directory really is, which is further on than its
+    // stated offset when the archive has bytes in front of it; every position it states moves
+    // by the same amount.
+    scan->armed = true;
     int rc = unzGoToFirstFile(zip);
+    uint64_t shift = 0;
     for (int j = 1; j <= total; ++j) {
         Job job;
+        unz64_file_pos pos{};
         std::memset(name, 0, sizeof name);
         if (rc != UNZ_OK || unzGetCurrentFileInfo64(zip, &job.info, name, kMaxEntryName, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzGetFilePos64(zip, &job.pos) != UNZ_OK) {
+            unzGetFilePos64(zip, &pos) != UNZ_OK) {
             stopCause = Failure::ArchiveDamaged;
             stopWhat = "central directory entry unreadable";
             break;
         }
+        if (j == 1) shift = scan->armedSeek - pos.pos_in_zip_directory;
+        uint64_t local = 0;
+        if (!localHeaderOffset(*scan, pos.pos_in_zip_directory + shift, job.info, local) ||
+            local > archiveBytes - shift) {
+            stopCause = Failure::ArchiveDamaged;
+            stopWhat = "central directory record unreadable";
+            break;
+        }
+        job.localHeader = local + shift;
         stopCause = check.check(job.info, name, stopWhat);
         if (stopCause != Failure::None) {
             stopName.assign(name, strnlen(name, kMaxEntryName));
@@ -866,26 +1124,32 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
         if (j < total) rc = unzGoToNextFile(zip);
     }
 
-    Pool pool(archivePath, folder, password, jobs, total);
+    unzClose(zip);
+    zip = nullptr;
+    Pool pool(archivePath, folder, password, jobs, total, archiveBytes);
     const int workers = std::max(1, std::min<int>(unzWorkerCount(), static_cast<int>(jobs.size())));
     // Each worker decodes up to kMaxLanes entries at once (fewer when the archive is small).
     const size_t lanes = std::clamp<size_t>((jobs.size() + static_cast<size_t>(workers) - 1) / static_cast<size_t>(workers),
                                             1, zelto::crypto::ZipCrypto::kMaxLanes);
+    // One descriptor serves every lane: they only pread.
+    struct Fd {
+        int fd;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } archiveFd{::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (archiveFd.fd < 0) return fail(Failure::ArchiveDamaged, "%s cannot be reopened", archivePath.c_str());
     std::vector<std::unique_ptr<Worker>> states;
     for (int i = 0; i < workers; ++i) {
         auto state = std::make_unique<Worker>();
         for (size_t j = 0; j < lanes; ++j) {
             auto lane = std::make_unique<Lane>();
-            lane->zip = zip ? zip : unzOpen64(archivePath.c_str());
-            zip = nullptr; // owned by the first lane now
-            lane->archiveFd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (!lane->zip || lane->archiveFd < 0) break;
+            lane->archiveFd = archiveFd.fd;
+            lane->folders = &state->folders;
             state->lanes.push_back(std::move(lane));
         }
-        if (state->lanes.empty()) break;
         states.push_back(std::move(state));
     }
-    if (states.empty()) return fail(Failure::ArchiveDamaged, "%s cannot be reopened", archivePath.c_str());
     {
         std::vector<std::thread> threads;
         for (size_t i = 1; i < states.size(); ++i) threads.emplace_back([&pool, &states, i] { pool.work(*states[i]); });

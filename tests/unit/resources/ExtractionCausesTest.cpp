@@ -187,6 +187,7 @@ class ExtractionCausesTest : public ScratchTest {
 protected:
     void TearDown() override {
         ZeltoRes::unzWorkers = 0;
+        ZeltoRes::unzTempNames = false;
         stopLog();
         ScratchTest::TearDown();
     }
@@ -308,6 +309,16 @@ TEST_F(ExtractionCausesTest, EachFailureReportsItsCause) {
          Cause::ArchiveDamaged, "a folder where another entry has a file"},
         {"a file name twice", [&] { package(named({{"gfx/a.png", randomBytes(50, 1)}, {"gfx/a.png", randomBytes(60, 2)}})); },
          Cause::ArchiveDamaged, "occurs twice"},
+        {"a local header that names another file than its directory record",
+         [&] {
+             Bytes b = good;
+             const std::string first = "gfx/d0/f0.png";
+             auto it = std::search(b.begin(), b.end(), first.begin(), first.end()); // the local header's copy
+             ASSERT_NE(it, b.end());
+             *(it + 7) = 'X';
+             package(b);
+         },
+         Cause::EntryDamaged, "local header disagrees"},
         // The extraction's own files beside the entries: the restored archive (deleted at the
         // end), its temporary name, and the completion marker.
         {"an entry named like the restored archive",
@@ -387,8 +398,9 @@ TEST_F(ExtractionCausesTest, AReadOnlyDataFolderHasItsOwnCause) {
     }
 }
 
-// The same archive on 1, 2, 4 and 8 workers: identical files, the progress counter only ever
-// grows and ends on the total, and a failure at entry j leaves exactly entries 1..j-1.
+// The same archive on 1, 2, 4 and 8 workers, with outputs as unnamed files and under temporary
+// names: identical files, the progress counter only ever grows and ends on the total, and a
+// failure at entry j leaves exactly entries 1..j-1.
 TEST_F(ExtractionCausesTest, WorkersKeepResultsProgressAndFailureRule) {
     const auto entries = manyEntries(40);
     const fs::path arch = root / "arch";
@@ -401,8 +413,11 @@ TEST_F(ExtractionCausesTest, WorkersKeepResultsProgressAndFailureRule) {
     ASSERT_NE(it, broken.end());
     for (auto p = it + long(name25.size()) + 40; p < it + long(name25.size()) + 80; ++p) *p ^= 0x3C;
 
-    for (int workers : {1, 2, 4, 8}) {
+    for (int run = 0; run < 8; ++run) {
+        const int workers = 1 << (run % 4);
         ZeltoRes::unzWorkers = workers;
+        ZeltoRes::unzTempNames = run >= 4;
+        SCOPED_TRACE(ZeltoRes::unzTempNames ? "temporary names" : "unnamed files");
         fs::remove_all(arch / "x");
         writeFile(arch / "x/dat.zip", good);
         std::atomic<bool> stop{false};
@@ -436,6 +451,23 @@ TEST_F(ExtractionCausesTest, WorkersKeepResultsProgressAndFailureRule) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(listFiles(arch / "y"), expected) << workers;
         for (size_t i = 0; i < 24; ++i) EXPECT_EQ(readFile(arch / "y" / entries[i].name), entries[i].data);
+    }
+}
+
+// An archive with bytes in front of it (as a self-extracting one has; its offsets count from the
+// archive, not the file) extracts like the plain one, on one worker and on four.
+TEST_F(ExtractionCausesTest, AnArchiveWithBytesInFrontExtracts) {
+    const auto entries = manyEntries(20);
+    minizipArchive(root / "src/plain.zip", entries, archivePassword());
+    Bytes z = randomBytes(1000, 7);
+    const Bytes plain = readFile(root / "src/plain.zip");
+    z.insert(z.end(), plain.begin(), plain.end());
+    for (int workers : {1, 4}) {
+        ZeltoRes::unzWorkers = workers;
+        fs::remove_all(root / "x");
+        writeFile(root / "x/dat.zip", z);
+        ASSERT_TRUE(ZeltoRes::unzipFile((root / "x/dat.zip").string(), true, archivePassword())) << workers;
+        for (const auto& e : entries) EXPECT_EQ(readFile(root / "x" / e.name), e.data) << workers << " " << e.name;
     }
 }
 
