@@ -37,7 +37,7 @@ restool="$build/tools/restool"
 for t in "$driver" "$restool"; do
   [ -x "$t" ] || { echo "missing $t: build res_extract_bench and restool in $build first" >&2; exit 1; }
 done
-for t in zip unzip openssl python3; do
+for t in zip unzip openssl python3 /usr/bin/time; do
   command -v "$t" >/dev/null || { echo "missing tool: $t" >&2; exit 1; }
 done
 

@@ -6,28 +6,38 @@ usage: interleave.py RUNS SPEC.json
 SPEC: a list of sides, each {"label": str, "prepare": shell command run before each of its runs
 (outside the timing; may be ""), "command": [argv...]}. Prints one line per side:
     LABEL MIN MEDIAN MAX PEAK_KB
-(wall seconds, from a monotonic clock around the child; peak resident memory of the child as the
-kernel accounts it, the largest over the runs). A failing command ends the script with its output.
+(wall seconds, from a monotonic clock around the child; peak resident memory of the command, the
+largest over the runs, as /usr/bin/time reports it: a child forked from this script would count
+the script's own pages). Every side runs under /usr/bin/time alike. A failing command ends the
+script with its output.
 """
 import json
 import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
 def run_once(argv):
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit("interleave: %s failed (exit %d):\n%s" % (" ".join(argv), proc.returncode, err))
-    return wall, usage.ru_maxrss
+    # posix_spawn starts the child without copying this interpreter first (a fork would add
+    # milliseconds to every run).
+    with tempfile.NamedTemporaryFile("r") as peak, tempfile.TemporaryFile() as err:
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+                   (os.POSIX_SPAWN_DUP2, err.fileno(), 2)]
+        full = ["/usr/bin/time", "-f", "%M", "-o", peak.name] + argv
+        start = time.perf_counter()
+        pid = os.posix_spawn(full[0], full, os.environ, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        wall = time.perf_counter() - start
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            err.seek(0)
+            sys.exit("interleave: %s failed (exit %d):\n%s" % (" ".join(argv), code,
+                                                                err.read().decode(errors="replace")))
+        return wall, int(peak.read().split()[-1])
 
 
 def main():

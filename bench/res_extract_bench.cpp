@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
     if (cmd == "extract") {
         if (argc > 5) return usage();
         if (argc == 5) ZeltoRes::unzWorkers = std::atoi(argv[4]);
+        // Outputs under temporary names instead of unnamed files (the fallback path), to compare.
+        if (const char* t = std::getenv("ZELTO_BENCH_TEMP_NAMES"); t && *t == '1') ZeltoRes::unzTempNames = true;
         return ZeltoRes::unzipFile(argv[2], false, argv[3]) ? 0 : 1;
     }
     if (argc != 4) return usage();

@@ -303,6 +303,21 @@ bool openOutput(Lane& l, const std::string& target, int number, std::atomic<bool
     return false;
 }
 
+// Whether an unnamed file made in `folder` can be given a name there (through /proc, which a
+// system may lack or close): tried once, with a name no entry can have.
+bool unnamedFilesWork(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const std::string probe = folder + kTempPrefix + "probe";
+    ::unlink(probe.c_str());
+    const bool named = ::linkat(AT_FDCWD, self, AT_FDCWD, probe.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (named) ::unlink(probe.c_str());
+    ::close(fd);
+    return named;
+}
+
 // Starts entry `job` (number `number`, to be written to `target`): its local header, its
 // encryption header and its output file. False, with `l.result` set, when the entry fails
 // already here.
@@ -826,13 +841,13 @@ struct Pool {
     std::vector<EntryResult> results; // one per job, written by the worker that ran it
     uint64_t archiveBytes = 0;
     // Outputs are unnamed files until complete (cleared when the file system has none, or
-    // there is no /proc to name them through).
-    std::atomic<bool> unnamed{!ZeltoRes::unzTempNames && ::access("/proc/self/fd", X_OK) == 0};
+    // they cannot be named: see unnamedFilesWork).
+    std::atomic<bool> unnamed{false};
 
     Pool(const std::string& a, const std::string& f, const std::string& p, const std::vector<Job>& j, int t,
          uint64_t bytes)
         : archivePath(a), folder(f), password(p), jobs(j), total(t), finished(new std::atomic<bool>[j.size()]),
-          results(j.size()), archiveBytes(bytes) {
+          results(j.size()), archiveBytes(bytes), unnamed(!ZeltoRes::unzTempNames && unnamedFilesWork(f)) {
         for (size_t i = 0; i < j.size(); ++i) finished[i] = false;
     }
 
