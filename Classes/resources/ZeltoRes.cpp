@@ -29,6 +29,7 @@ void ZeltoRes::reset() {
     unzFailed = false;
     unzFailure = static_cast<int>(UnzFailure::None);
     unzWorkers = 0;
+    unzTempNames = false;
 }
 
 std::string ZeltoRes::resolvePath(const std::string& name, bool rawPath) {

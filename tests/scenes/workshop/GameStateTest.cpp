@@ -141,6 +141,7 @@ std::vector<Member> members(eng::Node* someNode) {
         {"ZeltoRes::unzFailed", [] { ZeltoRes::unzFailed = true; }, [] { return !ZeltoRes::unzFailed; }},
         {"ZeltoRes::unzFailure", [] { ZeltoRes::unzFailure = 3; }, [] { return ZeltoRes::unzFailure == 0; }},
         {"ZeltoRes::unzWorkers", [] { ZeltoRes::unzWorkers = 4; }, [] { return ZeltoRes::unzWorkers == 0; }},
+        {"ZeltoRes::unzTempNames", [] { ZeltoRes::unzTempNames = true; }, [] { return !ZeltoRes::unzTempNames; }},
 
         {"CustomVar::ID_ROBOT", [] { CustomVar::ID_ROBOT = 6; }, [] { return CustomVar::ID_ROBOT == 0; }},
         {"CustomVar::ID_SOLDER", [] { CustomVar::ID_SOLDER = 2; }, [] { return CustomVar::ID_SOLDER == 0; }},
