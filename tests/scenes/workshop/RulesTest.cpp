@@ -5,8 +5,12 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 
+#include "Classes/workshop/TKB0700_SceneMenu.h"
+#include "Classes/workshop/TKB0700_SceneStep1Rakit.h"
 #include "Classes/workshop/TKB0700_SceneStep2Sirkuit.h"
+#include "Classes/workshop/TKB0700_SceneStep3Komponen.h"
 #include "Classes/workshop/TKB0700_SceneStep4Solder.h"
 #include "Classes/workshop/TKB0700_SceneStep5Chip.h"
 #include "Classes/workshop/TKB0700_SceneStep6Baterai.h"
@@ -29,13 +33,13 @@ struct Shape {
     eng::Size pixels;
 };
 const Shape kShapes[] = {{"4:3", kScreen4x3}, {"16:9", kScreen16x9}, {"19.5:9", {2340, 1080}}};
+// The first three steps and the menu are checked at the fixture's three shapes.
+const Shape kEarlyShapes[] = {{"4:3", kScreen4x3}, {"16:9", kScreen16x9}, {"wide", kScreenWide}};
 
 // The visible width is the screen's shape at a height of 768, at most 1664; the 1024-wide
 // reference area stands in its middle.
-float rxFor(const eng::Size& pixels) {
-    const float visible = std::min(1664.0f, 768.0f * pixels.width / pixels.height);
-    return (visible - 1024.0f) / 2;
-}
+float visibleWidth(const eng::Size& pixels) { return std::min(1664.0f, 768.0f * pixels.width / pixels.height); }
+float rxFor(const eng::Size& pixels) { return (visibleWidth(pixels) - 1024.0f) / 2; }
 
 // The battery places of the six holders, from the step's table: image number and position.
 struct Place {
@@ -162,6 +166,149 @@ TEST_F(RulesTest, PositionsFollowTheLayoutRulesAtEveryScreenShape) {
             expectAt(s7->pianoKeys[static_cast<size_t>(k - 1)].lamp, Vec2(185, y), "key lamp " + std::to_string(k));
         }
         expectButtons(s7, rx);
+    }
+}
+
+TEST_F(RulesTest, EarlyStepsAndTheMenuFollowTheLayoutRulesAtEveryScreenShape) {
+    // The first line of each circuit board (step 2): its image and its start dots.
+    struct Line {
+        Vec2 image;
+        std::vector<Vec2> dots;
+    };
+    const Line kFirstLines[] = {{{227, 535}, {{227, 595}, {227, 472}}},
+                                {{224, 384}, {{222, 462}, {222, 305}}},
+                                {{272, 378}, {{270, 417}, {270, 340}}}};
+    // The first and last component of each step 3 board.
+    const std::pair<Vec2, Vec2> kComponents[] = {{{300, 475}, {407, 598}}, {{221, 542}, {746, 310}},
+                                                 {{331, 621}, {753, 290}}, {{295, 565}, {565, 256}},
+                                                 {{330, 578}, {593, 265}}};
+    for (const Shape& shape : kEarlyShapes) {
+        SCOPED_TRACE(shape.name);
+        const float rx = rxFor(shape.pixels);
+        const float visible = visibleWidth(shape.pixels);
+
+        // Menu, before its opening starts: the home view's pieces at their table places.
+        next(shape.pixels);
+        run(TKB0700_SceneMenu::scene());
+        auto* m = layer<TKB0700_SceneMenu>();
+        ASSERT_NE(m, nullptr);
+        expectAt(m->background, Vec2(rx + 512, 384), "menu background");
+        expectAt(m->screenPanel, Vec2(rx + 512, 768), "screen panel");
+        expectAt(m->panelMiddle, Vec2(rx + 512, 320), "panel middle");
+        expectAt(m->panelLeft, Vec2(rx + 514, 320), "panel left");
+        expectAt(m->panelRight, Vec2(rx + 510, 320), "panel right");
+        expectAt(m->robotStrip, Vec2(rx + 512, 320), "robot strip");
+        expectAt(m->diza, Vec2(rx + 860, 0), "Diza");
+        expectAt(m->table, Vec2(rx + 367, 0), "table");
+        expectAt(m->showRobot, Vec2(rx + 215, 250), "show robot");
+        expectAt(m->panelTitle, Vec2(rx + 512, 615), "panel title");
+        expectAt(m->bigScrew, Vec2(rx + 611, 59), "big screw");
+        expectAt(m->smallScrew, Vec2(rx + 745, 48), "small screw");
+        expectAt(m->screwdriver, Vec2(rx - 100, 89), "screwdriver");
+        expectAt(m->screwdriverHolder, Vec2(rx - 100, 25), "screwdriver holder");
+        expectAt(m->beam, Vec2(rx + 255, 828), "beam");
+        // The title's anchor moved to its bottom edge, its picture still centred on (rx + 512, 610).
+        EXPECT_NEAR(m->title->getPositionX(), rx + 512, 0.01);
+        EXPECT_NEAR(m->title->getPositionY() + m->title->getBoundingBox().size.height / 2, 610, 0.5);
+        ASSERT_EQ(m->stripRobots.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(m->stripRobots[static_cast<size_t>(i)]->getPositionX(), -350.0f + 350.0f * i, 0.01);
+        const float homeX = visible <= 1024 ? 180 : visible < 1664 ? 60 : -60;
+        expectAt(m->btnHome, Vec2(rx + homeX, 553), "home button");
+        expectAt(m->btnSetting, Vec2(2 * rx + 954, 693), "settings button");
+        expectAt(m->btnPlay, Vec2(rx + 512, 314), "play button");
+        expectAt(m->btnNextRobot, Vec2(rx + 642, 220), "next robot");
+        expectAt(m->btnPrevRobot, Vec2(rx + 382, 220), "previous robot");
+
+        // Step 1, robots A and E once the conveyor is up: the robot area 65 further left on a
+        // screen no wider than the design area; the panel's right edge on the screen's; the
+        // pieces in a column from 170 below the panel's top, 20 apart; the caption plate below
+        // the bottom edge at 100 - its height.
+        const float shift = visible <= 1024 ? -65 : 0;
+        const struct {
+            int robot;
+            Vec2 circuit, firstPart, lastPart;
+        } robots[] = {{0, {512, 394}, {512, 692}, {563, 588}}, {4, {461, 625}, {508, 685}, {549, 715}}};
+        for (const auto& r : robots) {
+            SCOPED_TRACE(r.robot);
+            next(shape.pixels);
+            CustomVar::ID_ROBOT = r.robot;
+            run(TKB0700_SceneStep1Rakit::scene());
+            auto* s1 = layer<TKB0700_SceneStep1Rakit>();
+            seconds(4.2f);
+            ASSERT_FALSE(s1->frozen);
+            const eng::Size panel = s1->conveyorPanel->getBoundingBox().size;
+            expectAt(s1->conveyorPanel, Vec2(1024 + 2 * rx - panel.width / 2, 384), "conveyor panel");
+            expectAt(s1->panelFrame, Vec2(1024 + 2 * rx - panel.width, 384), "panel frame");
+            expectAt(s1->robotSkeleton, Vec2(512 + rx + shift, 384), "robot");
+            expectAt(s1->circuitImage, r.circuit + Vec2(rx + shift, 0), "circuit picture");
+            expectAt(s1->partImages.front(), r.firstPart + Vec2(rx + shift, 0), "first part");
+            expectAt(s1->outlines.front(), r.firstPart + Vec2(rx + shift, 0), "first outline");
+            expectAt(s1->partImages.back(), r.lastPart + Vec2(rx + shift, 0), "last part");
+            expectAt(s1->outlines.back(), r.lastPart + Vec2(rx + shift, 0), "last outline");
+            float cursor = 384 + panel.height / 2 - 170;
+            for (size_t j = 0; j < s1->conveyorPieces.size(); ++j) {
+                const float h = s1->conveyorPieces[j]->getBoundingBox().size.height;
+                EXPECT_LE(s1->conveyorPieces[j]->getBoundingBox().size.width, 160.0f) << j;
+                expectAt(s1->conveyorPieces[j], Vec2(1024 + 2 * rx - panel.width / 2, cursor - h / 2),
+                         "piece " + std::to_string(j));
+                cursor -= h + 20;
+            }
+            expectAt(s1->captionPanel, Vec2(512 + rx, 100 - s1->captionPanel->getBoundingBox().size.height),
+                     "step 1 caption plate, hidden");
+            expectButtons(s1, rx);
+        }
+
+        // Step 2, each board once the drop is over: the board at (512 + rx, 425), the caption
+        // plate up at (512 + rx, 100), the first line and its dots at their table places + rx.
+        std::set<int> boardsSeen;
+        for (uint32_t seed = 1; boardsSeen.size() < 3 && seed < 200; ++seed) {
+            next(shape.pixels);
+            WorkshopStep::seedForTests = seed;
+            run(TKB0700_SceneStep2Sirkuit::scene());
+            const int board = CustomVar::ID_SOLDER;
+            if (!boardsSeen.insert(board).second)
+                continue;
+            SCOPED_TRACE("board " + std::to_string(board));
+            auto* s2 = layer<TKB0700_SceneStep2Sirkuit>();
+            seconds(1.1f);
+            ASSERT_FALSE(s2->frozen);
+            expectAt(s2->pcbBoard, Vec2(512 + rx, 425), "step 2 board");
+            expectAt(s2->captionPanel, Vec2(512 + rx, 100), "step 2 caption plate");
+            const Line& line = kFirstLines[board];
+            expectAt(s2->lines.front().lineImage, line.image + Vec2(rx, 0), "first line");
+            ASSERT_EQ(s2->lines.front().dotSprites.size(), line.dots.size());
+            for (size_t d = 0; d < line.dots.size(); ++d)
+                expectAt(s2->lines.front().dotSprites[d], line.dots[d] + Vec2(rx, 0), "dot " + std::to_string(d));
+            expectAt(s2->lines.front().checkpointSprites.front(), line.dots.front() + Vec2(rx, 0), "first checkpoint");
+            expectButtons(s2, rx);
+        }
+        EXPECT_EQ(boardsSeen.size(), 3u);
+
+        // Step 3, boards 0 and 3: the board at (512 + rx, 425), the components and their
+        // outlines at their table places + rx, the belt's frame on the bottom edge.
+        for (int board : {0, 3}) {
+            SCOPED_TRACE("step 3 board " + std::to_string(board));
+            next(shape.pixels);
+            for (uint32_t seed = 1;; ++seed) {
+                std::mt19937 rng(seed);
+                if (TKB0700_SceneStep3Komponen::chooseBoard(rng) == board) {
+                    WorkshopStep::seedForTests = seed;
+                    break;
+                }
+            }
+            run(TKB0700_SceneStep3Komponen::scene());
+            auto* s3 = layer<TKB0700_SceneStep3Komponen>();
+            seconds(1.1f);
+            expectAt(s3->pcbBoard, Vec2(512 + rx, 425), "step 3 board");
+            const auto& [first, last] = kComponents[board];
+            expectAt(s3->componentImages.front(), first + Vec2(rx, 0), "first component");
+            expectAt(s3->plugOutlines.front(), first + Vec2(rx, 0), "first outline");
+            expectAt(s3->componentImages.back(), last + Vec2(rx, 0), "last component");
+            expectAt(s3->plugOutlines.back(), last + Vec2(rx, 0), "last outline");
+            expectAt(s3->beltFrame, Vec2(512 + rx, s3->beltFrame->getBoundingBox().size.height / 2), "step 3 belt frame");
+            expectButtons(s3, rx);
+        }
     }
 }
 
