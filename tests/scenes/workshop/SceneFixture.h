@@ -85,6 +85,7 @@ protected:
     }
 
     void TearDown() override {
+        forgetMoments();
         if (dir_.empty())
             return;
         eng::removeLogHook(logHook_);
@@ -200,10 +201,34 @@ protected:
         return n;
     }
 
+    // ---- moments ----
+    // From now on `at` is the number of the first stepped frame after which `cond` held (-1 until
+    // then); frames are counted by every helper that steps them. forgetMoments() before the
+    // watched nodes go.
+    void watchMoment(int& at, std::function<bool()> cond) {
+        at = -1;
+        moments_.push_back({&at, std::move(cond)});
+    }
+    void forgetMoments() { moments_.clear(); }
+    void onFrame() override {
+        ++frameNo;
+        for (auto& m : moments_)
+            if (*m.at < 0 && m.cond())
+                *m.at = frameNo;
+    }
+    int frameNo = 0;
+
     std::vector<std::string> logLines;
     std::filesystem::path content_;
     std::filesystem::path dir_;
     int logHook_ = 0;
+
+private:
+    struct Moment {
+        int* at;
+        std::function<bool()> cond;
+    };
+    std::vector<Moment> moments_;
 };
 
 // A workshop step that draws one of its boards from its own generator (`Step::chooseBoard`):

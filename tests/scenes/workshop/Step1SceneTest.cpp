@@ -476,3 +476,34 @@ TEST_F(Step1Test, EnterKeyLogsEveryOutlineAndTheCircuit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Step1Test, PraiseCaptionAndNextComeAtTheirTimesAfterTheLastPart) {
+    // The last drop is accepted as the finger lifts; the part settles in 0.3 + 0.25 s and the
+    // robot is finished; the praise 1.6 s later, 2.3 s after it the caption plate rises by its
+    // height in 0.5 s (from 100 - h to 100) and Next pops up.
+    Step* s = start(6);
+    const float plateH = s->captionPanel->getBoundingBox().size.height;
+    EXPECT_NEAR(s->captionPanel->getPositionY(), 100 - plateH, 0.01);
+    int placedAt, finishedAt, dialogAt, riseAt, risenAt, nextAt;
+    watchMoment(placedAt, [s] { return s->placedCount == s->partCount; });
+    watchMoment(finishedAt, [s] { return s->finished; });
+    watchMoment(dialogAt, [] { return ZeltoGUI::CURR_DIALOG == DLG_MINI_RESULT; });
+    watchMoment(riseAt, [s, plateH] { return s->captionPanel->getPositionY() > 100 - plateH + 0.01f; });
+    watchMoment(risenAt, [s] { return std::fabs(s->captionPanel->getPositionY() - 100) < 0.01f; });
+    watchMoment(nextAt, [s] { return s->btnNext->getScaleX() > 0; });
+    assemble(s);
+    ASSERT_TRUE(until([&] { return risenAt >= 0 && nextAt >= 0; }, 6));
+    ASSERT_GE(placedAt, 0);
+    EXPECT_NEAR(finishedAt - placedAt, 0.55 * 60, 1.0);
+    EXPECT_NEAR(dialogAt - finishedAt, 1.6 * 60, 1.0);
+    EXPECT_NEAR(nextAt - finishedAt, 3.9 * 60, 1.0);
+    EXPECT_NEAR(riseAt - finishedAt, 3.9 * 60, 1.0);
+    EXPECT_NEAR(risenAt - finishedAt, 4.4 * 60, 1.0);
+    seconds(0.2f);
+    EXPECT_NEAR(s->captionPanel->getPositionY(), 100, 0.01) << "the plate stays up";
+    forgetMoments();
+}
+
+} // namespace

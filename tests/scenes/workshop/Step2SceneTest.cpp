@@ -431,3 +431,28 @@ TEST_F(Step2Test, DeveloperMarkersAreAddedLoggedAndRemovedButNotUnderADialog) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Step2Test, PraiseAndNextComeAtTheirTimesAfterTheLastLine) {
+    // The board is finished on the move that passes the last checkpoint; the praise 1.6 s and
+    // Next 3.9 s later, when the caption plate starts to leave.
+    Step* s = start(2);
+    int finishedAt, dialogAt, nextAt, leaveAt;
+    const float plateY = s->captionPanel->getPositionY();
+    watchMoment(finishedAt, [s] { return s->finished; });
+    watchMoment(dialogAt, [] { return ZeltoGUI::CURR_DIALOG == DLG_MINI_RESULT; });
+    watchMoment(nextAt, [s] { return s->btnNext->getScaleX() > 0; });
+    // Eased back-in, the plate first lifts a little before it goes down.
+    watchMoment(leaveAt, [s, plateY] { return std::fabs(s->captionPanel->getPositionY() - plateY) > 0.01f; });
+    for (size_t k = 0; k < s->lines.size(); ++k)
+        drawLine(s, k);
+    ASSERT_TRUE(until([&] { return nextAt >= 0 && leaveAt >= 0; }, 6));
+    ASSERT_GE(finishedAt, 0);
+    EXPECT_NEAR(dialogAt - finishedAt, 1.6 * 60, 1.0);
+    EXPECT_NEAR(nextAt - finishedAt, 3.9 * 60, 1.0);
+    EXPECT_NEAR(leaveAt - finishedAt, 3.9 * 60, 1.0);
+    forgetMoments();
+}
+
+} // namespace

@@ -336,3 +336,30 @@ TEST_F(Step3Test, EnterLogsEveryPlaceButNotUnderADialog) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Step3Test, PraiseAndNextComeAtTheirTimesAfterTheLastComponent) {
+    // The last drop closes the row's gap first (0.3 s for each piece after it, none when it was
+    // the row's last); then the praise 1.6 s and Next 3.9 s on.
+    Step* s = start(1);
+    const int n = static_cast<int>(s->conveyorPieces.size());
+    int placedAt, dialogAt, nextAt;
+    int lastTag = -1;
+    watchMoment(placedAt, [s, n, &lastTag] {
+        if (s->placedCount == n)
+            lastTag = s->draggedPiece->getTag();
+        return s->placedCount == n;
+    });
+    watchMoment(dialogAt, [] { return ZeltoGUI::CURR_DIALOG == DLG_MINI_RESULT; });
+    watchMoment(nextAt, [s] { return s->btnNext->getScaleX() > 0; });
+    assemble(s);
+    ASSERT_TRUE(until([&] { return nextAt >= 0; }, 8));
+    ASSERT_GE(placedAt, 0);
+    const double shift = 0.3 * (n - 1 - lastTag);
+    EXPECT_NEAR(dialogAt - placedAt, (shift + 1.6) * 60, 1.0);
+    EXPECT_NEAR(nextAt - placedAt, (shift + 3.9) * 60, 1.0);
+    forgetMoments();
+}
+
+} // namespace

@@ -469,3 +469,45 @@ TEST_F(Step4Test, ABoardIndexOutOfRangeBuildsTheFirstBoard) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Step4Test, PraiseAndTheNextPhaseComeAtTheirTimesAfterTheLastJoint) {
+    // After the last soldered joint the praise comes 1.6 s and the change to the cutter 3.9 s
+    // later (the caption fades out and in, 0.2 s each, before the cutting phase starts); after
+    // the last cut the praise 1.6 s and Next 3.9 s later.
+    Step* s = start(0);
+    const int n = static_cast<int>(s->solderBlobs.size());
+    int solderedAt, dialog1At, changeAt, cutterAt;
+    watchMoment(solderedAt, [s, n] { return count(s, 99) == n; });
+    watchMoment(dialog1At, [] { return ZeltoGUI::CURR_DIALOG == DLG_MINI_RESULT; });
+    watchMoment(changeAt, [s] { return s->captionLabel->getOpacity() < 255; });
+    watchMoment(cutterAt, [s] { return s->phase == 1; });
+    solderAll(s);
+    ASSERT_GE(solderedAt, 0);
+    EXPECT_NEAR(dialog1At - solderedAt, 1.6 * 60, 1.0);
+    EXPECT_NEAR(changeAt - solderedAt, 3.9 * 60, 1.0);
+    EXPECT_NEAR(cutterAt - solderedAt, 4.3 * 60, 1.0);
+    forgetMoments();
+
+    int cutAt, dialog2At, nextAt;
+    watchMoment(cutAt, [s, n] { return count(s, -1) == n; });
+    watchMoment(dialog2At, [] { return ZeltoGUI::CURR_DIALOG == DLG_MINI_RESULT; });
+    watchMoment(nextAt, [s] { return s->btnNext->getScaleX() > 0; });
+    ASSERT_TRUE(pickTool(s));
+    for (int guard = 0; guard < 60 && count(s, -1) < n; ++guard) {
+        size_t k = 0;
+        while (s->solderBlobs[k]->getTag() == -1)
+            ++k;
+        workJoint(s, k);
+        frames(8);
+    }
+    letGo();
+    ASSERT_TRUE(until([&] { return nextAt >= 0; }, 6));
+    ASSERT_GE(cutAt, 0);
+    EXPECT_NEAR(dialog2At - cutAt, 1.6 * 60, 1.0);
+    EXPECT_NEAR(nextAt - cutAt, 3.9 * 60, 1.0);
+    forgetMoments();
+}
+
+} // namespace
