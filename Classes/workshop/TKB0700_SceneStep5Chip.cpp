@@ -46,12 +46,6 @@ TKB0700_SceneStep5Chip* TKB0700_SceneStep5Chip::create() {
     return createWithPrefix<TKB0700_SceneStep5Chip>("TKB0700_SceneStep5Chip/");
 }
 
-Sprite* TKB0700_SceneStep5Chip::shared(const std::string& file) {
-    if (Sprite* s = ZeltoRes::createSprite(file))
-        return s;
-    return Sprite::create();
-}
-
 bool TKB0700_SceneStep5Chip::init() {
     if (!initStep(SceneId::Step5Chip))
         return false;
@@ -74,22 +68,10 @@ bool TKB0700_SceneStep5Chip::init() {
     chipSocket->setTag(targetNumber);
     addChild(chipSocket, 0);
 
-    beltFrame = shared("PanelRakitFG.png");
-    beltFrame->setName("beltFrame");
-    beltFrame->setPosition(512 + rx, beltFrame->getBoundingBox().size.height / 2);
-    addChild(beltFrame, 99);
-
-    belt = ConveyorBelt::create(shared("PanelRakit.png"));
-    belt->setName("belt");
-    belt->setPosition(beltFrame->getPosition());
-    belt->setAlphaThreshold(0);
-    addChild(belt, 0);
-    Sprite* panelA = shared("PanelRakit.png");
-    GlobalVar::addChildFromParent(panelA, belt, 0.0f, 0.0f);
-    panelWidth = panelA->getBoundingBox().size.width;
-    Sprite* panelB = shared("PanelRakit.png");
-    GlobalVar::addChildFromParent(panelB, belt, panelWidth, 0.0f);
-    belt->startTiles(panelA, panelB, 6.0f);
+    const BottomBelt bottom = addBottomBelt("");
+    beltFrame = bottom.frame;
+    belt = bottom.belt;
+    panelWidth = bottom.tileWidth;
 
     for (int i = 0; i < kShapes; ++i) {
         Sprite* lamp = sprite("LampuChipSet.png");

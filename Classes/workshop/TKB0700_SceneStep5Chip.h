@@ -72,8 +72,6 @@ private:
     eng::Node* dropTarget() override;
     void acceptDrop(eng::Node* target) override;
     void rejectDrop() override;
-    // A picture shared between steps (outside the step's folder); empty when missing.
-    static eng::Sprite* shared(const std::string& file);
     void lampTick();
     void placed();
 };

@@ -155,23 +155,10 @@ bool TKB0700_SceneStep6Baterai::init() {
 // ---- the belt ----
 
 void TKB0700_SceneStep6Baterai::buildBelt() {
-    beltFrame = sprite("PanelRakitFG.png");
-    beltFrame->setName("beltFrame");
-    beltFrame->setPosition(512 + rx, beltFrame->getBoundingBox().size.height / 2);
-    addChild(beltFrame, 99);
-
-    belt = ConveyorBelt::create(sprite("PanelRakit.png"));
-    belt->setName("belt");
-    belt->setAlphaThreshold(0);
-    belt->setPosition(beltFrame->getPosition());
-    addChild(belt, 0);
-
-    Sprite* a = sprite("PanelRakit.png");
-    GlobalVar::addChildFromParent(a, belt, 0.0f, 0.0f);
-    panelWidth = a->getBoundingBox().size.width;
-    Sprite* b = sprite("PanelRakit.png");
-    GlobalVar::addChildFromParent(b, belt, panelWidth, 0.0f);
-    belt->startTiles(a, b, 6.0f);
+    const BottomBelt bottom = addBottomBelt(assetPrefix);
+    beltFrame = bottom.frame;
+    belt = bottom.belt;
+    panelWidth = bottom.tileWidth;
 }
 
 void TKB0700_SceneStep6Baterai::putOnBelt(Sprite* battery) {

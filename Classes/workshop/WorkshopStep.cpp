@@ -13,6 +13,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/events/Touch.h"
+#include "engine/scene/ConveyorBelt.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
@@ -201,6 +202,31 @@ void WorkshopStep::onTouchCancelled(Touch* touch, Event* event) {
     dragging = false;
     frozen = true;
     rejectDrop();
+}
+
+WorkshopStep::BottomBelt WorkshopStep::addBottomBelt(const std::string& folder) {
+    auto picture = [&folder](const char* file) {
+        Sprite* s = ZeltoRes::createSprite(folder + file);
+        return s ? s : Sprite::create();
+    };
+    BottomBelt out;
+    out.frame = picture("PanelRakitFG.png");
+    out.frame->setName("beltFrame");
+    out.frame->setPosition(512 + rx, out.frame->getBoundingBox().size.height / 2);
+    addChild(out.frame, 99);
+
+    out.belt = ConveyorBelt::create(picture("PanelRakit.png"));
+    out.belt->setName("belt");
+    out.belt->setAlphaThreshold(0);
+    out.belt->setPosition(out.frame->getPosition());
+    addChild(out.belt, 0);
+    Sprite* a = picture("PanelRakit.png");
+    GlobalVar::addChildFromParent(a, out.belt, 0.0f, 0.0f);
+    out.tileWidth = a->getBoundingBox().size.width;
+    Sprite* b = picture("PanelRakit.png");
+    GlobalVar::addChildFromParent(b, out.belt, out.tileWidth, 0.0f);
+    out.belt->startTiles(a, b, 6.0f);
+    return out;
 }
 
 void WorkshopStep::addDragProxy(const std::string& file, float scale) {

@@ -36,6 +36,7 @@
 #include "engine/scene/MenuButton.h"
 
 namespace eng {
+class ConveyorBelt;
 class FiniteTimeAction;
 class Label;
 class Menu;
@@ -135,6 +136,17 @@ protected:
     virtual eng::Node* dropTarget() { return nullptr; }
     virtual void acceptDrop(eng::Node* target) {}
     virtual void rejectDrop() {}
+
+    // The belt along the bottom edge (steps 5, 6): the frame "PanelRakitFG.png" (z 99, named
+    // "beltFrame", its lower edge on the screen's) over an endless conveyor of two
+    // "PanelRakit.png" tiles (z 0, named "belt", window of the same picture) moving one tile
+    // width every 6 s. The pictures come from `folder` ("" for the shared ones).
+    struct BottomBelt {
+        eng::Sprite* frame = nullptr;
+        eng::ConveyorBelt* belt = nullptr;
+        float tileWidth = 0;
+    };
+    BottomBelt addBottomBelt(const std::string& folder);
 
     // The proxy (a picture of the step's folder): hidden, at `scale`, tag -1, name "", z 99.
     void addDragProxy(const std::string& file, float scale);
