@@ -1,5 +1,6 @@
 #include "Classes/gui/ZeltoGUI.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -43,39 +44,48 @@ ZeltoGUI::DialogFactory& factorySlot() {
     return f;
 }
 
+// Dialogs held by weak handles: a dialog that is gone drops out on its own.
+class DialogSet {
+public:
+    // Adds the dialog; false when it was already there.
+    bool add(Node* dialog) {
+        if (has(dialog)) return false;
+        list_.emplace_back(dialog);
+        return true;
+    }
+    // Removes the dialog; true when it was there.
+    bool take(Node* dialog) {
+        const bool found = has(dialog);
+        std::erase_if(list_, [&](const WeakRef<Node>& w) { return w.get() == nullptr || w.get() == dialog; });
+        return found;
+    }
+    void clear() { list_.clear(); }
+
+private:
+    bool has(Node* dialog) {
+        std::erase_if(list_, [](const WeakRef<Node>& w) { return w.get() == nullptr; });
+        return std::any_of(list_.begin(), list_.end(), [&](const WeakRef<Node>& w) { return w.get() == dialog; });
+    }
+    std::vector<WeakRef<Node>> list_;
+};
+
 // Dialogs whose closing has started and that are still alive.
-std::vector<WeakRef<Node>>& closingDialogs() {
-    static std::vector<WeakRef<Node>> list;
-    return list;
+DialogSet& closingDialogs() {
+    static DialogSet set;
+    return set;
 }
 
 // Records a dialog as closing; false when it already was.
-bool markClosing(Node* dialog) {
-    auto& list = closingDialogs();
-    std::erase_if(list, [](const WeakRef<Node>& w) { return w.get() == nullptr; });
-    for (const WeakRef<Node>& w : list)
-        if (w.get() == dialog)
-            return false;
-    list.emplace_back(dialog);
-    return true;
-}
+bool markClosing(Node* dialog) { return closingDialogs().add(dialog); }
 
 // Closed dialogs whose delayed end (the id reset and the continuation) has not run yet.
-std::vector<WeakRef<Node>>& unsettledDialogs() {
-    static std::vector<WeakRef<Node>> list;
-    return list;
+DialogSet& unsettledDialogs() {
+    static DialogSet set;
+    return set;
 }
 
 // Takes a dialog off the unsettled list; true when it was on it.
-bool takeUnsettled(Node* dialog) {
-    auto& list = unsettledDialogs();
-    bool found = false;
-    std::erase_if(list, [&](const WeakRef<Node>& w) {
-        found |= w.get() == dialog;
-        return w.get() == nullptr || w.get() == dialog;
-    });
-    return found;
-}
+bool takeUnsettled(Node* dialog) { return unsettledDialogs().take(dialog); }
 
 // The current id after a close: the dialog below a stacked one, else none.
 void restoreDialogIdAfterClose() {
@@ -124,10 +134,11 @@ void addFullScreenBackdrop(Node* target, bool animated) {
         backdrop->setOpacity(155);
 }
 
-Sprite* makeCurtain(bool leftHand) {
+// One half of the curtain at `at` in `holder`, sliding by `by` in `time` (sine in).
+void addCurtain(Node* holder, bool leftHand, const Vec2& at, float time, const Vec2& by) {
     Sprite* c = ZeltoRes::createSprite("Curtain.png");
     if (!c)
-        return nullptr;
+        return;
     c->setScale(1.5f, 1.1f);
     if (leftHand) {
         c->setFlippedX(true);
@@ -135,7 +146,9 @@ Sprite* makeCurtain(bool leftHand) {
     } else {
         c->setAnchorPoint(Vec2(0, 0.5f));
     }
-    return c;
+    c->setPosition(at);
+    holder->addChild(c);
+    c->runAction(EaseSineIn::create(MoveBy::create(time, by)));
 }
 
 void setParticleColours(ParticleSystem* ps) {
@@ -322,7 +335,7 @@ void ZeltoGUI::closeDialog(Node* dialog) {
     else if (ZeltoAudio::isMusicEnabled())
         sThemeDialog = ZeltoAudio::playEffectLoop("sfx/uix/ux_music_panel");
 
-    unsettledDialogs().emplace_back(dialog);
+    unsettledDialogs().add(dialog);
     dialog->runAction(Sequence::create(DelayTime::create(0.15f), CallFunc::create([dialog] {
                                            // Keep the dialog alive to the end of the frame: this action
                                            // belongs to it.
@@ -410,16 +423,8 @@ void ZeltoGUI::showTransitionIn(Node* layer, bool) {
 
     Layer* holder = Layer::create();
     layer->addChild(holder, 1000);
-    if (Sprite* right = makeCurtain(false)) {
-        right->setPosition(W, H / 2);
-        holder->addChild(right);
-        right->runAction(EaseSineIn::create(MoveBy::create(0.5f, Vec2(-W / 2, 0))));
-    }
-    if (Sprite* left = makeCurtain(true)) {
-        left->setPosition(0, H / 2);
-        holder->addChild(left);
-        left->runAction(EaseSineIn::create(MoveBy::create(0.5f, Vec2(W / 2, 0))));
-    }
+    addCurtain(holder, false, Vec2(W, H / 2), 0.5f, Vec2(-W / 2, 0));
+    addCurtain(holder, true, Vec2(0, H / 2), 0.5f, Vec2(W / 2, 0));
 
     auto finish = CallFunc::create([cb] {
         if (cb)
@@ -463,16 +468,8 @@ void ZeltoGUI::showTransitionOut(Node* layer) {
 
     Layer* holder = Layer::create();
     layer->addChild(holder, 1000);
-    if (Sprite* right = makeCurtain(false)) {
-        right->setPosition(W / 2, H / 2);
-        holder->addChild(right);
-        right->runAction(EaseSineIn::create(MoveBy::create(0.25f, Vec2(W / 2, 0))));
-    }
-    if (Sprite* left = makeCurtain(true)) {
-        left->setPosition(W / 2, H / 2);
-        holder->addChild(left);
-        left->runAction(EaseSineIn::create(MoveBy::create(0.25f, Vec2(-W / 2, 0))));
-    }
+    addCurtain(holder, false, Vec2(W / 2, H / 2), 0.25f, Vec2(W / 2, 0));
+    addCurtain(holder, true, Vec2(W / 2, H / 2), 0.25f, Vec2(-W / 2, 0));
     if (Sprite* title = ZeltoRes::createSprite("Title.png")) {
         title->setPosition(W / 2, H / 2);
         title->setOpacity(255);
