@@ -271,6 +271,9 @@ TEST_F(RulesTest, EarlyStepsAndTheMenuFollowTheLayoutRulesAtEveryScreenShape) {
                 continue;
             SCOPED_TRACE("board " + std::to_string(board));
             auto* s2 = layer<TKB0700_SceneStep2Sirkuit>();
+            // Before the opening the caption plate waits 20 below the bottom edge.
+            expectAt(s2->captionPanel, Vec2(512 + rx, -20 - s2->captionPanel->getBoundingBox().size.height / 2),
+                     "step 2 caption plate, before the opening");
             seconds(1.1f);
             ASSERT_FALSE(s2->frozen);
             expectAt(s2->pcbBoard, Vec2(512 + rx, 425), "step 2 board");

@@ -452,6 +452,9 @@ TEST_F(Step2Test, PraiseAndNextComeAtTheirTimesAfterTheLastLine) {
     EXPECT_NEAR(dialogAt - finishedAt, 1.6 * 60, 1.0);
     EXPECT_NEAR(nextAt - finishedAt, 3.9 * 60, 1.0);
     EXPECT_NEAR(leaveAt - finishedAt, 3.9 * 60, 1.0);
+    // 0.5 s on it rests 20 below the bottom edge.
+    seconds(0.6f);
+    EXPECT_NEAR(s->captionPanel->getPositionY(), -20 - s->captionPanel->getBoundingBox().size.height / 2, 0.01);
     forgetMoments();
 }
 
