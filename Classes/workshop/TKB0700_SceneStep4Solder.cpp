@@ -93,6 +93,22 @@ bool TKB0700_SceneStep4Solder::init() {
     pcbBoard = circuitboard::addBoard(this, rx, sprite("BGMenggambarCircuit.png"), sprite("PCBBelakang.png"),
                                       sprite("GagangPCBKiri.png"), sprite("GagangPCBKiri.png"));
 
+    buildCaptionAndTool();
+    buildJoints();
+
+    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
+
+    solderSpark =
+        circuitboard::makeSolderSpark(sprite("PartikelSolder.png"), assetPrefix + "PartikelSolderCutting.png");
+    solderSpark->setPosition(512 + rx, 384);
+    addChild(solderSpark, 99);
+
+    addHintFinger("JariPenunjuk.png");
+    return true;
+}
+
+// The caption plate with the tool tray on its right edge, and the tool resting in the tray.
+void TKB0700_SceneStep4Solder::buildCaptionAndTool() {
     addCaption("PanelText2.png", Vec2(512 + rx, 100), "Solder semua lingkaran kuning", "Solder all the yellow circle");
     toolTray = sprite("PanelItem.png");
     toolTray->setName("toolTray");
@@ -107,7 +123,10 @@ bool TKB0700_SceneStep4Solder::init() {
     toolHome = captionPanel->getPosition() + Vec2(a + 40, 10);
     tool->setPosition(toolHome);
     addChild(tool, 99);
+}
 
+// The chosen board's lines, each with its joints: a dot, the solder blob (hidden) and its leg.
+void TKB0700_SceneStep4Solder::buildJoints() {
     const auto& lines = solderBoards[static_cast<size_t>(boardIndex)];
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string image = std::string(kLinePrefix) + "ConnectLine" + std::to_string(boardIndex + 1) +
@@ -139,16 +158,6 @@ bool TKB0700_SceneStep4Solder::init() {
             solderBlobs.push_back(blob);
         }
     }
-
-    addStepButtons(assetPrefix + "ButtonMenu.png", assetPrefix + "ButtonBack.png", CustomVar::offsetY);
-
-    solderSpark =
-        circuitboard::makeSolderSpark(sprite("PartikelSolder.png"), assetPrefix + "PartikelSolderCutting.png");
-    solderSpark->setPosition(512 + rx, 384);
-    addChild(solderSpark, 99);
-
-    addHintFinger("JariPenunjuk.png");
-    return true;
 }
 
 void TKB0700_SceneStep4Solder::onEnter() {

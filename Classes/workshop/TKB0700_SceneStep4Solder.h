@@ -77,6 +77,8 @@ public:
 private:
     // A picture outside the step's folder (step 2's lit lines); empty when missing.
     static eng::Sprite* foreignSprite(const std::string& name);
+    void buildCaptionAndTool();
+    void buildJoints();
     void startIdle();
     void stopSolderSound();
     void hideSpark();
