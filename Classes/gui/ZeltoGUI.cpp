@@ -196,6 +196,38 @@ const ZeltoGUI::DialogFactory& ZeltoGUI::dialogFactory() { return factorySlot();
 
 // ---- dialogs ----
 
+namespace {
+
+// A dialog's opening sound; other than the result dialogs, a dialog also silences the scene's
+// effects and pauses its music for the panel's own loop.
+void playOpeningSounds(bool resultDialog) {
+    ZeltoAudio::stop(ZeltoGUI::sThemeDialog);
+    ZeltoAudio::stop(ZeltoGUI::sDialog);
+    ZeltoGUI::sDialog = ZeltoAudio::playEffect("sfx/uix/ui_dialog_open");
+    if (!resultDialog) {
+        ZeltoAudio::stopAllEffects();
+        ZeltoAudio::pauseBackgroundMusic();
+        if (ZeltoAudio::isMusicEnabled())
+            ZeltoGUI::sThemeDialog = ZeltoAudio::playEffectLoop("sfx/uix/ux_music_panel");
+    }
+}
+
+// The dialog's holder shrinks from 1.2 to full size in 0.15 s, fading in unless it replaces
+// a dialog that was already showing.
+void popIn(Layer* holder, bool animate) {
+    holder->setScale(1.2f);
+    if (animate) {
+        holder->setOpacity(0);
+        holder->setCascadeOpacityEnabled(true);
+        holder->runAction(
+            Spawn::create(FadeTo::create(0.152f, 255), EaseSineOut::create(ScaleTo::create(0.15f, 1.0f))));
+    } else {
+        holder->runAction(EaseSineOut::create(ScaleTo::create(0.15f, 1.0f)));
+    }
+}
+
+} // namespace
+
 void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool stacked) {
     auto& dispatcher = EventDispatcher::instance();
     Node* mainLayer = Director::getInstance()->getMainLayer();
@@ -235,16 +267,8 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
     if (!parent)
         parent = mainLayer;
 
-    ZeltoAudio::stop(sThemeDialog);
-    ZeltoAudio::stop(sDialog);
-    sDialog = ZeltoAudio::playEffect("sfx/uix/ui_dialog_open");
     const bool resultDialog = id == DLG_RESULT_BINTANG || id == DLG_MINI_RESULT;
-    if (!resultDialog) {
-        ZeltoAudio::stopAllEffects();
-        ZeltoAudio::pauseBackgroundMusic();
-        if (ZeltoAudio::isMusicEnabled())
-            sThemeDialog = ZeltoAudio::playEffectLoop("sfx/uix/ux_music_panel");
-    }
+    playOpeningSounds(resultDialog);
 
     Layer* holder = Layer::create();
     holder->setName(kDialogHolder);
@@ -275,15 +299,7 @@ void ZeltoGUI::showDialog(Node* layer, DIALOG_ID id, bool withBackdrop, bool sta
     else
         _currDialog = dialog;
 
-    holder->setScale(1.2f);
-    if (animate) {
-        holder->setOpacity(0);
-        holder->setCascadeOpacityEnabled(true);
-        holder->runAction(
-            Spawn::create(FadeTo::create(0.152f, 255), EaseSineOut::create(ScaleTo::create(0.15f, 1.0f))));
-    } else {
-        holder->runAction(EaseSineOut::create(ScaleTo::create(0.15f, 1.0f)));
-    }
+    popIn(holder, animate);
 }
 
 void ZeltoGUI::closeDialog(Node* dialog) {
