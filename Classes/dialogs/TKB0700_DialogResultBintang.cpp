@@ -87,25 +87,7 @@ bool TKB0700_DialogResultBintang::init() {
     const float rx = GlobalVar::relativeSize.x;
     counter_ = xp;
     const Vec2 panelPos(2 * rx + 948, 715);
-    starPanel = ZeltoRes::createSprite("PanelBintang.png");
-    starLabel = ZeltoRes::createLabelTTF("000", "fonts/milkrun.ttf", 30, Size(100, 40), 1, 1);
-    starLabel->setTextColor(Color4B(255, 255, 255, 255));
-    GlobalVar::setLabelWithValue(starLabel, counter_, 1);
-    if (starPanel) {
-        starPanel->setPosition(panelPos);
-        starPanel->setTag(counter_);
-        starPanel->setScale(0);
-        addChild(starPanel, 1);
-        const Size ps = starPanel->getContentSize();
-        starLabel->setPosition(ps.width / 2 + 20, ps.height / 2);
-        starPanel->addChild(starLabel);
-        if (stars > 0)
-            starPanel->runAction(Sequence::create(DelayTime::create(0.25f),
-                                                  EaseBackOut::create(ScaleTo::create(0.25f, 1.0f))));
-    } else {
-        starLabel->setPosition(panelPos.x + 20, panelPos.y);
-        addChild(starLabel, 1);
-    }
+    buildCounter(panelPos);
 
     ZeltoDB::addUserXP(stars);
 
@@ -132,21 +114,7 @@ bool TKB0700_DialogResultBintang::init() {
         addChild(character);
     }
 
-    buttonMenu = Menu::create();
-    buttonMenu->setPosition(0, 0);
-    addChild(buttonMenu, 2);
-    buttonHome = ZeltoRes::createButton("ButtonMenu.png", [this](Node* s) { ButtonHomeCallback(s); });
-    if (buttonHome) {
-        buttonHome->setPosition(rx + 453, 70);
-        buttonHome->setScale(0);
-        buttonMenu->addChild(buttonHome);
-    }
-    buttonReplay = ZeltoRes::createButton("ButtonReplay.png", [this](Node* s) { ButtonReplayCallback(s); });
-    if (buttonReplay) {
-        buttonReplay->setPosition(rx + 570, 70);
-        buttonReplay->setScale(0);
-        buttonMenu->addChild(buttonReplay);
-    }
+    buildButtons(rx);
 
     playOpening();
     return true;
@@ -180,83 +148,15 @@ void TKB0700_DialogResultBintang::playOpening() {
     const int n = stars;
     const Vec2 panelPos =
         starPanel ? starPanel->getPosition() : Vec2(2 * GlobalVar::relativeSize.x + 948, 715);
-    static const char* const kStarSound[3] = {"sfx/starhit1", "sfx/starhit3", "sfx/starhit5"};
-    for (int i = 0; i < n; ++i) {
-        Sprite* star = starSprites[i].get();
-        star->runAction(Sequence::create(
-            DelayTime::create(0.15f * i),
-            Spawn::create({ScaleTo::create(0.15f, 1.0f), MoveBy::create(0.15f, Vec2(0, -100)),
-                           FadeTo::create(0.15f, 255)})));
-
-        Sprite* copy = star->getTexture() ? Sprite::createWithTexture(star->getTexture()) : Sprite::create();
-        copy->setColor(Color3B::gray());
-        copy->setRotation(star->getRotation());
-        copy->setVisible(false);
-        addChild(copy, 1);
-
-        const char* sound = kStarSound[i];
-        auto lightUp = CallFunc::create([this, star, sound] {
-            ZeltoAudio::playEffect(sound);
-            ParticleFireworks* burst = ParticleFireworks::createWithTotalParticles(250);
-            ZeltoRes::setParticleTexture(burst, "particles/PartikelBintang.png", true);
-            burst->setScale(2.5f);
-            burst->setGravity(Vec2(10, -190));
-            burst->setSpeed(100);
-            whiteColours(burst, false);
-            burst->setPosition(star->getPosition());
-            burst->setAutoRemoveOnFinish(true);
-            addChild(burst, 1);
-        });
-        auto showCopy = CallFunc::create([star, copy] {
-            copy->setPosition(star->getPosition());
-            copy->setScale(star->getScale());
-            copy->setVisible(true);
-        });
-        auto takeOff = CallFunc::create([this, star] {
-            ZeltoAudio::playEffect("sfx/cring");
-            reorderChild(star, 2);
-        });
-        star->runAction(Sequence::create(
-            {DelayTime::create(0.75f * i + 1.0f),
-             Spawn::create(ScaleTo::create(0.15f, 1.2f), TintTo::create(0.15f, 255, 255, 255)), lightUp,
-             EaseBackOut::create(ScaleTo::create(0.15f, 1.0f)), showCopy, DelayTime::create(0.5f * n + 1.25f),
-             takeOff,
-             Spawn::create({JumpTo::create(0.25f, panelPos, -100, 1),
-                            EaseSineIn::create(RotateBy::create(0.25f, -540)),
-                            ScaleTo::create(0.25f, 0.25f)}),
-             CallFunc::create([this] { starLands(); }), FadeTo::create(0.15f, 0)}));
-    }
+    for (int i = 0; i < n; ++i)
+        flyStar(i, panelPos);
 
     if (n == 0)
         ZeltoAudio::playEffect("sfx/lose");
     else
         ZeltoAudio::playEffect("sfx/uix/ux_result" + std::to_string(n));
 
-    auto verdict = CallFunc::create([this, n] {
-        const int a = Random::intInRange(1, 3);
-        std::string narration;
-        int caption = a;
-        if (n == 0) {
-            narration = "sfx/ux_result0_1";
-        } else if (n == 1) {
-            narration = "sfx/ux_result_bintang1_" + std::to_string(a);
-            caption = a == 3 ? 2 : 4;
-        } else {
-            narration = "sfx/ux_result_bintang2_" + std::to_string(a);
-        }
-        ZeltoAudio::playNaration(narration);
-        const std::string prefix = GlobalVar::getLanguage() == LANG_IN
-                                       ? "TKB0700_DialogResultBintang/TextResult"
-                                       : "TKB0700_DialogResultBintang/EN_TextResult";
-        if (Sprite* text = ZeltoRes::createSprite(prefix + std::to_string(caption) + ".png")) {
-            const Size s = screenSize();
-            text->setPosition(s.width / 2, s.height / 2 + 300);
-            text->setScale(0);
-            text->setName("TEXT_RESULT");
-            addChild(text, 1);
-            text->runAction(EaseBackOut::create(ScaleTo::create(0.24f, 1.0f)));
-        }
-    });
+    auto verdict = CallFunc::create([this, n] { showVerdict(n); });
     if (character) {
         character->runAction(
             Sequence::create({DelayTime::create(0.25f),
@@ -270,6 +170,125 @@ void TKB0700_DialogResultBintang::playOpening() {
     // The opening ends with the buttons: the child chooses where to go.
     runAction(
         Sequence::create(DelayTime::create(1.5f * n + 1.5f), CallFunc::create([this] { afterOpening(); })));
+}
+
+// The star panel at the top right with the counter of stars, starting at the player's points.
+void TKB0700_DialogResultBintang::buildCounter(const Vec2& panelPos) {
+    starPanel = ZeltoRes::createSprite("PanelBintang.png");
+    starLabel = ZeltoRes::createLabelTTF("000", "fonts/milkrun.ttf", 30, Size(100, 40), 1, 1);
+    starLabel->setTextColor(Color4B(255, 255, 255, 255));
+    GlobalVar::setLabelWithValue(starLabel, counter_, 1);
+    if (starPanel) {
+        starPanel->setPosition(panelPos);
+        starPanel->setTag(counter_);
+        starPanel->setScale(0);
+        addChild(starPanel, 1);
+        const Size ps = starPanel->getContentSize();
+        starLabel->setPosition(ps.width / 2 + 20, ps.height / 2);
+        starPanel->addChild(starLabel);
+        if (stars > 0)
+            starPanel->runAction(Sequence::create(DelayTime::create(0.25f),
+                                                  EaseBackOut::create(ScaleTo::create(0.25f, 1.0f))));
+    } else {
+        starLabel->setPosition(panelPos.x + 20, panelPos.y);
+        addChild(starLabel, 1);
+    }
+}
+
+// Home and replay, hidden until the opening ends.
+void TKB0700_DialogResultBintang::buildButtons(float rx) {
+    buttonMenu = Menu::create();
+    buttonMenu->setPosition(0, 0);
+    addChild(buttonMenu, 2);
+    buttonHome = ZeltoRes::createButton("ButtonMenu.png", [this](Node* s) { ButtonHomeCallback(s); });
+    if (buttonHome) {
+        buttonHome->setPosition(rx + 453, 70);
+        buttonHome->setScale(0);
+        buttonMenu->addChild(buttonHome);
+    }
+    buttonReplay = ZeltoRes::createButton("ButtonReplay.png", [this](Node* s) { ButtonReplayCallback(s); });
+    if (buttonReplay) {
+        buttonReplay->setPosition(rx + 570, 70);
+        buttonReplay->setScale(0);
+        buttonMenu->addChild(buttonReplay);
+    }
+}
+
+// Star i of n: it drops in, lights up with a burst, leaves a grey copy behind, then flies to
+// the panel and counts.
+void TKB0700_DialogResultBintang::flyStar(int i, const Vec2& panelPos) {
+    static const char* const kStarSound[3] = {"sfx/starhit1", "sfx/starhit3", "sfx/starhit5"};
+    const int n = stars;
+    Sprite* star = starSprites[i].get();
+    star->runAction(Sequence::create(
+        DelayTime::create(0.15f * i),
+        Spawn::create({ScaleTo::create(0.15f, 1.0f), MoveBy::create(0.15f, Vec2(0, -100)),
+                       FadeTo::create(0.15f, 255)})));
+
+    Sprite* copy = star->getTexture() ? Sprite::createWithTexture(star->getTexture()) : Sprite::create();
+    copy->setColor(Color3B::gray());
+    copy->setRotation(star->getRotation());
+    copy->setVisible(false);
+    addChild(copy, 1);
+
+    const char* sound = kStarSound[i];
+    auto lightUp = CallFunc::create([this, star, sound] {
+        ZeltoAudio::playEffect(sound);
+        ParticleFireworks* burst = ParticleFireworks::createWithTotalParticles(250);
+        ZeltoRes::setParticleTexture(burst, "particles/PartikelBintang.png", true);
+        burst->setScale(2.5f);
+        burst->setGravity(Vec2(10, -190));
+        burst->setSpeed(100);
+        whiteColours(burst, false);
+        burst->setPosition(star->getPosition());
+        burst->setAutoRemoveOnFinish(true);
+        addChild(burst, 1);
+    });
+    auto showCopy = CallFunc::create([star, copy] {
+        copy->setPosition(star->getPosition());
+        copy->setScale(star->getScale());
+        copy->setVisible(true);
+    });
+    auto takeOff = CallFunc::create([this, star] {
+        ZeltoAudio::playEffect("sfx/cring");
+        reorderChild(star, 2);
+    });
+    star->runAction(Sequence::create(
+        {DelayTime::create(0.75f * i + 1.0f),
+         Spawn::create(ScaleTo::create(0.15f, 1.2f), TintTo::create(0.15f, 255, 255, 255)), lightUp,
+         EaseBackOut::create(ScaleTo::create(0.15f, 1.0f)), showCopy, DelayTime::create(0.5f * n + 1.25f),
+         takeOff,
+         Spawn::create({JumpTo::create(0.25f, panelPos, -100, 1),
+                        EaseSineIn::create(RotateBy::create(0.25f, -540)),
+                        ScaleTo::create(0.25f, 0.25f)}),
+         CallFunc::create([this] { starLands(); }), FadeTo::create(0.15f, 0)}));
+}
+
+// The narration and the caption picture for the number of stars won.
+void TKB0700_DialogResultBintang::showVerdict(int n) {
+    const int a = Random::intInRange(1, 3);
+    std::string narration;
+    int caption = a;
+    if (n == 0) {
+        narration = "sfx/ux_result0_1";
+    } else if (n == 1) {
+        narration = "sfx/ux_result_bintang1_" + std::to_string(a);
+        caption = a == 3 ? 2 : 4;
+    } else {
+        narration = "sfx/ux_result_bintang2_" + std::to_string(a);
+    }
+    ZeltoAudio::playNaration(narration);
+    const std::string prefix = GlobalVar::getLanguage() == LANG_IN
+                                   ? "TKB0700_DialogResultBintang/TextResult"
+                                   : "TKB0700_DialogResultBintang/EN_TextResult";
+    if (Sprite* text = ZeltoRes::createSprite(prefix + std::to_string(caption) + ".png")) {
+        const Size s = screenSize();
+        text->setPosition(s.width / 2, s.height / 2 + 300);
+        text->setScale(0);
+        text->setName("TEXT_RESULT");
+        addChild(text, 1);
+        text->runAction(EaseBackOut::create(ScaleTo::create(0.24f, 1.0f)));
+    }
 }
 
 void TKB0700_DialogResultBintang::afterOpening() {

@@ -61,6 +61,10 @@ public:
 private:
     void leave();
     void starLands();
+    void buildCounter(const eng::Vec2& panelPos);
+    void buildButtons(float rx);
+    void flyStar(int i, const eng::Vec2& panelPos);
+    void showVerdict(int n);
     int counter_ = 0;
     bool leaving_ = false;
 };
