@@ -6,6 +6,7 @@
 #include "Classes/audio/ZeltoAudio.h"
 #include "Classes/resources/ZeltoRes.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/TouchListenerFor.h"
 #include "engine/actions/ActionComposite.h"
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
@@ -24,12 +25,7 @@ bool ZeltoDialog::initDialog(const std::string& screenName, bool hideBanner) {
     if (hideBanner)
         ZeltoAds::hideBanner();
     auto& dispatcher = eng::EventDispatcher::instance();
-    touchListener_ = eng::EventListenerTouchOneByOne::create();
-    touchListener_->setSwallowTouches(true);
-    touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-    touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-    touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-    touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) { onTouchCancelled(t, e); };
+    touchListener_ = touchListenerFor(this);
     dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
     keyListener_ = eng::EventListenerKeyboard::create();
     keyListener_->onKeyPressed = [this](eng::KeyCode c, eng::Event* e) { onKeyPressed(c, e); };

@@ -5,6 +5,7 @@
 #include "Classes/host/ZeltoAds.h"
 #include "Classes/host/ZeltoAnalytics.h"
 #include "Classes/shell/GlobalVar.h"
+#include "Classes/shell/TouchListenerFor.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/base/Log.h"
 #include "engine/actions/ActionInterval.h"
@@ -28,12 +29,7 @@ bool ZeltoScene::initScene(const std::string& screenName, bool withTouch, bool w
     ZeltoAds::hideBanner();
     auto& dispatcher = eng::EventDispatcher::instance();
     if (withTouch) {
-        touchListener_ = eng::EventListenerTouchOneByOne::create();
-        touchListener_->setSwallowTouches(true);
-        touchListener_->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return onTouchBegan(t, e); };
-        touchListener_->onTouchMoved = [this](eng::Touch* t, eng::Event* e) { onTouchMoved(t, e); };
-        touchListener_->onTouchEnded = [this](eng::Touch* t, eng::Event* e) { onTouchEnded(t, e); };
-        touchListener_->onTouchCancelled = [this](eng::Touch* t, eng::Event* e) { onTouchCancelled(t, e); };
+        touchListener_ = touchListenerFor(this);
         dispatcher.addEventListenerWithSceneGraphPriority(touchListener_, this);
     }
     if (withKeys) {
