@@ -966,6 +966,104 @@ struct Pool {
     }
 };
 
+// Where reading the central directory stopped short of its end: the cause, what was wrong and
+// the entry's name (cause None when every record was read).
+struct DirectoryStop {
+    Failure cause = Failure::None;
+    const char* what = "";
+    std::string name;
+};
+
+// Reads the central directory in order into `jobs`, up to the first entry that cannot be
+// extracted by its record alone (DirectoryCheck); that entry fails the extraction once all
+// before it are out.
+DirectoryStop readDirectory(unzFile zip, WindowFile& scan, int total, uint64_t archiveBytes,
+                            const std::string& archiveName, std::vector<Job>& jobs) {
+    DirectoryStop stop;
+    DirectoryCheck check(archiveBytes, archiveName);
+    char name[kMaxEntryName + 1];
+    // The first record is read where the directory really is, which is further on than its
+    // stated offset when the archive has bytes in front of it; every position it states moves
+    // by the same amount.
+    scan.armed = true;
+    int rc = unzGoToFirstFile(zip);
+    uint64_t shift = 0;
+    for (int j = 1; j <= total; ++j) {
+        Job job;
+        unz64_file_pos pos{};
+        std::memset(name, 0, sizeof name);
+        if (rc != UNZ_OK || unzGetCurrentFileInfo64(zip, &job.info, name, kMaxEntryName, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(zip, &pos) != UNZ_OK) {
+            stop.cause = Failure::ArchiveDamaged;
+            stop.what = "central directory entry unreadable";
+            break;
+        }
+        if (j == 1) shift = scan.armedSeek - pos.pos_in_zip_directory;
+        uint64_t local = 0;
+        if (!localHeaderOffset(scan, pos.pos_in_zip_directory + shift, job.info, local) ||
+            local > archiveBytes - shift) {
+            stop.cause = Failure::ArchiveDamaged;
+            stop.what = "central directory record unreadable";
+            break;
+        }
+        job.localHeader = local + shift;
+        stop.cause = check.check(job.info, name, stop.what);
+        if (stop.cause != Failure::None) {
+            stop.name.assign(name, strnlen(name, kMaxEntryName));
+            break;
+        }
+        job.name = name;
+        jobs.push_back(std::move(job));
+        if (j < total) rc = unzGoToNextFile(zip);
+    }
+    return stop;
+}
+
+// The extraction is complete: the marker (written anew) says so, and the archive goes when
+// asked to.
+bool finishExtraction(const std::string& marker, const std::string& archivePath, bool deleteAfter) {
+    removeQuietly(marker);
+    if (!writeMarker(marker)) return false;
+    if (deleteAfter) removeQuietly(archivePath);
+    ZeltoRes::unzDone = true;
+    return true;
+}
+
+// Runs the pool's entries on the workers, each decoding a few entries at once; all of them
+// pread from one descriptor of the archive. False when the archive cannot be opened again.
+bool runWorkers(Pool& pool, const std::string& archivePath, size_t jobCount) {
+    const int workers = std::max(1, std::min<int>(ZeltoRes::unzWorkerCount(), static_cast<int>(jobCount)));
+    // Each worker decodes up to kMaxLanes entries at once (fewer when the archive is small).
+    const size_t lanes = std::clamp<size_t>((jobCount + static_cast<size_t>(workers) - 1) / static_cast<size_t>(workers),
+                                            1, zelto::crypto::ZipCrypto::kMaxLanes);
+    // One descriptor serves every lane: they only pread.
+    struct Fd {
+        int fd;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } archiveFd{::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (archiveFd.fd < 0) return fail(Failure::ArchiveDamaged, "%s cannot be reopened", archivePath.c_str());
+    std::vector<std::unique_ptr<Worker>> states;
+    for (int i = 0; i < workers; ++i) {
+        auto state = std::make_unique<Worker>();
+        for (size_t j = 0; j < lanes; ++j) {
+            auto lane = std::make_unique<Lane>();
+            lane->archiveFd = archiveFd.fd;
+            lane->folders = &state->folders;
+            state->lanes.push_back(std::move(lane));
+        }
+        states.push_back(std::move(state));
+    }
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < states.size(); ++i) threads.emplace_back([&pool, &states, i] { pool.work(*states[i]); });
+        pool.work(*states[0]);
+        for (auto& t : threads) t.join();
+    }
+    return true;
+}
+
 } // namespace
 
 std::atomic<int> ZeltoRes::unzFailure{0};
@@ -1044,13 +1142,10 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     if (sep == std::string::npos) return fail(Failure::ArchiveMissing, "archive path without a folder");
     const std::string folder = archivePath.substr(0, sep + 1);
     const std::string marker = folder + kExtractedMarker;
+    // An archive with no entries extracts to nothing: the folder is complete at once.
     auto finishEmpty = [&](unzFile zip) {
         if (zip) unzClose(zip);
-        removeQuietly(marker);
-        if (!writeMarker(marker)) return false;
-        if (deleteAfter) removeQuietly(archivePath);
-        unzDone = true;
-        return true;
+        return finishExtraction(marker, archivePath, deleteAfter);
     };
 
     WindowFiles opened;
@@ -1093,85 +1188,17 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
     if (ec && fs::exists(marker))
         return fail(writeFailure(ec.value()), "cannot remove %s: %s", marker.c_str(), ec.message().c_str());
 
-    // The central directory is read up front, in order, up to the first entry that cannot be
-    // extracted by its record alone (DirectoryCheck); that entry fails the extraction once all
-    // before it are out.
+    // The central directory is read up front; the workers then extract what it names.
     unzProcessed = 1;
     std::vector<Job> jobs;
     jobs.reserve(static_cast<size_t>(total));
-    Failure stopCause = Failure::None;
-    const char* stopWhat = "";
-    std::string stopName;
-    DirectoryCheck check(archiveBytes, archivePath.substr(sep + 1));
-    char name[kMaxEntryName + 1];
-    // The first record is read where the directory really is, which is further on than its
-    // stated offset when the archive has bytes in front of it; every position it states moves
-    // by the same amount.
-    scan->armed = true;
-    int rc = unzGoToFirstFile(zip);
-    uint64_t shift = 0;
-    for (int j = 1; j <= total; ++j) {
-        Job job;
-        unz64_file_pos pos{};
-        std::memset(name, 0, sizeof name);
-        if (rc != UNZ_OK || unzGetCurrentFileInfo64(zip, &job.info, name, kMaxEntryName, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzGetFilePos64(zip, &pos) != UNZ_OK) {
-            stopCause = Failure::ArchiveDamaged;
-            stopWhat = "central directory entry unreadable";
-            break;
-        }
-        if (j == 1) shift = scan->armedSeek - pos.pos_in_zip_directory;
-        uint64_t local = 0;
-        if (!localHeaderOffset(*scan, pos.pos_in_zip_directory + shift, job.info, local) ||
-            local > archiveBytes - shift) {
-            stopCause = Failure::ArchiveDamaged;
-            stopWhat = "central directory record unreadable";
-            break;
-        }
-        job.localHeader = local + shift;
-        stopCause = check.check(job.info, name, stopWhat);
-        if (stopCause != Failure::None) {
-            stopName.assign(name, strnlen(name, kMaxEntryName));
-            break;
-        }
-        job.name = name;
-        jobs.push_back(std::move(job));
-        if (j < total) rc = unzGoToNextFile(zip);
-    }
+    const DirectoryStop stop = readDirectory(zip, *scan, total, archiveBytes, archivePath.substr(sep + 1), jobs);
+    const Failure stopCause = stop.cause;
 
     unzClose(zip);
     zip = nullptr;
     Pool pool(archivePath, folder, password, jobs, total, archiveBytes);
-    const int workers = std::max(1, std::min<int>(unzWorkerCount(), static_cast<int>(jobs.size())));
-    // Each worker decodes up to kMaxLanes entries at once (fewer when the archive is small).
-    const size_t lanes = std::clamp<size_t>((jobs.size() + static_cast<size_t>(workers) - 1) / static_cast<size_t>(workers),
-                                            1, zelto::crypto::ZipCrypto::kMaxLanes);
-    // One descriptor serves every lane: they only pread.
-    struct Fd {
-        int fd;
-        ~Fd() {
-            if (fd >= 0) ::close(fd);
-        }
-    } archiveFd{::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (archiveFd.fd < 0) return fail(Failure::ArchiveDamaged, "%s cannot be reopened", archivePath.c_str());
-    std::vector<std::unique_ptr<Worker>> states;
-    for (int i = 0; i < workers; ++i) {
-        auto state = std::make_unique<Worker>();
-        for (size_t j = 0; j < lanes; ++j) {
-            auto lane = std::make_unique<Lane>();
-            lane->archiveFd = archiveFd.fd;
-            lane->folders = &state->folders;
-            state->lanes.push_back(std::move(lane));
-        }
-        states.push_back(std::move(state));
-    }
-    {
-        std::vector<std::thread> threads;
-        for (size_t i = 1; i < states.size(); ++i) threads.emplace_back([&pool, &states, i] { pool.work(*states[i]); });
-        pool.work(*states[0]);
-        for (auto& t : threads) t.join();
-    }
-    states.clear();
+    if (!runWorkers(pool, archivePath, jobs.size())) return false;
 
     const size_t failedAt = pool.failedAt.load();
     if (failedAt != SIZE_MAX) {
@@ -1185,13 +1212,10 @@ bool ZeltoRes::unzipFile(const std::string& archivePath, bool deleteAfter, const
         return fail(r.cause, "archive entry %zu (%s): %s", failedAt + 1, jobs[failedAt].name.c_str(), r.what);
     }
     if (stopCause != Failure::None)
-        return fail(stopCause, "archive entry %zu (%s): %s", jobs.size() + 1, stopName.c_str(), stopWhat);
+        return fail(stopCause, "archive entry %zu (%s): %s", jobs.size() + 1, stop.name.c_str(), stop.what);
 
     unzProcessed = total;
-    if (!writeMarker(marker)) return false;
-    if (deleteAfter) removeQuietly(archivePath);
-    unzDone = true;
-    return true;
+    return finishExtraction(marker, archivePath, deleteAfter);
 }
 
 std::string ZeltoRes::getUnzipProgress() {
