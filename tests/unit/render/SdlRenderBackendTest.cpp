@@ -13,6 +13,20 @@ using namespace rendertest;
 
 namespace {
 
+// A 128 x 96 red sprite with its lower-left corner at design (256, 192) over a white layer
+// bigger than the design area (what falls outside the design area must not show in the bars).
+void drawRedSpriteOnWhite(HeadlessFrame& f) {
+    auto tex = solidTexture(128, 96, kRed);
+    Node* root = Node::create();
+    root->addChild(ColorLayer::create(Color4B(255, 255, 255, 255), 3000, 3000), -1);
+    root->getChildren()[0]->setPosition(-1000, -1000);
+    Sprite* sp = Sprite::createWithTexture(tex.get());
+    sp->setAnchorPoint(Vec2(0, 0));
+    sp->setPosition(256, 192);
+    root->addChild(sp);
+    f.draw(root);
+}
+
 struct ScreenShape {
     const char* name;
     Size frame;
@@ -29,16 +43,7 @@ class ScreenShapes : public RenderTest, public ::testing::WithParamInterface<Scr
 TEST_P(ScreenShapes, SpriteLandsOnItsPixelsAndBarsStayBlack) {
     const ScreenShape& s = GetParam();
     HeadlessFrame f(s.frame, Size(1024, 768), ResolutionPolicy::SHOW_ALL);
-    auto tex = solidTexture(128, 96, kRed);
-    Node* root = Node::create();
-    // A white layer bigger than the design area: what falls outside it must not show in the bars.
-    root->addChild(ColorLayer::create(Color4B(255, 255, 255, 255), 3000, 3000), -1);
-    root->getChildren()[0]->setPosition(-1000, -1000);
-    Sprite* sp = Sprite::createWithTexture(tex.get());
-    sp->setAnchorPoint(Vec2(0, 0));
-    sp->setPosition(256, 192);
-    root->addChild(sp);
-    f.draw(root);
+    drawRedSpriteOnWhite(f);
 
     ASSERT_EQ(f.w, static_cast<int>(s.frame.width));
     EXPECT_EQ(f.count(s.x0, s.y0, s.x1, s.y1, kRed), (s.x1 - s.x0) * (s.y1 - s.y0)) << s.name;
@@ -85,15 +90,7 @@ class ResizedOutputs : public RenderTest, public ::testing::WithParamInterface<R
 TEST_P(ResizedOutputs, PictureKeepsItsShapeBetweenBars) {
     const ResizedOutput& s = GetParam();
     HeadlessFrame f(Size(1024, 768), Size(1024, 768), ResolutionPolicy::SHOW_ALL, s.output);
-    auto tex = solidTexture(128, 96, kRed);
-    Node* root = Node::create();
-    root->addChild(ColorLayer::create(Color4B(255, 255, 255, 255), 3000, 3000), -1);
-    root->getChildren()[0]->setPosition(-1000, -1000);
-    Sprite* sp = Sprite::createWithTexture(tex.get());
-    sp->setAnchorPoint(Vec2(0, 0));
-    sp->setPosition(256, 192);
-    root->addChild(sp);
-    f.draw(root);
+    drawRedSpriteOnWhite(f);
 
     ASSERT_EQ(f.w, static_cast<int>(s.output.width));
     const int area = (s.x1 - s.x0) * (s.y1 - s.y0);
